@@ -1,0 +1,21 @@
+// Cartridges in slots 1 and 2 and their ROM mappers.
+#pragma once
+#include <cstdint>
+
+extern uint8_t* cartridgeRom[2];
+extern uint32_t cartridgeBlockMask[2];
+extern uint8_t cartridgeBanks[2][4];
+extern uint8_t* sram;
+
+int LoadCartridge(const char* fileName, int slotIndex);
+uint8_t GuessMapperType(const uint8_t* image, uint32_t size);
+void MapperWrite(uint16_t address, uint8_t value);
+
+// Start-up: both cartridges with guessed types, the Game Master 2 SRAM and
+// the extra images of MSX2 and MSX2+.
+void LoadStartupCartridges();
+// Shut-down: saves the SRAM when it changed.
+void SaveCartridgeSram();
+// Forgets both images and the SRAM (their blocks belong to start-up).
+void ForgetCartridges();
+void ClearCartridgeBlockMasks();

@@ -1,0 +1,36 @@
+// Slots, pages and the processor's memory entry points.
+#pragma once
+#include <cstdint>
+
+constexpr int PageSize = 0x2000;        // 8 KB page of the slot map
+constexpr int SegmentSize = 0x4000;     // 16 KB RAM segment / processor page
+
+// slotMap[primary][secondary][8 KB page]
+extern uint8_t* slotMap[4][4][8];
+extern uint8_t* readPages[8];
+extern bool pageWritable[4];
+extern uint8_t primarySlot[4];
+extern uint8_t secondarySlot[4];
+extern uint8_t primarySlotRegister;
+extern uint8_t subslotRegister;
+extern uint8_t* ramData;
+extern uint8_t ramSegmentMask;
+extern uint8_t ramSegments[4];
+extern uint8_t* emptyPage;  // 16 KB of 0xFF
+
+inline uint8_t MemoryRead(uint16_t address) {
+  if (address == 0xFFFF && primarySlot[3] == 3) return static_cast<uint8_t>(~subslotRegister);
+  return readPages[address >> 13][address & 0x1FFF];
+}
+
+void MemoryWrite(uint16_t address, uint8_t value);
+void SetPrimarySlots(uint8_t value);
+void SetSubslotRegister(uint8_t value);
+void SetRamSegment(int page, uint8_t value);
+// RAM mapper read-back of port 0xFC + page.
+uint8_t RamSegmentReadBack(int page);
+// The reset state of the memory map; start-up also clears the cached slot
+// register values (resetSlotRegisters).
+void MemoryMapReset(bool resetSlotRegisters);
+// Recomputes readPages and pageWritable of one 16 KB page from the slot map.
+void RefreshPage(int page);

@@ -1,0 +1,8 @@
+// vexa: the program, with the SDL 1.2 front end.
+#include "frontend/sdl_host.h"
+#include "machine/host.h"
+
+int main(int argc, char** argv) {
+  SetHost(&sdlHost);
+  return ProgramMain(argc, argv);
+}

@@ -1,0 +1,32 @@
+// The operations through which the core reaches its host. The SDL front end
+// and the headless runner each install one set before the program entry runs.
+#pragma once
+#include <cstdint>
+
+using AudioCallbackFunction = void (*)(void* userData, uint8_t* stream, int length);
+
+struct HostInterface {
+  // Opens the host side (screen, buttons, sound through SoundOpen); 1 or 0.
+  int (*frontEndOpen)();
+  void (*frontEndClose)();
+  // Shows the finished frameBuffer and paces to real time (Part of ShowFrame).
+  void (*showFrame)();
+  // Drains host events into the button handling; once per emulated frame.
+  void (*pollInput)();
+  // Maps an RGB colour to a host pixel of the 16-bit screen format.
+  uint16_t (*mapRgb)(uint8_t red, uint8_t green, uint8_t blue);
+  // Audio device: open returns the granted sample rate, or 0 when there is
+  // none (the headless host renders sound on the emulation thread instead).
+  int (*openAudio)(int rate, int samples, int channels, AudioCallbackFunction callback);
+  void (*pauseAudio)(int pause);
+  void (*lockAudio)();
+  void (*unlockAudio)();
+  void (*closeAudio)();
+};
+
+extern const HostInterface* host;
+void SetHost(const HostInterface* hostInterface);
+
+// Program entry shared by every front end: parses the command line, opens the
+// front end, runs the machine, shuts down. Returns the exit status.
+int ProgramMain(int argc, char** argv);

@@ -1,0 +1,382 @@
+#include "machine/machine.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "bus/cartridge.h"
+#include "bus/memory.h"
+#include "bus/ports.h"
+#include "cpu/z80.h"
+#include "machine/config.h"
+#include "machine/user_input.h"
+#include "media/disk.h"
+#include "media/state_file.h"
+#include "sound/sound.h"
+#include "video/vdp.h"
+
+uint8_t cmos[CmosSize];
+bool cmosDirty;
+bool sramDirty;
+uint8_t* kanjiRom;
+uint8_t* fontData;
+FILE* printerStream;
+FILE* tapeStream;
+bool diskRomPresent;
+
+namespace {
+
+constexpr int MaxAllocations = 256;
+void* allocationList[MaxAllocations];
+int allocationCount;
+
+// Messages of start-up and shut-down, printed while verbose is set.
+void Say(const char* format, auto... args) {
+  if (machineConfig.verbose) {
+    std::printf(format, args...);
+    std::fflush(stdout);
+  }
+}
+void Say(const char* text) {
+  if (machineConfig.verbose) {
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+  }
+}
+
+void ForgetBlock(void* block) {
+  for (int i = 0; i < allocationCount; ++i) {
+    if (allocationList[i] == block) {
+      for (int j = i + 1; j < allocationCount; ++j) allocationList[j - 1] = allocationList[j];
+      --allocationCount;
+      return;
+    }
+  }
+}
+
+void FreeAllBlocks() {
+  for (int i = 0; i < allocationCount; ++i) std::free(allocationList[i]);
+  allocationCount = 0;
+}
+
+constexpr uint8_t TrapPatch[3] = {0xED, 0xFE, 0xC9};
+constexpr uint16_t BiosTrapOffsets[] = {0x00E1, 0x00E4, 0x00E7, 0x00EA, 0x00ED, 0x00F0, 0x00F3};
+constexpr uint16_t DiskTrapAddresses[] = {0x4010, 0x4013, 0x4016, 0x401C, 0x401F};
+
+// Default clock memory: block 2 registers 4 to 8 hold the screen settings.
+void DefaultCmos() {
+  std::memset(cmos, 0, sizeof cmos);
+  const uint8_t block2[5] = {0x28, 0x50, 0x0F, 0x04, 0x04};
+  std::memcpy(cmos + 2 * 13 + 4, block2, sizeof block2);
+}
+
+int RoundUpToPowerOfTwo(int value) {
+  int result = 2;
+  while (result < value) result <<= 1;
+  return result;
+}
+
+void ClampConfiguration() {
+  MachineConfig& config = machineConfig;
+  if (config.framesPerUpdate == 0) config.framesPerUpdate = 1;
+  if (config.cyclesPerLine < 228) config.cyclesPerLine = 228;
+  if (config.cyclesPerFrame < 59736) config.cyclesPerFrame = 59736;
+  z80.sliceLength = 160;
+  z80.clearPendingOnAccept = 0;
+  z80.reportBadOpcodes = 0;
+  if (config.model > 2) config.model = ModelMsx2Plus;
+
+  const int minimumRam = config.model == ModelMsx ? 4 : 8;
+  if (config.ramPages < minimumRam || config.ramPages > 256) config.ramPages = minimumRam;
+  config.ramPages = RoundUpToPowerOfTwo(config.ramPages);
+  ramSegmentMask = static_cast<uint8_t>(config.ramPages - 1);
+
+  const int minimumVram = config.model == ModelMsx ? 2 : 8;
+  if (config.vramPages < minimumVram || config.vramPages > 8) config.vramPages = minimumVram;
+  config.vramPages = RoundUpToPowerOfTwo(config.vramPages);
+
+  config.joystickTypeA &= 3;
+  config.joystickTypeB &= 3;
+  ClearCartridgeBlockMasks();
+}
+
+// Places a ROM image of `pages` 8 KB pages into the slot map from `firstPage`.
+void PlaceRom(int slot, int sub, int firstPage, uint8_t* image, int pages) {
+  for (int i = 0; i < pages; ++i) slotMap[slot][sub][firstPage + i] = image + i * PageSize;
+}
+
+bool LoadSystemRom(const char* message, const char* fileName, long size, int slot, int sub,
+                   int firstPage) {
+  Say(message);
+  uint8_t* image = LoadRomFile(fileName, size, nullptr);
+  if (!image) {
+    Say("FAILED\n");
+    return false;
+  }
+  Say("OK\n");
+  PlaceRom(slot, sub, firstPage, image, static_cast<int>(size / PageSize));
+  if (firstPage == 0 && slot == 0) {
+    for (uint16_t offset : BiosTrapOffsets) std::memcpy(image + offset, TrapPatch, 3);
+  }
+  return true;
+}
+
+// Derives the state file name from the first cartridge name.
+const char* DeriveStateFileName() {
+  const char* base = machineConfig.cartridgeAFileName;
+  if (!base) base = machineConfig.cartridgeBFileName;
+  if (!base) base = "Vexa";
+  const char* dot = std::strrchr(base, '.');
+  const size_t stem = dot ? static_cast<size_t>(dot - base) : std::strlen(base);
+  char* name = reinterpret_cast<char*>(AllocateBlock(stem + 5));
+  if (!name) return nullptr;
+  std::memcpy(name, base, stem);
+  std::memcpy(name + stem, ".sta", 5);
+  return name;
+}
+
+const char* JoystickName(uint8_t type) {
+  return type == 1 ? "normal joystick" : "nothing";
+}
+
+}  // namespace
+
+uint8_t* AllocateBlock(size_t size) {
+  if (allocationCount >= MaxAllocations) return nullptr;
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (!block) return nullptr;
+  allocationList[allocationCount++] = block;
+  return static_cast<uint8_t*>(block);
+}
+
+uint8_t* LoadRomFile(const char* fileName, long size, uint8_t* buffer, long* loadedSize) {
+  if (size == 0 && buffer) return nullptr;
+  FILE* file = std::fopen(fileName, "rb");
+  if (!file) return nullptr;
+  if (size == 0) {
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+      size = std::ftell(file);
+    } else {
+      size = 0;
+      while (std::fgetc(file) != EOF) ++size;
+    }
+    std::rewind(file);
+    if (size <= 0) {
+      std::fclose(file);
+      return nullptr;
+    }
+  }
+  uint8_t* target = buffer ? buffer : AllocateBlock(static_cast<size_t>(size));
+  if (!target) {
+    std::fclose(file);
+    return nullptr;
+  }
+  const size_t got = std::fread(target, 1, static_cast<size_t>(size), file);
+  std::fclose(file);
+  if (got != static_cast<size_t>(size)) {
+    if (!buffer) {
+      ForgetBlock(target);
+      std::free(target);
+    }
+    return nullptr;
+  }
+  if (loadedSize) *loadedSize = size;
+  return target;
+}
+
+bool WriteFileAtomically(const char* fileName, const uint8_t* data, size_t size) {
+  const size_t length = std::strlen(fileName);
+  char* temporary = static_cast<char*>(std::malloc(length + 8));
+  if (!temporary) return false;
+  std::memcpy(temporary, fileName, length);
+  std::memcpy(temporary + length, ".tmp", 5);
+  bool ok = false;
+  FILE* file = std::fopen(temporary, "wb");
+  if (file) {
+    ok = std::fwrite(data, 1, size, file) == size;
+    ok = std::fflush(file) == 0 && ok;
+    ok = fsync(fileno(file)) == 0 && ok;
+    ok = std::fclose(file) == 0 && ok;
+    if (ok) ok = std::rename(temporary, fileName) == 0;
+    if (!ok) std::remove(temporary);
+  }
+  std::free(temporary);
+  return ok;
+}
+
+int StartMachine() {
+  MachineConfig& config = machineConfig;
+
+  config.verbose = 1;
+  const uint16_t probe = 1;
+  if (*reinterpret_cast<const uint8_t*>(&probe) != 1) {
+    Say("********** This machine is high-endian. **********\n");
+    Say("Take #define LSB_FIRST out and compile Vexa again.\n");
+    return 0;
+  }
+
+  quitRequested = 0;
+  cmosDirty = false;
+  sramDirty = false;
+  kanjiRom = nullptr;
+  fontData = nullptr;
+  tapeStream = nullptr;
+  diskRomPresent = false;
+  ForgetCartridges();
+  allocationCount = 0;
+
+  ClampConfiguration();
+
+  Say("Allocating 16kB for empty space...");
+  emptyPage = AllocateBlock(SegmentSize);
+  if (!emptyPage) {
+    Say("FAILED\n");
+    return 0;
+  }
+  std::memset(emptyPage, 0xFF, SegmentSize);
+  for (auto& slot : slotMap)
+    for (auto& sub : slot)
+      for (auto& page : sub) page = emptyPage;
+
+  Say("OK\nAllocating %dkB for VRAM...", config.vramPages * 16);
+  const size_t vramSize = static_cast<size_t>(config.vramPages) * SegmentSize;
+  vdp.vram = AllocateBlock(vramSize);
+  if (!vdp.vram) {
+    Say("FAILED\n");
+    return 0;
+  }
+  std::memset(vdp.vram, 0, vramSize);
+  vdp.vramSize = static_cast<uint32_t>(vramSize);
+
+  Say("OK\nAllocating %dx16kB RAM pages...", config.ramPages);
+  const size_t ramSize = static_cast<size_t>(config.ramPages) * SegmentSize;
+  ramData = AllocateBlock(ramSize);
+  if (!ramData) {
+    Say("FAILED\n");
+    return 0;
+  }
+  std::memset(ramData, 0xFF, ramSize);
+
+  Say("OK\nLoading %s ROMs:\n", ModelName(config.model));
+  switch (config.model) {
+    case ModelMsx:
+      if (!LoadSystemRom("  Opening MSX.ROM...", "msx.rom", 32768, 0, 0, 0)) return 0;
+      break;
+    case ModelMsx2:
+      if (!LoadSystemRom("  Opening MSX2.ROM...", "msx2.rom", 32768, 0, 0, 0)) return 0;
+      if (!LoadSystemRom("  Opening MSX2EXT.ROM...", "msx2ext.rom", 16384, 3, 1, 0)) return 0;
+      break;
+    default:
+      if (!LoadSystemRom("  Opening MSX2P.ROM...", "msx2p.rom", 32768, 0, 0, 0)) return 0;
+      if (!LoadSystemRom("  Opening MSX2PEXT.ROM...", "msx2pext.rom", 16384, 3, 1, 0)) return 0;
+      break;
+  }
+
+  uint8_t* diskRom = LoadRomFile("disk.rom", 16384, nullptr);
+  if (diskRom) {
+    diskRomPresent = true;
+    Say("  Opening DISK.ROM...OK\n");
+    PlaceRom(3, 1, 2, diskRom, 2);
+  }
+
+  Say("  Patching BIOS: ");
+  for (uint16_t offset : BiosTrapOffsets) Say("%04X..", offset);
+  Say("OK\n");
+  if (diskRom) {
+    Say("  Patching BDOS: ");
+    for (uint16_t address : DiskTrapAddresses) {
+      std::memcpy(diskRom + (address - 0x4000), TrapPatch, 3);
+      Say("%04X..", address);
+    }
+    Say("OK\n");
+  }
+
+  Say("Loading other ROMs: ");
+  if (LoadRomFile("cmos.rom", CmosSize, cmos))
+    Say("CMOS.ROM..");
+  else
+    DefaultCmos();
+  kanjiRom = LoadRomFile("kanji.rom", 131072, nullptr);
+  if (kanjiRom) Say("KANJI.ROM..");
+  if (uint8_t* rs232 = LoadRomFile("rs232.rom", 16384, nullptr)) {
+    PlaceRom(3, 0, 2, rs232, 2);
+    Say("RS232.ROM..");
+  }
+  if (uint8_t* fmpac = LoadRomFile("fmpac.rom", 16384, nullptr)) {
+    PlaceRom(3, 3, 2, fmpac, 2);
+    Say("FMPAC.ROM..");
+  }
+  Say("OK\n");
+
+  // Cartridges, their guessed types, the SRAM and the MSX2 extra images.
+  LoadStartupCartridges();
+
+  Say("Loading %s font...", config.fontFileName);
+  fontData = LoadRomFile(config.fontFileName, 2048, nullptr);
+  Say(fontData ? "OK\n" : "FAILED\n");
+
+  printerStream = stdout;
+
+  if (ChangeDisk(0, config.diskAFileName)) Say("Inserting %s into drive A\n", config.diskAFileName);
+  if (ChangeDisk(1, config.diskBFileName)) Say("Inserting %s into drive B\n", config.diskBFileName);
+
+  tapeStream = std::fopen(config.tapeFileName, "r+b");
+  if (tapeStream) Say("Using %s as a tape\n", config.tapeFileName);
+
+  Say("Attaching %s to joystick port A\n", JoystickName(config.joystickTypeA));
+  Say("Attaching %s to joystick port B\n", JoystickName(config.joystickTypeB));
+  Say("Initializing memory mappers...");
+  MemoryMapReset(true);
+
+  Say("OK\nInitializing VDP, PSG, OPLL, SCC, and CPU...");
+  VdpReset();
+  PortsReset(true);
+  ProcessorReset(z80);
+
+  Say("OK\n  %d CPU cycles per HBlank\n", config.cyclesPerLine);
+  Say("  %d CPU cycles per VBlank\n", config.cyclesPerFrame);
+  Say("  %d scanlines\n", config.cyclesPerFrame / config.cyclesPerLine);
+
+  if (!config.stateFileName) config.stateFileName = DeriveStateFileName();
+  if (config.stateFileName) {
+    Say("Loading state from %s...", config.stateFileName);
+    Say(LoadState(config.stateFileName) ? "OK\n" : "FAILED\n");
+  }
+
+  Say("RUNNING ROM CODE...\n");
+  const uint16_t pc = ProcessorRun(z80);
+  Say("EXITED at PC = %04Xh.\n", pc);
+  return 1;
+}
+
+void MachineReset(bool clearRam) {
+  VdpReset();
+  PortsReset(false);
+  MemoryMapReset(false);
+  if (clearRam && ramData)
+    std::memset(ramData, 0xFF, static_cast<size_t>(machineConfig.ramPages) * SegmentSize);
+  SoundReset();
+  ProcessorReset(z80);
+}
+
+void StopMachine() {
+  if (cmosDirty) {
+    Say("Writing CMOS.ROM...");
+    Say(WriteFileAtomically("CMOS.ROM", cmos, CmosSize) ? "OK\n" : "FAILED\n");
+  }
+  SaveCartridgeSram();
+  FreeAllBlocks();
+  emptyPage = nullptr;
+  ramData = nullptr;
+  vdp.vram = nullptr;
+  kanjiRom = nullptr;
+  fontData = nullptr;
+  ForgetCartridges();
+  if (printerStream && printerStream != stdout) std::fclose(printerStream);
+  printerStream = nullptr;
+  if (tapeStream) std::fclose(tapeStream);
+  tapeStream = nullptr;
+  ChangeDisk(0, nullptr);
+  ChangeDisk(1, nullptr);
+}

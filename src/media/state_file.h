@@ -1,0 +1,4 @@
+// State snapshot files.
+#pragma once
+
+bool LoadState(const char* fileName);

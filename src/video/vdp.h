@@ -1,0 +1,38 @@
+// The VDP: registers, status, palette, VRAM, screen modes and table bases.
+#pragma once
+#include <cstdint>
+
+#include "cpu/z80.h"
+
+struct VdpState {
+  uint8_t registers[64];
+  uint8_t status[16];
+  uint32_t palette[16];          // 0x00RRGGBB
+  uint8_t* vram;
+  uint32_t vramSize;             // bytes, a power of two
+  uint32_t accessPage;           // offset of the 16 KB page selected by R#14
+  uint16_t accessAddress;        // 14 bits used
+  uint8_t accessIsWrite;
+  uint8_t readAhead;
+  uint8_t controlLatch;
+  uint8_t controlLatchEmpty;
+  uint8_t paletteLatch;
+  uint8_t paletteLatchEmpty;
+  uint8_t screenMode;
+  uint32_t nameTable, colourTable, patternTable, spriteAttributes, spritePatterns;  // offsets
+  uint32_t nameMask, colourMask, patternMask;
+  uint8_t foregroundColour, backgroundColour;
+  uint8_t blinkForeground, blinkBackground;
+  int scanLine;
+  uint8_t interruptSources;
+};
+
+extern VdpState vdp;
+
+void VdpWriteRegister(int reg, uint8_t value);
+uint8_t VdpReadStatus();
+void VdpRecomputeTables();
+void VdpReset();
+// Scanline handler called at every slice end; returns the request value.
+uint16_t VdpScanline(Z80State& state);
+void CheckSpriteCollision();
