@@ -56,7 +56,7 @@ uint16_t MapRgb(uint8_t r, uint8_t g, uint8_t b) {
   return static_cast<uint16_t>(SDL_MapRGB(screen->format, r, g, b));
 }
 
-int OpenAudio(int, int, int, AudioCallbackFunction) { return 0; }
+int OpenAudio(int, int*, AudioCallbackFunction) { return 0; }
 void PauseAudio(int pause) { SDL_PauseAudio(pause); }
 void LockAudio() { SDL_LockAudio(); }
 void UnlockAudio() { SDL_UnlockAudio(); }

@@ -15,9 +15,11 @@ struct HostInterface {
   void (*pollInput)();
   // Maps an RGB colour to a host pixel of the 16-bit screen format.
   uint16_t (*mapRgb)(uint8_t red, uint8_t green, uint8_t blue);
-  // Audio device: open returns the granted sample rate, or 0 when there is
-  // none (the headless host renders sound on the emulation thread instead).
-  int (*openAudio)(int rate, int samples, int channels, AudioCallbackFunction callback);
+  // Audio device, signed 16-bit little-endian stereo: open takes the wanted
+  // rate and buffer length in sample frames, stores the granted length into
+  // *samples and returns the granted rate, or 0 when there is no device (the
+  // headless host renders sound on the emulation thread instead).
+  int (*openAudio)(int rate, int* samples, AudioCallbackFunction callback);
   void (*pauseAudio)(int pause);
   void (*lockAudio)();
   void (*unlockAudio)();

@@ -42,7 +42,7 @@ uint16_t MapRgb(uint8_t r, uint8_t g, uint8_t b) {
   return static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
 }
 
-int OpenAudio(int, int, int, AudioCallbackFunction) { return 0; }
+int OpenAudio(int, int*, AudioCallbackFunction) { return 0; }
 void PauseAudio(int) {}
 void NoLock() {}
 void CloseAudio() {}
