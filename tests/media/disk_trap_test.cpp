@@ -12,14 +12,14 @@ Z80State Phydio(int drive, int count, uint8_t media, uint16_t first, uint16_t ad
   state.bc.low = media;
   state.de.word = first;
   state.hl.word = address;
-  return Run(state);
+  return RunTrap(state);
 }
 
 Z80State Format(int choice, int drive) {
   Z80State state = At(TrapDskfmt);
   state.af.high = static_cast<uint8_t>(choice);
   state.de.high = static_cast<uint8_t>(drive);
-  return Run(state);
+  return RunTrap(state);
 }
 
 Z80State ParameterBlock(uint16_t entry, int drive, uint16_t address) {
@@ -27,7 +27,7 @@ Z80State ParameterBlock(uint16_t entry, int drive, uint16_t address) {
   state.af.high = static_cast<uint8_t>(drive);
   state.hl.word = address;
   state.bc.high = 0x55;
-  return Run(state);
+  return RunTrap(state);
 }
 
 }  // namespace

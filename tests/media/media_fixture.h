@@ -31,7 +31,7 @@ inline Z80State At(uint16_t entry) {
   return state;
 }
 
-inline Z80State Run(Z80State state) {
+inline Z80State RunTrap(Z80State state) {
   HandleBiosTrap(state);
   return state;
 }
