@@ -84,6 +84,7 @@ class MediaTest : public ::testing::Test {
     return path;
   }
 
+ public:
   static std::vector<uint8_t> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
