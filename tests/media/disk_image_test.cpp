@@ -25,6 +25,22 @@ TEST_F(DiskImageTest, MissingFileLeavesTheDriveEmpty) {
   EXPECT_FALSE(DiskPresent(0));
 }
 
+TEST_F(DiskImageTest, SwappingImagesClosesTheOldOnes) {
+  const std::string a = MakeImage("a.dsk", 1), b = MakeImage("b.dsk", 1);
+  auto openFiles = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{});
+  };
+  ASSERT_TRUE(ChangeDisk(0, a.c_str()));
+  const auto before = openFiles();
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(ChangeDisk(0, i % 2 ? a.c_str() : b.c_str()));
+    ASSERT_FALSE(ChangeDisk(1, Path("missing.dsk").c_str()));
+  }
+  EXPECT_EQ(openFiles(), before);
+  uint8_t sector[DiskSectorSize];
+  ASSERT_TRUE(ReadDiskSector(0, sector, 0));
+}
+
 TEST_F(DiskImageTest, ReadsAndWritesWholeSectorsInPlace) {
   ASSERT_TRUE(ChangeDisk(0, MakeImage("a.dsk", 4).c_str()));
   uint8_t sector[DiskSectorSize];
