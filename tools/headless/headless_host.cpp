@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bus/ports.h"
 #include "machine/config.h"
 #include "machine/user_input.h"
 #include "sound/sound.h"
@@ -78,6 +79,14 @@ int TakeHeadlessOptions(int argc, char** argv) {
       if (!value) return -1;
       if (!ParseCount(value, headlessOptions.frames)) {
         std::fprintf(stderr, "%s: --frames needs a number of frames, not '%s'\n", argv[0], value);
+        return -1;
+      }
+    } else if (std::strcmp(arg, "--time") == 0) {
+      const char* value = needValue("a local time YYYY-MM-DDTHH:MM:SS");
+      if (!value) return -1;
+      if (!RtcFixTime(value)) {
+        std::fprintf(stderr, "%s: --time needs a local time YYYY-MM-DDTHH:MM:SS (1980-2079), not '%s'\n", argv[0],
+                     value);
         return -1;
       }
     } else if (std::strcmp(arg, "--bench") == 0) {
