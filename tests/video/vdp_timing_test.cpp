@@ -44,6 +44,7 @@ class VdpTiming : public VdpTest {
     events.clear();
     quitRequested = 0;
     PortsReset(true);
+    ResetUserInput();
     z80.pendingInterrupt = RequestNone;
   }
   void TearDown() override {
@@ -284,14 +285,13 @@ TEST_F(VdpTiming, BlinkAlternatesTheColoursOfRegisterTwelveAndSeven) {
 TEST_F(VdpTiming, AutofireReleasesSpaceForFourFramesOfEight) {
   machineConfig.autoFire = 1;
   std::string pattern;
+  hostKeyboard[8] = 0xFE;  // SPACE held: the input poll copies it every frame
   for (int frame = 0; frame < 16; ++frame) {
-    keyboardMatrix[8] = 0xFE;  // SPACE held, as the input poll copies it
     RunTo(192, false);
     pattern += keyboardMatrix[8] & 1 ? 'r' : 'p';
   }
   EXPECT_EQ(pattern, "ppprrrrpppprrrrp");
   machineConfig.autoFire = 0;
-  keyboardMatrix[8] = 0xFE;
   RunFrames(1);
   for (int frame = 0; frame < 8; ++frame) RunTo(192, false);
   EXPECT_EQ(keyboardMatrix[8], 0xFE);
