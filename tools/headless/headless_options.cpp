@@ -54,6 +54,12 @@ bool TakeTime(char** values) {
   return true;
 }
 
+bool TakeDumpState(char** values) {
+  if (!*values[0]) return HeadlessOptionError("--dump-state needs a file name");
+  headlessOptions.dumpFile = values[0];
+  return true;
+}
+
 // FRAME:BUTTONS:LENGTH
 bool TakePress(char** values) {
   const char* text = values[0];
@@ -92,6 +98,7 @@ const HeadlessOption headlessOptionTable[] = {
     {"--screenshot-every", 2, "a number of frames and a folder", TakeScreenshotEvery},
     {"--press", 1, "FRAME:BUTTONS:LENGTH", TakePress},
     {"--time", 1, "a local time YYYY-MM-DDTHH:MM:SS", TakeTime},
+    {"--dump-state", 1, "a file name", TakeDumpState},
 };
 const int headlessOptionCount = sizeof headlessOptionTable / sizeof headlessOptionTable[0];
 
