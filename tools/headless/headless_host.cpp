@@ -10,6 +10,7 @@
 #include <string>
 
 #include "machine/config.h"
+#include "machine_dump.h"
 #include "machine/user_input.h"
 #include "png_file.h"
 #include "sound/sound.h"
@@ -103,7 +104,10 @@ void HeadlessPollInput() {
   DeliverPresses(headlessFrameCount);
   emulatedSeconds += (vdp.registers[9] & 0x02) ? 1.0 / 50 : 1.0 / 60;
   ++headlessFrameCount;
-  if (headlessOptions.frames >= 0 && headlessFrameCount >= headlessOptions.frames) quitRequested = 1;
+  if (headlessOptions.frames >= 0 && headlessFrameCount >= headlessOptions.frames) {
+    quitRequested = 1;
+    if (!headlessOptions.dumpFile.empty() && !WriteMachineDump(headlessOptions.dumpFile.c_str())) captureFailed = true;
+  }
 }
 
 // RGB 5:6:5, the screen format of the target device.
