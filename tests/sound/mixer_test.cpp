@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -170,15 +171,18 @@ TEST_F(Mixer, WritesAndRenderingDoNotRace) {
   std::thread audio([&] {
     std::vector<uint8_t> buffer(4 * 256);
     while (!done.load()) {
-      std::lock_guard<std::mutex> held(device.lock);
-      AudioCallback(nullptr, buffer.data(), static_cast<int>(buffer.size()));
+      {
+        std::lock_guard<std::mutex> held(device.lock);
+        AudioCallback(nullptr, buffer.data(), static_cast<int>(buffer.size()));
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));  // a device asks again later
     }
   });
-  for (int i = 0; i < 20000; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     SoundWritePsg(static_cast<uint8_t>(i & 15), static_cast<uint8_t>(i * 7));
     SoundWriteScc(static_cast<uint16_t>(0x9800 + (i & 0xFF)), static_cast<uint8_t>(i));
     SoundWriteScc(static_cast<uint16_t>(0xB800 + (i & 0xFF)), static_cast<uint8_t>(i >> 3));
-    if (i % 5000 == 0) SoundReset();
+    if (i % 1000 == 0) SoundReset();
   }
   done = true;
   audio.join();

@@ -9,6 +9,7 @@
 #include "machine/user_input.h"
 #include "sound/sound.h"
 #include "video/renderer.h"
+#include "wav_capture.h"
 
 HeadlessOptions headlessOptions;
 long headlessFrameCount;
@@ -34,6 +35,7 @@ void HeadlessShowFrame() {}
 
 void HeadlessPollInput() {
   ++headlessFrameCount;
+  WavCaptureFrame();
   if (headlessOptions.frames >= 0 && headlessFrameCount >= headlessOptions.frames) quitRequested = 1;
 }
 
@@ -80,6 +82,9 @@ int TakeHeadlessOptions(int argc, char** argv) {
         std::fprintf(stderr, "%s: --frames needs a number of frames, not '%s'\n", argv[0], value);
         return -1;
       }
+    } else if (std::strcmp(arg, "--wav") == 0) {
+      headlessOptions.wavFile = needValue("a file name");
+      if (!headlessOptions.wavFile) return -1;
     } else if (std::strcmp(arg, "--bench") == 0) {
       headlessOptions.bench = true;
     } else {
@@ -96,7 +101,9 @@ int HeadlessMain(int argc, char** argv) {
   if (argc < 0) return 2;
   SetHost(&headlessHost);
   const auto start = std::chrono::steady_clock::now();
-  const int status = ProgramMain(argc, argv);
+  if (headlessOptions.wavFile && !WavCaptureOpen(headlessOptions.wavFile)) return 2;
+  int status = ProgramMain(argc, argv);
+  if (!WavCaptureClose() && status == 0) status = 2;
   if (headlessOptions.bench) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

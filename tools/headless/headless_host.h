@@ -8,6 +8,7 @@
 struct HeadlessOptions {
   long frames = -1;       // stop after this many emulated frames; -1: never
   bool bench = false;     // print frames, wall seconds and real-time multiple
+  const char* wavFile = nullptr;  // capture the mixed sound here
 };
 
 extern HeadlessOptions headlessOptions;
