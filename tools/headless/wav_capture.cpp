@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "headless_host.h"
 #include "machine/config.h"
 #include "sound/sound.h"
 
@@ -39,7 +40,7 @@ bool WriteHeader() {
 bool WavCaptureOpen(const char* fileName) {
   wavFile = std::fopen(fileName, "wb");
   if (!wavFile) {
-    std::fprintf(stderr, "Cannot write the sound capture '%s'\n", fileName);
+    HeadlessOptionError("cannot write the sound capture '%s'", fileName);
     return false;
   }
   wavName = fileName;
@@ -48,8 +49,6 @@ bool WavCaptureOpen(const char* fileName) {
   writeFailed = !WriteHeader();
   return true;
 }
-
-bool WavCaptureActive() { return wavFile != nullptr; }
 
 void WavCaptureFrame() {
   if (!wavFile || soundSampleRate <= 0) return;
@@ -71,6 +70,6 @@ bool WavCaptureClose() {
   bool ok = !writeFailed && WriteHeader();
   ok = std::fclose(wavFile) == 0 && ok;
   wavFile = nullptr;
-  if (!ok) std::fprintf(stderr, "Writing the sound capture '%s' failed\n", wavName);
+  if (!ok) HeadlessOptionError("writing the sound capture '%s' failed", wavName);
   return ok;
 }

@@ -4,7 +4,6 @@
 
 // Creates the file; false (after a message on standard error) when it cannot.
 bool WavCaptureOpen(const char* fileName);
-bool WavCaptureActive();
 // Renders and writes the samples of one emulated frame. The fraction of a
 // sample left over is carried to the next frame, so nothing drifts.
 void WavCaptureFrame();
