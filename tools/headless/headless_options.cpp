@@ -24,6 +24,12 @@ bool TakeBench(char**) {
   return true;
 }
 
+bool TakeWav(char** values) {
+  if (!*values[0]) return HeadlessOptionError("--wav needs a file name");
+  headlessOptions.wavFile = values[0];
+  return true;
+}
+
 bool TakeScreenshot(char** values) {
   if (!*values[0]) return HeadlessOptionError("--screenshot needs a file name");
   headlessOptions.screenshotFile = values[0];
@@ -99,6 +105,7 @@ const HeadlessOption headlessOptionTable[] = {
     {"--press", 1, "FRAME:BUTTONS:LENGTH", TakePress},
     {"--time", 1, "a local time YYYY-MM-DDTHH:MM:SS", TakeTime},
     {"--dump-state", 1, "a file name", TakeDumpState},
+    {"--wav", 1, "a file name", TakeWav},
 };
 const int headlessOptionCount = sizeof headlessOptionTable / sizeof headlessOptionTable[0];
 
