@@ -90,7 +90,8 @@ long LoadProgram(const char* name) {
     std::fprintf(stderr, "vexa-cpm: cannot open %s\n", name);
     return -1;
   }
-  const size_t size = std::fread(ram + ProgramStart, 1, MaxProgramSize + 1, file);
+  const size_t loaded = std::fread(ram + ProgramStart, 1, MaxProgramSize, file);
+  const size_t size = loaded + (std::fgetc(file) != EOF ? 1 : 0);  // one byte more: too large
   const bool readError = std::ferror(file);
   std::fclose(file);
   if (readError) {
