@@ -137,6 +137,7 @@ int HeadlessMain(int argc, char** argv) {
   if (!headlessOptions.screenshotFile.empty()) SaveScreen(headlessOptions.screenshotFile.c_str());
   if (captureFailed && status == 0) status = 2;
   if (headlessOptions.bench) {
+    std::fflush(stdout);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::fprintf(stderr,
