@@ -10,11 +10,13 @@
 #include <string>
 
 #include "machine/config.h"
+#include "machine_dump.h"
 #include "machine/user_input.h"
 #include "png_file.h"
 #include "sound/sound.h"
 #include "video/renderer.h"
 #include "video/vdp.h"
+#include "wav_capture.h"
 
 HeadlessOptions headlessOptions;
 long headlessFrameCount;
@@ -103,7 +105,11 @@ void HeadlessPollInput() {
   DeliverPresses(headlessFrameCount);
   emulatedSeconds += (vdp.registers[9] & 0x02) ? 1.0 / 50 : 1.0 / 60;
   ++headlessFrameCount;
-  if (headlessOptions.frames >= 0 && headlessFrameCount >= headlessOptions.frames) quitRequested = 1;
+  WavCaptureFrame();
+  if (headlessOptions.frames >= 0 && headlessFrameCount >= headlessOptions.frames) {
+    quitRequested = 1;
+    if (!headlessOptions.dumpFile.empty() && !WriteMachineDump(headlessOptions.dumpFile.c_str())) captureFailed = true;
+  }
 }
 
 // RGB 5:6:5, the screen format of the target device.
@@ -128,7 +134,9 @@ int HeadlessMain(int argc, char** argv) {
   SetHost(&headlessHost);
   captureFailed = false;
   const auto start = std::chrono::steady_clock::now();
+  if (!headlessOptions.wavFile.empty() && !WavCaptureOpen(headlessOptions.wavFile.c_str())) return 2;
   int status = ProgramMain(argc, argv);
+  if (!WavCaptureClose()) captureFailed = true;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!headlessOptions.screenshotFile.empty()) SaveScreen(headlessOptions.screenshotFile.c_str());
   if (captureFailed && status == 0) status = 2;
