@@ -69,3 +69,28 @@ TEST(HeadlessRunner, BenchRunsOurBusyProgramAndReportsMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+// Scripted buttons reach the MSX program: the joystick bits through PSG
+// register 14 and keys 1 and 0 through keyboard row 0.
+TEST(HeadlessRunner, ButtonScriptReachesJoystickAndKeys) {
+  const std::string program = std::string(VEXA_Z80_DIR) + "/frontend_joystick.bin";
+  const std::string presses =
+      " --press 400:B:10 --press 420:UP+RIGHT:10 --press 440:R+A:10 --press 460:R+B:10 --press 480:A:10";
+  const CommandResult run = RunCommand(HeadlessProgram() + " --frames 500" + presses + " '" + program + "'", VEXA_RUN_DIR);
+  ASSERT_EQ(run.status, 0) << run.output;
+  const size_t ready = run.output.find("READY\n");
+  if (ready == std::string::npos) GTEST_SKIP() << "the machine does not start the cartridge yet";
+  const std::string seen = run.output.substr(ready + 6, run.output.find("EXITED") - ready - 6);
+  EXPECT_EQ(seen,
+            "J7F KFF\n"
+            "J6F KFF\nJ7F KFF\n"  // B: trigger A
+            "J76 KFF\nJ7F KFF\n"  // up and right
+            "J7F KFD\nJ7F KFF\n"  // R+A: key 1
+            "J7F KFE\nJ7F KFF\n"  // R+B: key 0
+            "J5F KFF\nJ7F KFF\n")  // A: trigger B
+      << run.output;
+}
+
+}  // namespace

@@ -19,6 +19,9 @@ TEST(Window, VexaOpensRunsAndQuitsUnderXvfb) {
   // Wait for the machine to run, let it run a moment, then ask it to stop.
   const std::string script = "unset SDL_VIDEODRIVER\n"
                              "export SDL_AUDIODRIVER=dummy\n"
+                             // Under LeakSanitizer: X11's own start-up blocks are not ours.
+                             "printf 'leak:libX11.so\\n' >lsan.supp\n"
+                             "export LSAN_OPTIONS=\"$LSAN_OPTIONS:suppressions=$PWD/lsan.supp\"\n"
                              "'" + vexa + "' >out.txt 2>&1 &\n"
                              "pid=$!\n"
                              "i=0\n"

@@ -24,6 +24,12 @@ bool TakeBench(char**) {
   return true;
 }
 
+bool TakeWav(char** values) {
+  if (!*values[0]) return HeadlessOptionError("--wav needs a file name");
+  headlessOptions.wavFile = values[0];
+  return true;
+}
+
 bool TakeScreenshot(char** values) {
   if (!*values[0]) return HeadlessOptionError("--screenshot needs a file name");
   headlessOptions.screenshotFile = values[0];
@@ -51,6 +57,12 @@ bool TakeScreenshotEvery(char** values) {
 bool TakeTime(char** values) {
   if (!RtcFixTime(values[0]))
     return HeadlessOptionError("--time needs a local time YYYY-MM-DDTHH:MM:SS (1980-2079), not '%s'", values[0]);
+  return true;
+}
+
+bool TakeSaveState(char** values) {
+  if (!*values[0]) return HeadlessOptionError("--save-state needs a file name");
+  headlessOptions.saveStateFile = values[0];
   return true;
 }
 
@@ -86,7 +98,7 @@ struct ButtonName {
 constexpr ButtonName ButtonNames[] = {
     {"UP", ButtonUp},     {"DOWN", ButtonDown},     {"LEFT", ButtonLeft},    {"RIGHT", ButtonRight},
     {"START", ButtonStart}, {"SELECT", ButtonSelect}, {"R", ButtonR},          {"A", ButtonA},
-    {"B", ButtonB},       {"VOLUP", ButtonVolumeUp}, {"VOLDOWN", ButtonVolumeDown},
+    {"B", ButtonB},       {"L", ButtonL},           {"VOLUP", ButtonVolumeUp}, {"VOLDOWN", ButtonVolumeDown},
 };
 
 }  // namespace
@@ -99,6 +111,8 @@ const HeadlessOption headlessOptionTable[] = {
     {"--press", 1, "FRAME:BUTTONS:LENGTH", TakePress},
     {"--time", 1, "a local time YYYY-MM-DDTHH:MM:SS", TakeTime},
     {"--dump-state", 1, "a file name", TakeDumpState},
+    {"--wav", 1, "a file name", TakeWav},
+    {"--save-state", 1, "a file name", TakeSaveState},
 };
 const int headlessOptionCount = sizeof headlessOptionTable / sizeof headlessOptionTable[0];
 
