@@ -18,6 +18,24 @@ void Save(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
+// Text as the hexadecimal digits of its bytes, the way the state dump shows VRAM.
+std::string Hex(const std::string& text) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (unsigned char c : text) {
+    hex.push_back(digits[c >> 4]);
+    hex.push_back(digits[c & 15]);
+  }
+  return hex;
+}
+
+std::string VramOfDump(const std::string& path) {
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("vram ", 0) == 0) return line;
+  return {};
+}
+
 }  // namespace
 
 TEST(BootDisk, TheBootProgramRunsWithCarrySetOnEveryModel) {
@@ -64,5 +82,31 @@ TEST(BootDisk, TheNextDiskButtonSwapsTheImageThatAResetBoots) {
     EXPECT_EQ(after[DiskSectorSize + 0x100], 'C');
     EXPECT_EQ(after[DiskSectorSize + 0x101], 1) << "booted once from each image";
   }
+  std::filesystem::remove_all(folder);
+}
+
+TEST(BootDisk, ADiskFormattedHereShowsTheBootErrorAndWaitsForAKey) {
+  const std::string folder = CopyOfRunFolder("vexa-boot-formatted");
+  const std::string image = folder + "/blank.dsk";
+  Save(image, {});
+  ASSERT_TRUE(ChangeDisk(0, image.c_str()));
+  Z80State format = At(TrapDskfmt);
+  format.af.high = 1;
+  ASSERT_FALSE(Carry(RunTrap(format)));
+  ChangeDisk(0, nullptr);
+
+  const std::string waiting = HeadlessProgram() + " --frames 300 --dump-state waiting.txt -diska blank.dsk";
+  const CommandResult first = RunCommand(waiting, folder);
+  EXPECT_EQ(first.status, 0) << first.output;
+  const std::string shown = VramOfDump(folder + "/waiting.txt");
+  EXPECT_NE(shown.find(Hex("Boot error")), std::string::npos);
+  EXPECT_NE(shown.find(Hex("Press any key for retry")), std::string::npos);
+  EXPECT_EQ(shown.find(Hex("No cartridge found")), std::string::npos) << "the BIOS waits for the key";
+
+  // R + A types the key "1"; the boot program returns and the BIOS goes on.
+  const CommandResult second = RunCommand(
+      HeadlessProgram() + " --frames 500 --press 300:R+A:10 --dump-state after.txt -diska blank.dsk", folder);
+  EXPECT_EQ(second.status, 0) << second.output;
+  EXPECT_NE(VramOfDump(folder + "/after.txt").find(Hex("No cartridge found")), std::string::npos);
   std::filesystem::remove_all(folder);
 }
