@@ -1,9 +1,164 @@
 #include "machine/user_input.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstddef>
+#include <cstring>
+
+#include "bus/ports.h"
+#include "machine/config.h"
 #include "machine/host.h"
+#include "machine/machine.h"
+#include "media/disk.h"
+#include "media/state_file.h"
+#include "video/renderer.h"
+#include "video/vdp.h"
 
 volatile int quitRequested;
 uint8_t joystickState;
+uint8_t hostKeyboard[16];
+bool shiftHeld;
+int currentDisk[2];
+char* messageText;
+int messageFramesLeft;
+int frameRate = 50;
 
-void PollInput() { host->pollInput(); }
+namespace {
+
+constexpr int MessageUpdates = 50;
+
+enum JoystickBit : uint8_t {
+  JoystickUp = 0x01,
+  JoystickDown = 0x02,
+  JoystickLeft = 0x04,
+  JoystickRight = 0x08,
+  TriggerA = 0x10,
+  TriggerB = 0x20,
+};
+
+void SetJoystickBit(uint8_t bit, bool pressed) {
+  if (pressed)
+    joystickState |= bit;
+  else
+    joystickState &= static_cast<uint8_t>(~bit);
+}
+
+// MSX keys 0 and 1 sit in row 0, bits 0 and 1.
+void SetKey(uint8_t bit, bool pressed) {
+  if (pressed)
+    hostKeyboard[0] &= static_cast<uint8_t>(~bit);
+  else
+    hostKeyboard[0] |= bit;
+}
+
+}  // namespace
+
+void ResetUserInput() {
+  std::memset(hostKeyboard, 0xFF, sizeof hostKeyboard);
+  joystickState = 0;
+  shiftHeld = false;
+  currentDisk[0] = currentDisk[1] = 0;
+  ClearMessage();
+  frameRate = 50;
+}
+
+void ClearMessage() {
+  std::free(messageText);
+  messageText = nullptr;
+  messageFramesLeft = 0;
+}
+
+void SetMessage(const char* text) {
+  const size_t length = std::strlen(text);
+  char* copy = static_cast<char*>(std::malloc(length + 1));
+  if (!copy) return;
+  std::memcpy(copy, text, length + 1);
+  std::free(messageText);
+  messageText = copy;
+  messageFramesLeft = MessageUpdates;
+}
+
+void ButtonEvent(int button, bool pressed) {
+  // The shifted or unshifted meaning is chosen by R as it is now, for
+  // releases as well as presses.
+  const bool shifted = shiftHeld;
+  switch (button) {
+    case ButtonUp: SetJoystickBit(JoystickUp, pressed); break;
+    case ButtonLeft: SetJoystickBit(JoystickLeft, pressed); break;
+    case ButtonDown: SetJoystickBit(JoystickDown, pressed); break;
+    case ButtonRight: SetJoystickBit(JoystickRight, pressed); break;
+    case ButtonStart:
+      if (pressed && shifted) MachineReset(true);
+      break;
+    case ButtonSelect:
+      if (pressed && shifted) quitRequested = 1;
+      break;
+    case ButtonR: shiftHeld = pressed; break;
+    case ButtonL:
+      if (pressed && shifted) SetMessage(SaveState(machineConfig.stateFileName) ? "State saved" : "State NOT saved");
+      break;
+    case ButtonA:
+      if (shifted)
+        SetKey(0x02, pressed);
+      else
+        SetJoystickBit(TriggerB, pressed);
+      break;
+    case ButtonB:
+      if (shifted)
+        SetKey(0x01, pressed);
+      else
+        SetJoystickBit(TriggerA, pressed);
+      break;
+    case ButtonVolumeUp:
+      if (pressed && shifted) NextDisk(1);
+      break;
+    case ButtonVolumeDown:
+      if (pressed && shifted) NextDisk(0);
+      break;
+    default: break;  // diagonals and the others do nothing
+  }
+}
+
+void NextDisk(int drive) {
+  const char* const* list = drive == 0 ? machineConfig.diskListA : machineConfig.diskListB;
+  if (!list[0]) return;
+  int next = (currentDisk[drive] + 1) % MaxDisksPerDrive;
+  if (!list[next]) next = 0;
+  currentDisk[drive] = next;
+  ChangeDisk(drive, list[next]);
+
+  const char* name = list[next];
+  const size_t size = std::strlen(name) + 16;
+  char* text = static_cast<char*>(std::malloc(size));
+  if (!text) return;
+  std::snprintf(text, size, "\n Disk %c: %s \n\n", drive == 0 ? 'A' : 'B', name);
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+  SetMessage(text);
+  std::free(text);
+}
+
+void PollInput() {
+  host->pollInput();
+  std::memcpy(keyboardMatrix, hostKeyboard, sizeof hostKeyboard);
+}
+
 void ShowFrame() { host->showFrame(); }
+
+void ComposeFrame(uint8_t* pixels, int pitch) {
+  const int rowBytes = screenWidth * 2;
+  if (pitch == rowBytes) {
+    std::memcpy(pixels, frameBuffer, static_cast<size_t>(rowBytes) * screenHeight);
+  } else {
+    for (int y = 0; y < screenHeight; ++y)
+      std::memcpy(pixels + static_cast<ptrdiff_t>(y) * pitch, frameBuffer + y * screenWidth, rowBytes);
+  }
+  if (messageText) {
+    DrawMessage(pixels, pitch);
+    if (--messageFramesLeft < 0) ClearMessage();
+  }
+}
+
+unsigned FramePeriod() { return machineConfig.framesPerUpdate * (1000u / static_cast<unsigned>(frameRate)); }
+
+void ChooseFrameRate() { frameRate = (vdp.registers[9] & 0x02) ? 50 : 60; }

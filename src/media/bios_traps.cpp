@@ -2,7 +2,30 @@
 
 #include <cstdio>
 
-// Placeholder until the disk and tape traps land.
+#include "machine/config.h"
+#include "media/disk.h"
+#include "media/tape.h"
+
+bool MediaMessagesOn() { return machineConfig.verbose & 4; }
+
 void HandleBiosTrap(Z80State& state) {
-  std::printf("Unknown BIOS trap called at PC=%04Xh\n", static_cast<unsigned>(state.pc.word - 2) & 0xFFFF);
+  const uint16_t address = static_cast<uint16_t>(state.pc.word - 2);
+  switch (address) {
+    case 0x00E1: return TapeFindHeader(state);   // TAPION
+    case 0x00E4: return TapeReadByte(state);     // TAPIN
+    case 0x00EA: return TapeWriteHeader(state);  // TAPOON
+    case 0x00ED: return TapeWriteByte(state);    // TAPOUT
+    case 0x00E7:                                 // TAPIOF
+    case 0x00F0:                                 // TAPOOF
+    case 0x00F3:                                 // STMOTR
+      return TrapSucceed(state);
+    case 0x4010: return DiskPhysicalIo(state);
+    case 0x4013: return DiskCheckChange(state);
+    case 0x4016: return DiskGetParameterBlock(state);
+    case 0x401C: return DiskFormat(state);
+    case 0x401F: return;  // DRVSTP: nothing to stop
+    default:
+      std::printf("Unknown BIOS trap called at PC=%04Xh\n", address);
+      return;
+  }
 }

@@ -1,16 +1,46 @@
-#include "video/renderer.h"
+// The host picture, the renderer table and the per-line frame: borders,
+// display adjust (R#18) and the backdrop rule for colour 0.
+#include "video/render_common.h"
 
-// Placeholder until the renderers land.
 int screenWidth;
 int screenHeight;
 uint16_t* frameBuffer;
+int topBorder = 18;
 LineRenderer lineRenderers[14];
 
 void InstallRenderers() {
   screenWidth = 320;
   screenHeight = 240;
+  LineRenderer table[14] = {RenderText1,  RenderGraphic1,      RenderGraphic2,      RenderMulticolour, RenderGraphic3,
+                            RenderGraphic4, RenderGraphic5,    RenderGraphic6,      RenderGraphic7,    nullptr,
+                            RenderYjkAttributes, RenderYjkAttributes, RenderYjk,    RenderText2};
+  for (int i = 0; i < 14; ++i) lineRenderers[i] = table[i];
 }
-void BuildHostColourTables() {}
-void SetPaletteEntry(int, uint8_t, uint8_t, uint8_t) {}
-void RenderYjk(int) {}
-void RenderYjkAttributes(int) {}
+
+namespace {
+// A nibble of R#18 as a signed adjust, -8 to 7.
+int SignedNibble(int value) { return (value & 8) ? (value & 15) - 16 : (value & 15); }
+}  // namespace
+
+uint16_t* LineStart(int line, uint16_t border) {
+  const int hadj = SignedNibble(vdp.registers[18]);
+  const int vadj = SignedNibble(vdp.registers[18] >> 4);
+  const bool lines212 = (vdp.registers[9] & 0x80) != 0;
+  if (line == 0) topBorder = (lines212 ? 8 : 18) - vadj;
+  const int row = line + topBorder;
+  if (row >= screenHeight) return nullptr;
+
+  hostPalette[0] = hostColourZero;
+  if (vdp.backgroundColour != 0 && !(vdp.registers[8] & 0x20)) hostPalette[0] = hostPalette[vdp.backgroundColour];
+
+  if (line == 0) FillPixels(frameBuffer, topBorder * screenWidth, border);
+  uint16_t* rowPixels = frameBuffer + row * screenWidth;
+  const int side = (screenWidth - 256) / 2;
+  const int left = side - hadj;
+  const int right = side + hadj;
+  FillPixels(rowPixels, left, border);
+  FillPixels(rowPixels + screenWidth - right, right, border);
+  if (line == (lines212 ? 211 : 191))
+    FillPixels(rowPixels + screenWidth, (screenHeight - row - 1) * screenWidth, border);
+  return rowPixels + left;
+}

@@ -29,10 +29,28 @@ struct VdpState {
 
 extern VdpState vdp;
 
+// Module state of the scanline handler.
+struct VdpTimingState {
+  bool displayActive;        // set from the frame start to the end of the active display
+  int updateCountdown;       // frames left until the next rendered and shown frame
+  uint8_t blinkCounter;      // frames left in the current text-2 blink phase
+  uint8_t blinkPhase;        // 0 or 1
+  uint8_t autofireCounter;   // 0-7
+};
+
+extern VdpTimingState vdpTiming;
+
+// A VRAM byte at any offset: offsets wrap inside VRAM, whatever its size.
+inline uint8_t& VramAt(uint32_t offset) { return vdp.vram[offset & (vdp.vramSize - 1)]; }
+
 void VdpWriteRegister(int reg, uint8_t value);
 uint8_t VdpReadStatus();
 void VdpRecomputeTables();
 void VdpReset();
+// Sets z80.pendingInterrupt from interruptSources.
+void VdpUpdateInterruptLine();
+// The scanline handler's start values (called by VdpReset).
+void VdpTimingReset();
 // Scanline handler called at every slice end; returns the request value.
 uint16_t VdpScanline(Z80State& state);
 void CheckSpriteCollision();

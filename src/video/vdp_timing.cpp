@@ -1,18 +1,206 @@
+// The scanline handler: two calls per scan line (line start, retrace start)
+// drive the frame, the interrupts, the blink, the renderers and the once per
+// frame work at line 192.
+#include "bus/ports.h"
 #include "machine/config.h"
 #include "machine/user_input.h"
+#include "video/command_engine.h"
+#include "video/renderer.h"
 #include "video/vdp.h"
 
-// Placeholder scanline handler: half-line slices, one poll per frame, and the
-// quit request honoured once per frame. The VDP work replaces it.
-uint16_t VdpScanline(Z80State& state) {
-  static int halfLines;
-  state.sliceLength = machineConfig.cyclesPerLine / 2;
-  if (++halfLines >= 2 * 262) {
-    halfLines = 0;
-    PollInput();
-    if (quitRequested) return RequestQuit;
+VdpTimingState vdpTiming;
+
+namespace {
+
+constexpr uint8_t StatusF = 0x80;     // S#0 frame flag
+constexpr uint8_t StatusFh = 0x01;    // S#1 line-interrupt flag
+constexpr uint8_t StatusVr = 0x40;    // S#2 vertical retrace
+constexpr uint8_t StatusHr = 0x20;    // S#2 horizontal retrace
+constexpr uint8_t SourceFrame = 0x01;
+constexpr uint8_t SourceLine = 0x02;
+
+bool TextMode() { return vdp.screenMode == 0 || vdp.screenMode == 13; }
+bool Pal() { return vdp.registers[9] & 0x02; }
+bool Lines212() { return vdp.registers[9] & 0x80; }
+int LastLine() { return Pal() ? 312 : 261; }
+
+void Blink() {
+  VdpTimingState& t = vdpTiming;
+  if (t.blinkCounter != 0) {
+    --t.blinkCounter;
+    return;
   }
+  t.blinkPhase ^= 1;
+  const uint8_t periods = vdp.registers[13];
+  if (periods == 0) {
+    vdp.blinkForeground = vdp.foregroundColour;
+    vdp.blinkBackground = vdp.backgroundColour;
+    return;
+  }
+  t.blinkCounter = static_cast<uint8_t>(10 * (t.blinkPhase == 0 ? periods >> 4 : periods & 0x0F));
+  if (t.blinkCounter == 0) return;
+  if (t.blinkPhase == 0) {
+    vdp.blinkForeground = vdp.registers[12] >> 4;
+    vdp.blinkBackground = vdp.registers[12] & 0x0F;
+  } else {
+    vdp.blinkForeground = vdp.foregroundColour;
+    vdp.blinkBackground = vdp.backgroundColour;
+  }
+}
+
+void FrameStart() {
+  vdp.status[2] &= ~StatusVr;
+  vdpTiming.displayActive = true;
+  if (vdpTiming.updateCountdown == 0) {
+    vdpTiming.updateCountdown = machineConfig.framesPerUpdate - 1;
+    ShowFrame();
+  } else {
+    --vdpTiming.updateCountdown;
+  }
+  Blink();
+}
+
+void LineInterrupt() {
+  const int limit = Pal() ? 256 : Lines212() ? 245 : 235;
+  const int line = vdp.scanLine;
+  if (line == limit) {
+    vdp.interruptSources &= ~SourceLine;
+    vdp.status[1] &= ~StatusFh;
+  } else if (line < limit) {
+    const bool enabled = vdp.registers[0] & 0x10;
+    if (((line + vdp.registers[23] - vdp.registers[19]) & 0xFF) == 2) {
+      vdp.status[1] |= StatusFh;
+      if (enabled) vdp.interruptSources |= SourceLine;
+    } else if (!enabled) {
+      vdp.status[1] &= ~StatusFh;
+    }
+  }
+}
+
+void RenderLine(int line) {
+  const uint8_t mode = vdp.screenMode;
+  if ((vdp.registers[25] & 0x08) && (mode == 7 || mode == 8)) {
+    if (vdp.registers[25] & 0x10)
+      RenderYjkAttributes(line);
+    else
+      RenderYjk(line);
+  } else if (LineRenderer render = lineRenderers[mode]) {
+    render(line);
+  }
+}
+
+uint16_t Finish(Z80State& state) {
+  state.pendingInterrupt = vdp.interruptSources ? RequestMaskable : RequestNone;
   return state.pendingInterrupt;
 }
 
-void CheckSpriteCollision() {}
+}  // namespace
+
+void VdpTimingReset() {
+  vdpTiming.displayActive = false;
+  vdpTiming.updateCountdown = 1;
+  vdpTiming.blinkCounter = 0;
+  vdpTiming.blinkPhase = 0;
+  vdpTiming.autofireCounter = 0;
+}
+
+uint16_t VdpScanline(Z80State& state) {
+  vdp.status[2] ^= StatusHr;
+  const int lastLine = LastLine();
+  const int visible = TextMode() ? 160 : 170;
+
+  if (!(vdp.status[2] & StatusHr)) {  // line start
+    state.sliceLength = visible;
+    if (vdp.scanLine >= lastLine) {
+      vdp.scanLine = 0;
+      FrameStart();
+    } else {
+      ++vdp.scanLine;
+    }
+    LineInterrupt();
+    return Finish(state);
+  }
+
+  // Retrace start.
+  const int line = vdp.scanLine;
+  state.sliceLength = machineConfig.cyclesPerLine - visible;
+  if (line >= lastLine) {
+    const int frameCycles = 228 * (lastLine + 1);
+    if (machineConfig.cyclesPerFrame > frameCycles) state.sliceLength += machineConfig.cyclesPerFrame - frameCycles;
+  }
+  if (line == (Lines212() ? 212 : 192)) vdpTiming.displayActive = false;
+  const int frameInterruptLine = Pal() ? (Lines212() ? 254 : 244) : (Lines212() ? 230 : 220);
+  if (!vdpTiming.displayActive && line == frameInterruptLine) {
+    vdp.status[0] |= StatusF;
+    vdp.status[2] |= StatusVr;
+    if (vdp.registers[1] & 0x20) vdp.interruptSources |= SourceFrame;
+  }
+  CommandTick();
+  if (vdpTiming.updateCountdown == 0 && vdpTiming.displayActive && line <= 255) RenderLine(line);
+
+  if (line == 192) {
+    if (!(vdp.registers[8] & 0x02) && vdp.screenMode >= 1 && vdp.screenMode <= 12) CheckSpriteCollision();
+    PollInput();
+    if (quitRequested) return RequestQuit;
+    vdpTiming.autofireCounter = (vdpTiming.autofireCounter + 1) & 7;
+    if (vdpTiming.autofireCounter > 3 && machineConfig.autoFire) keyboardMatrix[8] |= 0x01;
+  }
+  return Finish(state);
+}
+
+namespace {
+
+// One sprite pattern row as a 16-bit value, leftmost pixel in the top bit
+// (8-pixel sprites fill only the low byte).
+uint32_t SpriteRow(uint8_t pattern, int row, int size) {
+  if (size == 8) return VramAt(vdp.spritePatterns + pattern * 8u + row);
+  const uint32_t base = vdp.spritePatterns + (pattern & 0xFCu) * 8u;
+  return (uint32_t{VramAt(base + row)} << 8) | VramAt(base + 16 + row);
+}
+
+bool Near(int delta, int size) { return delta < size || delta > 256 - size; }
+
+bool SpritesOverlap(int i, int j, int size) {
+  const uint32_t a = vdp.spriteAttributes;
+  const int yi = VramAt(a + 4 * i), xi = VramAt(a + 4 * i + 1);
+  const int yj = VramAt(a + 4 * j), xj = VramAt(a + 4 * j + 1);
+  const int dy = (yi - yj) & 0xFF, dx = (xi - xj) & 0xFF;
+  if (!Near(dy, size) || !Near(dx, size)) return false;
+
+  const uint8_t patternI = VramAt(a + 4 * i + 2), patternJ = VramAt(a + 4 * j + 2);
+  const int d = dy < size ? dy : 256 - dy;
+  int rowI = dy < size ? 0 : d;
+  int rowJ = dy < size ? d : 0;
+  const bool iIsRight = dx < size;
+  const int shift = iIsRight ? dx : 256 - dx;
+  for (int n = 0; n < size - d; ++n, ++rowI, ++rowJ) {
+    const uint32_t left = iIsRight ? SpriteRow(patternJ, rowJ, size) : SpriteRow(patternI, rowI, size);
+    const uint32_t right = iIsRight ? SpriteRow(patternI, rowI, size) : SpriteRow(patternJ, rowJ, size);
+    if (left & (right >> shift)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void CheckSpriteCollision() {
+  vdp.status[0] = (vdp.status[0] & 0x9F) | 0x1F;
+  int count = 0;
+  while (count < 32 && VramAt(vdp.spriteAttributes + 4u * count) != 0xD0) ++count;
+  const int size = vdp.registers[1] & 0x02 ? 16 : 8;
+  const bool transparentSolid = vdp.registers[8] & 0x20;
+
+  int taking[32];
+  int taken = 0;
+  for (int i = 0; i < count; ++i)
+    if ((VramAt(vdp.spriteAttributes + 4u * i + 3) & 0x0F) != 0 || transparentSolid) taking[taken++] = i;
+
+  for (int p = 0; p < taken; ++p) {
+    for (int q = p + 1; q < taken; ++q) {
+      if (SpritesOverlap(taking[p], taking[q], size)) {
+        vdp.status[0] |= 0x3F;
+        return;
+      }
+    }
+  }
+}

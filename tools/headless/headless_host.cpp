@@ -1,25 +1,65 @@
 #include "headless_host.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "machine/config.h"
+#include "media/state_file.h"
+#include "machine_dump.h"
 #include "machine/user_input.h"
+#include "png_file.h"
 #include "sound/sound.h"
 #include "video/renderer.h"
+#include "video/vdp.h"
+#include "wav_capture.h"
 
 HeadlessOptions headlessOptions;
 long headlessFrameCount;
+long headlessShownCount;
+uint16_t headlessScreen[320 * 240];
 
 namespace {
 
+constexpr int HeadlessPitch = 320 * 2;
+double emulatedSeconds;
+bool captureFailed;
+bool stateSaved;  // --save-state done
+std::string benchProgram;
+
+// The benchmark program is built beside the runner, in z80/ of the build folder.
+std::string FindBenchProgram() {
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return {};
+  self[length] = '\0';
+  std::string path(self);
+  path = path.substr(0, path.rfind('/') + 1) + "z80/bench_busy.bin";
+  return access(path.c_str(), R_OK) == 0 ? path : std::string();
+}
+
 int FrontEndOpen() {
-  frameBuffer = static_cast<uint16_t*>(std::calloc(screenWidth * screenHeight, sizeof(uint16_t)));
+  ResetUserInput();
+  if (screenWidth * screenHeight > 320 * 240) return 0;
+  frameBuffer = static_cast<uint16_t*>(std::calloc(static_cast<size_t>(screenWidth) * screenHeight, sizeof(uint16_t)));
   if (!frameBuffer) return 0;
+  std::memset(headlessScreen, 0, sizeof headlessScreen);
+  headlessFrameCount = 0;
+  headlessShownCount = 0;
+  emulatedSeconds = 0;
+  // With --bench and no cartridge of the user's, run our busy program.
+  if (headlessOptions.bench && std::strcmp(machineConfig.cartridgeAFileName, "CARTA.ROM") == 0 &&
+      access("CARTA.ROM", R_OK) != 0) {
+    benchProgram = FindBenchProgram();
+    if (!benchProgram.empty()) machineConfig.cartridgeAFileName = benchProgram.c_str();
+  }
   BuildHostColourTables();
-  SoundOpen(22000, 0);
+  SoundOpen(22000, machineConfig.verbose);
   return 1;
 }
 
@@ -28,13 +68,58 @@ void FrontEndClose() {
   std::free(frameBuffer);
   frameBuffer = nullptr;
   SoundClose();
+  ClearMessage();
 }
 
-void HeadlessShowFrame() {}
+bool SaveScreen(const char* fileName) {
+  std::string error;
+  if (WritePng565(fileName, headlessScreen, screenWidth, screenHeight, &error)) return true;
+  HeadlessOptionError("cannot write the screenshot '%s': %s", fileName, error.c_str());
+  captureFailed = true;
+  return false;
+}
+
+// The same steps as on a real screen, without the pacing.
+void HeadlessShowFrame() {
+  ComposeFrame(reinterpret_cast<uint8_t*>(headlessScreen), HeadlessPitch);
+  ChooseFrameRate();
+  ++headlessShownCount;
+  const HeadlessOptions& options = headlessOptions;
+  if (options.screenshotEvery > 0 && headlessShownCount % options.screenshotEvery == 0) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/frame-%06ld.png", headlessFrameCount);
+    if (!SaveScreen((options.screenshotFolder + name).c_str())) quitRequested = 1;
+  }
+}
+
+// Scripted buttons arrive as the events of a real device would: releases
+// that fall due first, then new presses.
+void DeliverPresses(long frame) {
+  for (const ButtonPress& press : headlessOptions.presses)
+    if (frame == press.frame + press.length)
+      for (auto b = press.buttons.rbegin(); b != press.buttons.rend(); ++b) ButtonEvent(*b, false);
+  for (const ButtonPress& press : headlessOptions.presses)
+    if (frame == press.frame)
+      for (int button : press.buttons) ButtonEvent(button, true);
+}
 
 void HeadlessPollInput() {
+  DeliverPresses(headlessFrameCount);
+  emulatedSeconds += (vdp.registers[9] & 0x02) ? 1.0 / 50 : 1.0 / 60;
   ++headlessFrameCount;
-  if (headlessOptions.frames >= 0 && headlessFrameCount >= headlessOptions.frames) quitRequested = 1;
+  WavCaptureFrame();
+  if (headlessOptions.frames >= 0 && headlessFrameCount >= headlessOptions.frames) {
+    quitRequested = 1;
+    if (!headlessOptions.dumpFile.empty() && !WriteMachineDump(headlessOptions.dumpFile.c_str())) captureFailed = true;
+  }
+  // The run ends at this poll, whatever asked for it: save the machine as it stands.
+  if (quitRequested && !headlessOptions.saveStateFile.empty() && !stateSaved) {
+    stateSaved = true;
+    if (!SaveState(headlessOptions.saveStateFile.c_str())) {
+      std::fprintf(stderr, "vexa-headless: cannot save the state to '%s'\n", headlessOptions.saveStateFile.c_str());
+      captureFailed = true;
+    }
+  }
 }
 
 // RGB 5:6:5, the screen format of the target device.
@@ -47,63 +132,34 @@ void PauseAudio(int) {}
 void NoLock() {}
 void CloseAudio() {}
 
-bool ParseCount(const char* text, long& value) {
-  char* end = nullptr;
-  value = std::strtol(text, &end, 10);
-  return end != text && *end == '\0' && value >= 0;
-}
-
 }  // namespace
 
 const HostInterface headlessHost = {FrontEndOpen, FrontEndClose, HeadlessShowFrame, HeadlessPollInput, MapRgb,
-                                    OpenAudio,    PauseAudio,    NoLock,    NoLock,    CloseAudio};
-
-int TakeHeadlessOptions(int argc, char** argv) {
-  int kept = 1;
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (std::strncmp(arg, "--", 2) != 0) {
-      argv[kept++] = argv[i];
-      continue;
-    }
-    auto needValue = [&](const char* what) -> const char* {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "%s: %s needs %s\n", argv[0], arg, what);
-        return nullptr;
-      }
-      return argv[++i];
-    };
-    if (std::strcmp(arg, "--frames") == 0) {
-      const char* value = needValue("a number of frames");
-      if (!value) return -1;
-      if (!ParseCount(value, headlessOptions.frames)) {
-        std::fprintf(stderr, "%s: --frames needs a number of frames, not '%s'\n", argv[0], value);
-        return -1;
-      }
-    } else if (std::strcmp(arg, "--bench") == 0) {
-      headlessOptions.bench = true;
-    } else {
-      std::fprintf(stderr, "%s: Unknown option '%s'\n", argv[0], arg);
-      return -1;
-    }
-  }
-  argv[kept] = nullptr;
-  return kept;
-}
+                                    OpenAudio,    PauseAudio,    NoLock,            NoLock,            CloseAudio};
 
 int HeadlessMain(int argc, char** argv) {
   argc = TakeHeadlessOptions(argc, argv);
   if (argc < 0) return 2;
+  if (headlessOptions.bench && headlessOptions.frames < 0) headlessOptions.frames = 6000;
   SetHost(&headlessHost);
+  captureFailed = false;
+  stateSaved = false;
   const auto start = std::chrono::steady_clock::now();
-  const int status = ProgramMain(argc, argv);
+  if (!headlessOptions.wavFile.empty() && !WavCaptureOpen(headlessOptions.wavFile.c_str())) return 2;
+  int status = ProgramMain(argc, argv);
+  if (!WavCaptureClose()) captureFailed = true;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!headlessOptions.screenshotFile.empty()) SaveScreen(headlessOptions.screenshotFile.c_str());
+  if (captureFailed && status == 0) status = 2;
   if (headlessOptions.bench) {
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double frameRate = 60.0;
-    const double emulatedSeconds = headlessFrameCount / frameRate;
-    std::fprintf(stderr, "frames %ld, wall seconds %.3f, real time x%.1f\n", headlessFrameCount, seconds,
-                 seconds > 0 ? emulatedSeconds / seconds : 0.0);
+    std::fflush(stdout);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::fprintf(stderr,
+                 "frames %ld, emulated seconds %.2f, wall seconds %.3f, real time x%.1f, peak memory %ld kB%s%s\n",
+                 headlessFrameCount, emulatedSeconds, seconds, seconds > 0 ? emulatedSeconds / seconds : 0.0,
+                 usage.ru_maxrss, benchProgram.empty() ? "" : ", program ",
+                 benchProgram.empty() ? "" : benchProgram.c_str());
   }
   return status;
 }

@@ -2,18 +2,59 @@
 // are captured for tests, benchmarks and scripted runs.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "machine/host.h"
 
+// GP2X buttons held from emulated frame `frame` for `length` frames. They are
+// pressed in the order given and released in the reverse order, so that a
+// shifted press (R+A) is also released as a shifted one.
+struct ButtonPress {
+  long frame = 0;
+  long length = 0;
+  std::vector<int> buttons;
+};
+
 struct HeadlessOptions {
-  long frames = -1;       // stop after this many emulated frames; -1: never
-  bool bench = false;     // print frames, wall seconds and real-time multiple
+  long frames = -1;                // stop after this many emulated frames; -1: never
+  bool bench = false;              // print frames, seconds, real-time multiple and memory
+  std::string screenshotFile;      // the last shown frame, as PNG; empty: none
+  long screenshotEvery = 0;        // every K-th shown frame into screenshotFolder; 0: none
+  std::string screenshotFolder;
+  std::vector<ButtonPress> presses;
+  std::string dumpFile;            // machine dump at the end of a --frames run; empty: none
+  std::string saveStateFile;       // state saved when the run ends; empty: none
+  std::string wavFile;             // the mixed sound as WAV; empty: none
 };
 
 extern HeadlessOptions headlessOptions;
 extern const HostInterface headlessHost;
 // Emulated frames so far (counted at every input poll, once per frame).
 extern long headlessFrameCount;
+// Screen updates so far, and the picture of the last one.
+extern long headlessShownCount;
+extern uint16_t headlessScreen[320 * 240];
+
+// One row per "--" option of the headless runner. `take` gets the option's
+// values (valueCount of them) and returns false after printing a message
+// with HeadlessOptionError. To add an option, add a field above and a row
+// to the table in headless_options.cpp.
+struct HeadlessOption {
+  const char* name;
+  int valueCount;
+  const char* valueText;  // what the values are, for the missing-value message
+  bool (*take)(char** values);
+};
+extern const HeadlessOption headlessOptionTable[];
+extern const int headlessOptionCount;
+
+// Prints "vexa-headless: <message>" to standard error; returns false.
+bool HeadlessOptionError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Base-10 whole number of at least `minimum`, and nothing else.
+bool ParseNumber(const char* text, long minimum, long& value);
+// Names joined with + ("R+A") into GP2X button numbers.
+bool ParseButtons(const char* text, std::vector<int>& buttons);
 
 // Removes the headless runner's own "--" options from argv, filling
 // headlessOptions; returns the new argc, or -1 after printing a message.

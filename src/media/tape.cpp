@@ -1,0 +1,100 @@
+#include "media/tape.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "machine/machine.h"
+#include "media/bios_traps.h"
+
+const uint8_t CassetteHeader[8] = {0x1F, 0xA6, 0xDE, 0xBA, 0xCC, 0x13, 0x7D, 0x74};
+
+namespace {
+
+// A stdio update stream needs a seek between reading and writing; remember
+// what the last operation on which stream was.
+enum class TapeDirection { Unknown, Reading, Writing };
+FILE* lastStream;
+TapeDirection lastDirection = TapeDirection::Unknown;
+
+void Turn(FILE* tape, TapeDirection direction) {
+  if (tape != lastStream || lastDirection != direction) std::fseek(tape, 0, SEEK_CUR);
+  lastStream = tape;
+  lastDirection = direction;
+}
+
+void Rewind(FILE* tape) {
+  std::rewind(tape);
+  lastStream = tape;
+  lastDirection = TapeDirection::Unknown;
+}
+
+// Moves forward to the next multiple of 8; false if that fails.
+bool AlignToBlock(FILE* tape) {
+  const long position = std::ftell(tape);
+  if (position < 0) return false;
+  lastStream = tape;
+  lastDirection = TapeDirection::Unknown;
+  if (position % 8 == 0) return true;
+  return std::fseek(tape, position + 8 - position % 8, SEEK_SET) == 0;
+}
+
+void Say(const char* text) {
+  if (MediaMessagesOn()) std::fputs(text, stdout);
+}
+
+}  // namespace
+
+void TapeFindHeader(Z80State& state) {
+  Say("TAPE: Looking for header...");
+  TrapSetCarry(state);
+  FILE* tape = tapeStream;
+  if (!tape) return Say("FAILED\n");
+  if (!AlignToBlock(tape)) {
+    Say("FAILED\n");
+    return Rewind(tape);
+  }
+  Turn(tape, TapeDirection::Reading);
+  uint8_t block[8];
+  for (;;) {
+    if (std::fread(block, 1, sizeof block, tape) != sizeof block) {
+      Rewind(tape);
+      return Say("FAILED\n");
+    }
+    if (std::memcmp(block, CassetteHeader, sizeof block) == 0) {
+      Say("OK\n");
+      return TrapSucceed(state);
+    }
+  }
+}
+
+void TapeReadByte(Z80State& state) {
+  TrapSetCarry(state);
+  FILE* tape = tapeStream;
+  if (!tape) return;
+  Turn(tape, TapeDirection::Reading);
+  const int byte = std::fgetc(tape);
+  if (byte == EOF) return Rewind(tape);
+  state.af.high = static_cast<uint8_t>(byte);
+  TrapSucceed(state);
+}
+
+// Writes go straight to the file, so a failure is reported to the program and
+// a finished save survives the emulator being stopped.
+void TapeWriteHeader(Z80State& state) {
+  TrapSetCarry(state);
+  FILE* tape = tapeStream;
+  if (!tape || !AlignToBlock(tape)) return;
+  Turn(tape, TapeDirection::Writing);
+  if (std::fwrite(CassetteHeader, 1, sizeof CassetteHeader, tape) != sizeof CassetteHeader) return;
+  if (std::fflush(tape) != 0) return;
+  TrapSucceed(state);
+}
+
+void TapeWriteByte(Z80State& state) {
+  TrapSetCarry(state);
+  FILE* tape = tapeStream;
+  if (!tape) return;
+  Turn(tape, TapeDirection::Writing);
+  if (std::fputc(state.af.high, tape) == EOF || std::fflush(tape) != 0) return;
+  TrapSucceed(state);
+}

@@ -1,0 +1,81 @@
+// GRAPHIC 1, GRAPHIC 2, MULTICOLOUR (sprite mode 1) and GRAPHIC 3 (sprite
+// mode 2): 32 names per line over pattern and colour tables.
+#include "video/render_common.h"
+
+namespace {
+// The 32 names of scrolled line y.
+const uint8_t* NameRow(int y, uint8_t* scratch) { return VramSpan(vdp.nameTable + (y >> 3) * 32, 32, scratch); }
+
+int ScrolledLine(int line) { return (line + vdp.registers[23]) & 255; }
+
+// GRAPHIC 2 and 3 pixels: the screen third selects a 2048-byte block of the
+// pattern and colour tables, under their mirroring masks.
+void Graphic2Pixels(uint16_t* out, int y) {
+  uint8_t scratch[32];
+  const uint8_t* names = NameRow(y, scratch);
+  const uint32_t block = (y & 7) + (y & 0xC0) * 32;
+  for (int c = 0; c < 32; ++c, out += 8) {
+    const uint32_t offset = block + names[c] * 8;
+    const uint8_t colour = VramByte(vdp.colourTable + (offset & vdp.colourMask));
+    const uint8_t bits = VramByte(vdp.patternTable + (offset & vdp.patternMask));
+    PatternPixels(out, bits, static_cast<uint16_t>(hostPalette[colour >> 4]),
+                  static_cast<uint16_t>(hostPalette[colour & 15]));
+  }
+}
+}  // namespace
+
+void RenderGraphic1(int line) {
+  const uint16_t border = PaletteColour(vdp.backgroundColour);
+  uint16_t* out = LineStart(line, border);
+  if (!out) return;
+  if (!DisplayEnabled()) return FillPixels(out, 256, border);
+  const int y = ScrolledLine(line);
+  uint8_t scratch[32];
+  const uint8_t* names = NameRow(y, scratch);
+  const uint32_t patterns = vdp.patternTable + (y & 7);
+  for (int c = 0; c < 32; ++c) {
+    const uint8_t colour = VramByte(vdp.colourTable + (names[c] >> 3));
+    PatternPixels(out + 8 * c, VramByte(patterns + names[c] * 8), static_cast<uint16_t>(hostPalette[colour >> 4]),
+                  static_cast<uint16_t>(hostPalette[colour & 15]));
+  }
+  DrawSpritesMode1(y, out);
+}
+
+void RenderGraphic2(int line) {
+  const uint16_t border = PaletteColour(vdp.backgroundColour);
+  uint16_t* out = LineStart(line, border);
+  if (!out) return;
+  if (!DisplayEnabled()) return FillPixels(out, 256, border);
+  const int y = ScrolledLine(line);
+  Graphic2Pixels(out, y);
+  DrawSpritesMode1(y, out);
+}
+
+void RenderMulticolour(int line) {
+  const uint16_t border = PaletteColour(vdp.backgroundColour);
+  uint16_t* out = LineStart(line, border);
+  if (!out) return;
+  if (!DisplayEnabled()) return FillPixels(out, 256, border);
+  const int y = ScrolledLine(line);
+  uint8_t scratch[32];
+  const uint8_t* names = NameRow(y, scratch);
+  const uint32_t patterns = vdp.patternTable + ((y >> 2) & 7);
+  for (int c = 0; c < 32; ++c) {
+    const uint8_t block = VramByte(patterns + names[c] * 8);
+    FillPixels(out + 8 * c, 4, static_cast<uint16_t>(hostPalette[block >> 4]));
+    FillPixels(out + 8 * c + 4, 4, static_cast<uint16_t>(hostPalette[block & 15]));
+  }
+  DrawSpritesMode1(y, out);
+}
+
+void RenderGraphic3(int line) {
+  const uint16_t border = PaletteColour(vdp.backgroundColour);
+  uint16_t* out = LineStart(line, border);
+  if (!out) return;
+  if (!DisplayEnabled()) return FillPixels(out, 256, border);
+  uint8_t sprites[spriteLineLength];
+  SpriteSpan span;
+  BuildSpriteLine(line, sprites, &span);
+  Graphic2Pixels(out, ScrolledLine(line));
+  MergeSpriteLine(out, sprites, hostPalette, span);
+}

@@ -1,0 +1,96 @@
+// The two sprite engines: sprite mode 1 drawn over a finished line (modes
+// 1-3) and sprite mode 2 resolved into a colour line that the renderers of
+// modes 4-8 and the YJK display lay over their pixels.
+#include <algorithm>
+#include <cstring>
+
+#include "video/render_common.h"
+
+namespace {
+bool SpritesDisabled() { return (vdp.registers[8] & 0x02) != 0; }
+int SpriteSize() { return (vdp.registers[1] & 0x02) ? 16 : 8; }
+
+// The pattern row of a sprite, left byte in bits 15-8, right byte (16 x 16
+// sprites only) in bits 7-0.
+uint32_t SpriteRowBits(int pattern, int row, int size) {
+  if (size == 16) pattern &= 0xFC;
+  const uint32_t base = vdp.spritePatterns + static_cast<uint32_t>(pattern) * 8 + row;
+  uint32_t bits = static_cast<uint32_t>(VramByte(base)) << 8;
+  if (size == 16) bits |= VramByte(base + 16);
+  return bits;
+}
+
+// Sprites on line y of the attribute table, scanned from sprite 0 until the
+// end marker, sprite 31 or the per-line limit. Stores the sprite numbers and
+// their top lines (Y'), returns how many.
+int FindSprites(int y, int size, int endMarker, int limit, int scroll, int* numbers, int* tops) {
+  int count = 0;
+  for (int n = 0; n < 32 && count < limit; ++n) {
+    const int spriteY = VramByte(vdp.spriteAttributes + 4 * n);
+    if (spriteY == endMarker) break;
+    int top = (spriteY - scroll) & 255;
+    if (top > 256 - size) top -= 256;
+    if (top < y && y <= top + size) {
+      numbers[count] = n;
+      tops[count] = top;
+      ++count;
+    }
+  }
+  return count;
+}
+}  // namespace
+
+void DrawSpritesMode1(int y, uint16_t* pixels) {
+  // Sprites disabled by R#8 bit 1 are not drawn, as in sprite mode 2.
+  if (SpritesDisabled()) return;
+  const int size = SpriteSize();
+  int numbers[4], tops[4];
+  int count = FindSprites(y, size, 208, 4, 0, numbers, tops);
+  // Last found first, so that lower-numbered sprites cover higher ones.
+  while (count-- > 0) {
+    const uint32_t attribute = vdp.spriteAttributes + 4 * numbers[count];
+    const uint8_t colourByte = VramByte(attribute + 3);
+    const int colour = colourByte & 15;
+    if (colour == 0) continue;
+    const int x = VramByte(attribute + 1) - ((colourByte & 0x80) ? 32 : 0);
+    if (x <= -size) continue;
+    const uint32_t bits = SpriteRowBits(VramByte(attribute + 2), y - tops[count] - 1, size);
+    const uint16_t host = static_cast<uint16_t>(hostPalette[colour]);
+    for (int k = 0; k < size; ++k) {
+      const int px = x + k;
+      if ((bits & (0x8000u >> k)) && px >= 0 && px <= 255) pixels[px] = host;
+    }
+  }
+}
+
+int BuildSpriteLine(int line, uint8_t* buffer, SpriteSpan* span) {
+  std::memset(buffer + spriteLineLeft, 0, 256);
+  int first = 256, end = 0;
+  if (span) *span = SpriteSpan{};
+  if (SpritesDisabled()) return 0;
+  const int size = SpriteSize();
+  int numbers[8], tops[8];
+  const int found = FindSprites(line, size, 216, 8, vdp.registers[23], numbers, tops);
+  // Last found first; a sprite is ORed onto what is built when the sprite
+  // drawn just before it (the next higher-numbered one) has CC set.
+  int carry = 0;
+  for (int i = found - 1; i >= 0; --i) {
+    const int n = numbers[i];
+    const int row = line - tops[i] - 1;
+    const uint8_t c = VramByte(vdp.spriteAttributes - 512 + 16 * n + row);
+    const uint8_t colour = c & 15;
+    if (colour != 0) {
+      const uint32_t attribute = vdp.spriteAttributes + 4 * n;
+      const int offset = VramByte(attribute + 1) + ((c & 0x80) ? 0 : spriteLineLeft);
+      first = std::min(first, std::max(offset - spriteLineLeft, 0));
+      end = std::max(end, std::min(offset - spriteLineLeft + size, 256));
+      uint8_t* start = buffer + offset;
+      const uint32_t bits = SpriteRowBits(VramByte(attribute + 2), row, size);
+      for (int k = 0; k < size; ++k)
+        if (bits & (0x8000u >> k)) start[k] = carry ? (start[k] | colour) : colour;
+    }
+    carry = (c >> 6) & 1;
+  }
+  if (span && first < end) *span = SpriteSpan{first, end};
+  return found;
+}

@@ -1,0 +1,56 @@
+// The headless runner over the real core and the free ROMs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/run.h"
+
+namespace {
+
+TEST(Headless, RunsTheFreeBiosForSomeFramesAndExits) {
+  for (const char* model : {"-msx1", "-msx2", "-msx2+"}) {
+    const std::string folder = CopyOfRunFolder("vexa-headless-run");
+    const CommandResult run = RunCommand(HeadlessProgram() + " --frames 10 " + model, folder);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("RUNNING ROM CODE...\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("EXITED at PC = "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Shutting down...\n"), std::string::npos) << run.output;
+    std::filesystem::remove_all(folder);
+  }
+}
+
+TEST(Headless, BenchReportsTheRun) {
+  const CommandResult run = RunCommand(HeadlessProgram() + " --frames 20 --bench", VEXA_RUN_DIR);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("frames 20"), std::string::npos) << run.output;
+}
+
+TEST(Headless, BadOwnOptionsAreRefused) {
+  const struct {
+    const char* arguments;
+    const char* message;
+  } cases[] = {
+      {"--frames", "--frames needs a number of frames"},
+      {"--frames ten", "--frames needs a number of frames, not 'ten'"},
+      {"--frames -3", "--frames needs a number of frames, not '-3'"},
+      {"--colour", "Unknown option '--colour'"},
+  };
+  for (const auto& c : cases) {
+    const CommandResult run = RunCommand(HeadlessProgram() + " " + c.arguments, VEXA_RUN_DIR);
+    EXPECT_EQ(run.status, 2) << c.arguments;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("RUNNING"), std::string::npos) << run.output;
+  }
+}
+
+TEST(Program, MissingRomsStillExitCleanly) {
+  const std::string folder = CopyOfRunFolder("vexa-no-roms");
+  std::filesystem::remove(std::filesystem::path(folder) / "msx2p.rom");
+  const CommandResult run = RunCommand(HeadlessProgram() + " --frames 5", folder);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("  Opening MSX2P.ROM...FAILED\n"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("RUNNING"), std::string::npos) << run.output;
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace

@@ -1,0 +1,259 @@
+// Start-up and shut-down against small fixture ROMs in a temporary folder.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bus/memory.h"
+#include "cpu/z80.h"
+#include "machine/config.h"
+#include "machine/host.h"
+#include "machine/machine.h"
+#include "machine/user_input.h"
+#include "video/renderer.h"
+#include "video/vdp.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A host that asks to quit at the first input poll, so that the machine runs
+// for one frame.
+int OpenNothing() { return 1; }
+void Nothing() {}
+void Quit() { quitRequested = 1; }
+uint16_t Grey(uint8_t r, uint8_t, uint8_t) { return r; }
+int NoAudio(int, int*, AudioCallbackFunction) { return 0; }
+void NoPause(int) {}
+const HostInterface quittingHost = {OpenNothing, Nothing, Nothing, Quit, Grey, NoAudio, NoPause, Nothing, Nothing, Nothing};
+
+void WriteFile(const fs::path& path, size_t size, uint8_t fill = 0x00) {
+  std::ofstream out(path, std::ios::binary);
+  std::vector<char> bytes(size, static_cast<char>(fill));
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class StartUp : public testing::Test {
+ protected:
+  void SetUp() override {
+    previous = fs::current_path();
+    folder = fs::temp_directory_path() / ("vexa-startup-" + std::to_string(getpid()) + "-" +
+                                          testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::current_path(folder);
+    SetHost(&quittingHost);
+    InstallRenderers();
+  }
+  void TearDown() override {
+    fs::current_path(previous);
+    fs::remove_all(folder);
+  }
+
+  // Parses the words and starts the machine; returns what start-up printed.
+  std::string Start(std::vector<std::string> words, int* result = nullptr) {
+    words.insert(words.begin(), "vexa");
+    arguments = words;
+    std::vector<char*> argv;
+    for (std::string& word : arguments) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    ParseCommandLine(static_cast<int>(arguments.size()), argv.data());
+    testing::internal::CaptureStdout();
+    const int status = StartMachine();
+    if (result) *result = status;
+    return testing::internal::GetCapturedStdout();
+  }
+  std::string Stop() {
+    testing::internal::CaptureStdout();
+    StopMachine();
+    return testing::internal::GetCapturedStdout();
+  }
+
+  fs::path previous, folder;
+  std::vector<std::string> arguments;
+};
+
+TEST_F(StartUp, Msx2PlusMessagesAndTrapPatches) {
+  WriteFile("msx2p.rom", 32768);
+  WriteFile("msx2pext.rom", 16384);
+  WriteFile("disk.rom", 16384);
+  int status = 0;
+  const std::string out = Start({}, &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(out,
+            "Allocating 16kB for empty space...OK\n"
+            "Allocating 128kB for VRAM...OK\n"
+            "Allocating 16x16kB RAM pages...OK\n"
+            "Loading MSX2+ ROMs:\n"
+            "  Opening MSX2P.ROM...OK\n"
+            "  Opening MSX2PEXT.ROM...OK\n"
+            "  Opening DISK.ROM...OK\n"
+            "  Patching BIOS: 00E1..00E4..00E7..00EA..00ED..00F0..00F3..OK\n"
+            "  Patching BDOS: 4010..4013..4016..401C..401F..OK\n"
+            "Loading other ROMs: OK\n"
+            "Loading DEFAULT.FNT font...FAILED\n"
+            "Attaching normal joystick to joystick port A\n"
+            "Attaching nothing to joystick port B\n"
+            "Initializing memory mappers...OK\n"
+            "Initializing VDP, PSG, OPLL, SCC, and CPU...OK\n"
+            "  228 CPU cycles per HBlank\n"
+            "  59736 CPU cycles per VBlank\n"
+            "  262 scanlines\n"
+            "Loading state from CARTA.sta...FAILED\n"
+            "RUNNING ROM CODE...\n"
+            "EXITED at PC = " +
+                out.substr(out.find("PC = ") + 5, 5) + ".\n");
+  // The trap bytes land in the images: BIOS in slot 0, disk ROM in slot 3-1.
+  const uint8_t trap[3] = {0xED, 0xFE, 0xC9};
+  for (uint16_t address : {0x00E1, 0x00E4, 0x00E7, 0x00EA, 0x00ED, 0x00F0, 0x00F3})
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(slotMap[0][0][0][address + i], trap[i]) << address;
+  for (uint16_t address : {0x4010, 0x4013, 0x4016, 0x401C, 0x401F})
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(slotMap[3][1][2][(address & 0x1FFF) + i], trap[i]) << address;
+  EXPECT_EQ(slotMap[3][1][2][0x0019], 0x00);  // 0x4019 is left alone
+  // RAM mapper reset: slot 3-2 shows segments 3, 2, 1, 0.
+  EXPECT_EQ(slotMap[3][2][0], ramData + 3 * SegmentSize);
+  EXPECT_EQ(slotMap[3][2][7], ramData + 0 * SegmentSize + PageSize);
+  EXPECT_EQ(slotMap[1][0][4], emptyPage);
+  Stop();
+}
+
+TEST_F(StartUp, MissingSystemRomStopsTheStart) {
+  WriteFile("msx2.rom", 32768);
+  WriteFile("msx2ext.rom", 1000);  // too short
+  int status = 1;
+  const std::string out = Start({"-msx2"}, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(out.find("  Opening MSX2.ROM...OK\n  Opening MSX2EXT.ROM...FAILED\n"), std::string::npos);
+  EXPECT_EQ(out.find("RUNNING"), std::string::npos);
+  EXPECT_EQ(Stop(), "");
+}
+
+struct ClampCase {
+  std::vector<std::string> words;
+  int ramPages, vramPages;
+};
+
+TEST_F(StartUp, MemorySizesAreClamped) {
+  WriteFile("msx.rom", 32768);
+  WriteFile("msx2p.rom", 32768);
+  WriteFile("msx2pext.rom", 16384);
+  WriteFile("msx2.rom", 32768);
+  WriteFile("msx2ext.rom", 16384);
+  const ClampCase cases[] = {
+      {{"-msx1", "-ram", "2", "-vram", "3"}, 4, 4},
+      {{"-msx1", "-vram", "9"}, 16, 2},
+      {{"-ram", "20"}, 32, 8},
+      {{"-ram", "300"}, 8, 8},
+      {{"-ram", "none"}, 8, 8},
+      {{"-msx2", "-vram", "4"}, 16, 8},
+  };
+  for (const ClampCase& c : cases) {
+    Start(c.words);
+    EXPECT_EQ(machineConfig.ramPages, c.ramPages) << c.words[1];
+    EXPECT_EQ(machineConfig.vramPages, c.vramPages) << c.words[1];
+    EXPECT_EQ(ramSegmentMask, c.ramPages - 1);
+    Stop();
+  }
+}
+
+struct StateNameCase {
+  std::vector<std::string> words;
+  const char* stateName;
+};
+
+TEST_F(StartUp, StateFileNameIsDerivedFromTheCartridge) {
+  WriteFile("msx2p.rom", 32768);
+  WriteFile("msx2pext.rom", 16384);
+  const StateNameCase cases[] = {
+      {{}, "CARTA.sta"},
+      {{"game.v2.rom"}, "game.v2.sta"},
+      {{"noext"}, "noext.sta"},
+      {{"-state", "mine.sav", "game.rom"}, "mine.sav"},
+  };
+  for (const StateNameCase& c : cases) {
+    const std::string out = Start(c.words);
+    EXPECT_NE(out.find(std::string("Loading state from ") + c.stateName + "...FAILED\n"), std::string::npos)
+        << out;
+    Stop();
+  }
+}
+
+TEST_F(StartUp, ClockMemoryIsSavedOnlyWhenChanged) {
+  WriteFile("msx2p.rom", 32768);
+  WriteFile("msx2pext.rom", 16384);
+  Start({});
+  // Default contents: block 2 registers 4 to 8.
+  EXPECT_EQ(cmos[2 * 13 + 4], 0x28);
+  EXPECT_EQ(cmos[2 * 13 + 8], 0x04);
+  EXPECT_EQ(Stop().find("CMOS"), std::string::npos);
+  EXPECT_FALSE(fs::exists("CMOS.ROM"));
+
+  Start({});
+  cmos[0] = 0x0A;
+  cmosDirty = true;
+  EXPECT_EQ(Stop(), "Writing CMOS.ROM...OK\n");
+  const std::vector<uint8_t> saved = ReadFile("CMOS.ROM");
+  ASSERT_EQ(saved.size(), 52u);
+  EXPECT_EQ(saved[0], 0x0A);
+
+  // The saved file is read back at the next start.
+  fs::rename("CMOS.ROM", "cmos.rom");
+  const std::string out = Start({});
+  EXPECT_NE(out.find("Loading other ROMs: CMOS.ROM..OK\n"), std::string::npos);
+  EXPECT_EQ(cmos[0], 0x0A);
+  Stop();
+}
+
+TEST(AtomicSave, FailedWriteKeepsThePreviousFile) {
+  const fs::path dir = fs::temp_directory_path() / ("vexa-save-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string target = (dir / "CMOS.ROM").string();
+  const uint8_t first[4] = {1, 2, 3, 4};
+  ASSERT_TRUE(WriteFileAtomically(target.c_str(), first, sizeof first));
+  // A folder in the way of the temporary file makes the write fail.
+  fs::create_directories(target + ".tmp");
+  const uint8_t second[4] = {9, 9, 9, 9};
+  EXPECT_FALSE(WriteFileAtomically(target.c_str(), second, sizeof second));
+  EXPECT_EQ(ReadFile(target), std::vector<uint8_t>({1, 2, 3, 4}));
+  fs::remove_all(target + ".tmp");
+  EXPECT_TRUE(WriteFileAtomically(target.c_str(), second, sizeof second));
+  EXPECT_EQ(ReadFile(target), std::vector<uint8_t>({9, 9, 9, 9}));
+  EXPECT_FALSE(fs::exists(target + ".tmp"));
+  fs::remove_all(dir);
+}
+
+TEST(RomFile, ShortFilesAndWholeFiles) {
+  const fs::path dir = fs::temp_directory_path() / ("vexa-rom-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string name = (dir / "x.rom").string();
+  WriteFile(name, 100, 0x5A);
+  uint8_t buffer[200] = {};
+  EXPECT_EQ(LoadRomFile(name.c_str(), 200, buffer), nullptr);  // short read
+  EXPECT_EQ(LoadRomFile(name.c_str(), 0, buffer), nullptr);    // whole file needs no buffer
+  std::fill(std::begin(buffer), std::end(buffer), 0);
+  EXPECT_EQ(LoadRomFile(name.c_str(), 50, buffer), buffer);
+  EXPECT_EQ(buffer[49], 0x5A);
+  EXPECT_EQ(buffer[50], 0x00);
+  long size = 0;
+  uint8_t* whole = LoadRomFile(name.c_str(), 0, nullptr, &size);
+  ASSERT_NE(whole, nullptr);
+  EXPECT_EQ(size, 100);
+  EXPECT_EQ(LoadRomFile((dir / "missing.rom").string().c_str(), 10, nullptr), nullptr);
+  StopMachine();  // frees the blocks
+  fs::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// The headless runner's own "--" options.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "bus/ports.h"
+#include "headless_host.h"
+#include "machine/user_input.h"
+
+namespace {
+
+bool TakeFrames(char** values) {
+  if (!ParseNumber(values[0], 0, headlessOptions.frames))
+    return HeadlessOptionError("--frames needs a number of frames, not '%s'", values[0]);
+  return true;
+}
+
+bool TakeBench(char**) {
+  headlessOptions.bench = true;
+  return true;
+}
+
+bool TakeWav(char** values) {
+  if (!*values[0]) return HeadlessOptionError("--wav needs a file name");
+  headlessOptions.wavFile = values[0];
+  return true;
+}
+
+bool TakeScreenshot(char** values) {
+  if (!*values[0]) return HeadlessOptionError("--screenshot needs a file name");
+  headlessOptions.screenshotFile = values[0];
+  return true;
+}
+
+bool TakeScreenshotEvery(char** values) {
+  if (!ParseNumber(values[0], 1, headlessOptions.screenshotEvery))
+    return HeadlessOptionError("--screenshot-every needs a number of frames of at least 1, not '%s'", values[0]);
+  const char* folder = values[1];
+  if (!*folder) return HeadlessOptionError("--screenshot-every needs a folder");
+  struct stat info;
+  if (stat(folder, &info) != 0) {
+    if (mkdir(folder, 0777) != 0)
+      return HeadlessOptionError("--screenshot-every: cannot create the folder '%s': %s", folder,
+                                 std::strerror(errno));
+  } else if (!S_ISDIR(info.st_mode)) {
+    return HeadlessOptionError("--screenshot-every: '%s' is not a folder", folder);
+  }
+  headlessOptions.screenshotFolder = folder;
+  return true;
+}
+
+// Fixes the clock chip's local time, so that runs are deterministic.
+bool TakeTime(char** values) {
+  if (!RtcFixTime(values[0]))
+    return HeadlessOptionError("--time needs a local time YYYY-MM-DDTHH:MM:SS (1980-2079), not '%s'", values[0]);
+  return true;
+}
+
+bool TakeSaveState(char** values) {
+  if (!*values[0]) return HeadlessOptionError("--save-state needs a file name");
+  headlessOptions.saveStateFile = values[0];
+  return true;
+}
+
+bool TakeDumpState(char** values) {
+  if (!*values[0]) return HeadlessOptionError("--dump-state needs a file name");
+  headlessOptions.dumpFile = values[0];
+  return true;
+}
+
+// FRAME:BUTTONS:LENGTH
+bool TakePress(char** values) {
+  const char* text = values[0];
+  const char* firstColon = std::strchr(text, ':');
+  const char* lastColon = std::strrchr(text, ':');
+  if (!firstColon || firstColon == lastColon)
+    return HeadlessOptionError("--press needs FRAME:BUTTONS:LENGTH, not '%s'", text);
+  const std::string frame(text, firstColon);
+  const std::string buttons(firstColon + 1, lastColon);
+  ButtonPress press;
+  if (!ParseNumber(frame.c_str(), 0, press.frame))
+    return HeadlessOptionError("--press: '%s' is not a frame number in '%s'", frame.c_str(), text);
+  if (!ParseNumber(lastColon + 1, 1, press.length))
+    return HeadlessOptionError("--press: '%s' is not a length of at least 1 frame in '%s'", lastColon + 1, text);
+  if (!ParseButtons(buttons.c_str(), press.buttons)) return false;
+  headlessOptions.presses.push_back(press);
+  return true;
+}
+
+struct ButtonName {
+  const char* name;
+  int button;
+};
+constexpr ButtonName ButtonNames[] = {
+    {"UP", ButtonUp},     {"DOWN", ButtonDown},     {"LEFT", ButtonLeft},    {"RIGHT", ButtonRight},
+    {"START", ButtonStart}, {"SELECT", ButtonSelect}, {"R", ButtonR},          {"A", ButtonA},
+    {"B", ButtonB},       {"L", ButtonL},           {"VOLUP", ButtonVolumeUp}, {"VOLDOWN", ButtonVolumeDown},
+};
+
+}  // namespace
+
+const HeadlessOption headlessOptionTable[] = {
+    {"--frames", 1, "a number of frames", TakeFrames},
+    {"--bench", 0, "", TakeBench},
+    {"--screenshot", 1, "a file name", TakeScreenshot},
+    {"--screenshot-every", 2, "a number of frames and a folder", TakeScreenshotEvery},
+    {"--press", 1, "FRAME:BUTTONS:LENGTH", TakePress},
+    {"--time", 1, "a local time YYYY-MM-DDTHH:MM:SS", TakeTime},
+    {"--dump-state", 1, "a file name", TakeDumpState},
+    {"--wav", 1, "a file name", TakeWav},
+    {"--save-state", 1, "a file name", TakeSaveState},
+};
+const int headlessOptionCount = sizeof headlessOptionTable / sizeof headlessOptionTable[0];
+
+bool HeadlessOptionError(const char* format, ...) {
+  std::fprintf(stderr, "vexa-headless: ");
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
+  std::fputc('\n', stderr);
+  return false;
+}
+
+bool ParseNumber(const char* text, long minimum, long& value) {
+  if (*text < '0' || *text > '9') return false;
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtol(text, &end, 10);
+  return errno == 0 && *end == '\0' && value >= minimum;
+}
+
+bool ParseButtons(const char* text, std::vector<int>& buttons) {
+  buttons.clear();
+  const char* start = text;
+  while (true) {
+    const char* end = std::strchr(start, '+');
+    const size_t length = end ? static_cast<size_t>(end - start) : std::strlen(start);
+    bool known = false;
+    for (const ButtonName& entry : ButtonNames) {
+      if (std::strlen(entry.name) == length && std::strncmp(entry.name, start, length) == 0) {
+        buttons.push_back(entry.button);
+        known = true;
+        break;
+      }
+    }
+    if (!known)
+      return HeadlessOptionError(
+          "--press: unknown button '%.*s' in '%s' (buttons: UP DOWN LEFT RIGHT START SELECT R A B VOLUP VOLDOWN, "
+          "joined with +)",
+          static_cast<int>(length), start, text);
+    if (!end) return true;
+    start = end + 1;
+  }
+}
+
+int TakeHeadlessOptions(int argc, char** argv) {
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (std::strncmp(arg, "--", 2) != 0) {
+      argv[kept++] = argv[i];
+      continue;
+    }
+    const HeadlessOption* option = nullptr;
+    for (int k = 0; k < headlessOptionCount; ++k)
+      if (std::strcmp(arg, headlessOptionTable[k].name) == 0) option = &headlessOptionTable[k];
+    if (!option) {
+      HeadlessOptionError("Unknown option '%s'", arg);
+      return -1;
+    }
+    if (i + option->valueCount >= argc) {
+      HeadlessOptionError("%s needs %s", arg, option->valueText);
+      return -1;
+    }
+    if (!option->take(argv + i + 1)) return -1;
+    i += option->valueCount;
+  }
+  argv[kept] = nullptr;
+  return kept;
+}
