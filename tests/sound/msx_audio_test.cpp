@@ -305,6 +305,32 @@ TEST_F(MsxAudio, OutputIsLimited) {
     EXPECT_GT(peaks, 0);
 }
 
+TEST_F(MsxAudio, ReleaseRateZeroHoldsWhateverTheKeyScaleRate) {
+    PureSine(0, 1);
+    Write(0x23, 0x31);  // key scale rate on: the rate key reaches 9 at block 4
+    Write(0x83, 0x00);  // release rate 0
+    KeyOn(0, 580, 4);
+    Render(100);
+    Write(0xB0, (4 << 2) | 2);
+    EXPECT_EQ(synth->channels[0].carrier.envSpeed, 0u);
+    const double before = Rms(Render(2000));
+    EXPECT_NEAR(Rms(Render(2000)), before, before * 0.01);
+}
+
+TEST_F(MsxAudio, ResetSilencesDrumsForGood) {
+    Write(0x23 + 0x10, 0x21);
+    Write(0x63 + 0x10, 0xF0);
+    Write(0xA6, 0x40);
+    Write(0xB6, 4 << 2);
+    Write(0xBD, 0x30);
+    Render(100);
+    MsxAudioReset(synth);
+    Write(0x83 + 0x10, 0x0F);  // sustain level and release of the bass drum carrier
+    Write(0xA6, 0x40);
+    Write(0xB6, 4 << 2);
+    EXPECT_EQ(Rms(Render(500)), 0.0);
+}
+
 // ADPCM unit, through the chip's ports.
 
 TEST_F(MsxAudio, AdpcmPlaysAtTheNibbleRateAndRaisesEndOfSample) {
@@ -410,6 +436,44 @@ TEST_F(MsxAudio, AdpcmSampleMemoryStartsZeroedAndSurvivesReset) {
     LoadSample({9, 9, 9, 9});
     MsxAudioReset(synth);
     EXPECT_EQ(u->memory[0], 9);
+}
+
+TEST_F(MsxAudio, AdpcmRateDroppedToZeroBeforeTheFirstSample) {
+    LoadSample(std::vector<uint8_t>(64, 0x35));
+    Write(0x10, 0xFF);
+    Write(0x11, 0xFF);  // more than one nibble per sample
+    Write(0x12, 0xFF);
+    Write(0x07, 0x90);
+    Write(0x10, 0x00);
+    Write(0x11, 0x00);
+    Render(10);
+    EXPECT_EQ(synth->adpcmUnit->stepSize, 0u);
+}
+
+TEST(MsxAudioSmallMemory, AddressesMovedPastTheMemoryStopPlayback) {
+    MsxAudioSynth* s = MsxAudioCreate(14, kClock, kRate, 1);
+    ASSERT_NE(s, nullptr);
+    auto write = [s](uint8_t reg, uint8_t value) {
+        MsxAudioWritePort(s, 0, reg);
+        MsxAudioWritePort(s, 1, value);
+    };
+    write(0x0B, 0x0F);
+    write(0x0C, 0x00);  // 64 bytes
+    write(0x10, 0x00);
+    write(0x11, 0x80);
+    write(0x12, 0xFF);
+    write(0x07, 0x90);  // repeat
+    for (int i = 0; i < 100; i++) MsxAudioRenderSample(s);
+    ASSERT_EQ(s->adpcmUnit->playing, 1);
+    write(0x0B, 0xFF);
+    write(0x0C, 0xFF);  // stop far beyond the 1 KB memory
+    for (int i = 0; i < 2000; i++) MsxAudioRenderSample(s);
+    write(0x09, 0x00);
+    write(0x0A, 0x10);  // start beyond the memory
+    for (int i = 0; i < 2000; i++) MsxAudioRenderSample(s);
+    EXPECT_EQ(s->adpcmUnit->playing, 0);
+    EXPECT_EQ(s->adpcmUnit->endOfSample, 1);
+    MsxAudioDestroy(s);
 }
 
 TEST(MsxAudioWithoutAdpcm, PortsStillAnswer) {
