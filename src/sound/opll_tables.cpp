@@ -81,6 +81,7 @@ void OpllDecodePatch(const uint8_t* b, OperatorPatch* modulator, OperatorPatch* 
 
 void OpllBuildTables(uint32_t clock, uint32_t rate) {
     OpllTableSet& t = opllTables;
+    if (rate == 0) rate = 49716;  // no output rate: keep the chip's own
     scaleClock = clock;
     scaleRate = rate;
 
