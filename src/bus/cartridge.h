@@ -2,10 +2,16 @@
 #pragma once
 #include <cstdint>
 
+constexpr int SramSize = 16384;       // two 4 KB banks, each repeated once
+constexpr int SramFileSize = 8192;    // bank 0 then bank 1
+
 extern uint8_t* cartridgeRom[2];
 extern uint32_t cartridgeBlockMask[2];
-extern uint8_t cartridgeBanks[2][4];
+extern uint8_t cartridgeBanks[2][4];  // 0xFF in window 3: SRAM shown (Game Master 2)
 extern uint8_t* sram;
+
+// "GENERIC/8kB" ... "GMASTER2/SRAM"; "UNKNOWN" for 7 and above.
+const char* MapperTypeName(uint8_t type);
 
 int LoadCartridge(const char* fileName, int slotIndex);
 uint8_t GuessMapperType(const uint8_t* image, uint32_t size);

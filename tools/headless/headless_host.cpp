@@ -10,11 +10,14 @@
 #include <string>
 
 #include "machine/config.h"
+#include "media/state_file.h"
+#include "machine_dump.h"
 #include "machine/user_input.h"
 #include "png_file.h"
 #include "sound/sound.h"
 #include "video/renderer.h"
 #include "video/vdp.h"
+#include "wav_capture.h"
 
 HeadlessOptions headlessOptions;
 long headlessFrameCount;
@@ -26,6 +29,7 @@ namespace {
 constexpr int HeadlessPitch = 320 * 2;
 double emulatedSeconds;
 bool captureFailed;
+bool stateSaved;  // --save-state done
 std::string benchProgram;
 
 // The benchmark program is built beside the runner, in z80/ of the build folder.
@@ -103,7 +107,19 @@ void HeadlessPollInput() {
   DeliverPresses(headlessFrameCount);
   emulatedSeconds += (vdp.registers[9] & 0x02) ? 1.0 / 50 : 1.0 / 60;
   ++headlessFrameCount;
-  if (headlessOptions.frames >= 0 && headlessFrameCount >= headlessOptions.frames) quitRequested = 1;
+  WavCaptureFrame();
+  if (headlessOptions.frames >= 0 && headlessFrameCount >= headlessOptions.frames) {
+    quitRequested = 1;
+    if (!headlessOptions.dumpFile.empty() && !WriteMachineDump(headlessOptions.dumpFile.c_str())) captureFailed = true;
+  }
+  // The run ends at this poll, whatever asked for it: save the machine as it stands.
+  if (quitRequested && !headlessOptions.saveStateFile.empty() && !stateSaved) {
+    stateSaved = true;
+    if (!SaveState(headlessOptions.saveStateFile.c_str())) {
+      std::fprintf(stderr, "vexa-headless: cannot save the state to '%s'\n", headlessOptions.saveStateFile.c_str());
+      captureFailed = true;
+    }
+  }
 }
 
 // RGB 5:6:5, the screen format of the target device.
@@ -127,12 +143,16 @@ int HeadlessMain(int argc, char** argv) {
   if (headlessOptions.bench && headlessOptions.frames < 0) headlessOptions.frames = 6000;
   SetHost(&headlessHost);
   captureFailed = false;
+  stateSaved = false;
   const auto start = std::chrono::steady_clock::now();
+  if (!headlessOptions.wavFile.empty() && !WavCaptureOpen(headlessOptions.wavFile.c_str())) return 2;
   int status = ProgramMain(argc, argv);
+  if (!WavCaptureClose()) captureFailed = true;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!headlessOptions.screenshotFile.empty()) SaveScreen(headlessOptions.screenshotFile.c_str());
   if (captureFailed && status == 0) status = 2;
   if (headlessOptions.bench) {
+    std::fflush(stdout);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::fprintf(stderr,

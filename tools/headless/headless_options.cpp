@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bus/ports.h"
 #include "headless_host.h"
 #include "machine/user_input.h"
 
@@ -20,6 +21,12 @@ bool TakeFrames(char** values) {
 
 bool TakeBench(char**) {
   headlessOptions.bench = true;
+  return true;
+}
+
+bool TakeWav(char** values) {
+  if (!*values[0]) return HeadlessOptionError("--wav needs a file name");
+  headlessOptions.wavFile = values[0];
   return true;
 }
 
@@ -43,6 +50,25 @@ bool TakeScreenshotEvery(char** values) {
     return HeadlessOptionError("--screenshot-every: '%s' is not a folder", folder);
   }
   headlessOptions.screenshotFolder = folder;
+  return true;
+}
+
+// Fixes the clock chip's local time, so that runs are deterministic.
+bool TakeTime(char** values) {
+  if (!RtcFixTime(values[0]))
+    return HeadlessOptionError("--time needs a local time YYYY-MM-DDTHH:MM:SS (1980-2079), not '%s'", values[0]);
+  return true;
+}
+
+bool TakeSaveState(char** values) {
+  if (!*values[0]) return HeadlessOptionError("--save-state needs a file name");
+  headlessOptions.saveStateFile = values[0];
+  return true;
+}
+
+bool TakeDumpState(char** values) {
+  if (!*values[0]) return HeadlessOptionError("--dump-state needs a file name");
+  headlessOptions.dumpFile = values[0];
   return true;
 }
 
@@ -72,7 +98,7 @@ struct ButtonName {
 constexpr ButtonName ButtonNames[] = {
     {"UP", ButtonUp},     {"DOWN", ButtonDown},     {"LEFT", ButtonLeft},    {"RIGHT", ButtonRight},
     {"START", ButtonStart}, {"SELECT", ButtonSelect}, {"R", ButtonR},          {"A", ButtonA},
-    {"B", ButtonB},       {"VOLUP", ButtonVolumeUp}, {"VOLDOWN", ButtonVolumeDown},
+    {"B", ButtonB},       {"L", ButtonL},           {"VOLUP", ButtonVolumeUp}, {"VOLDOWN", ButtonVolumeDown},
 };
 
 }  // namespace
@@ -83,6 +109,10 @@ const HeadlessOption headlessOptionTable[] = {
     {"--screenshot", 1, "a file name", TakeScreenshot},
     {"--screenshot-every", 2, "a number of frames and a folder", TakeScreenshotEvery},
     {"--press", 1, "FRAME:BUTTONS:LENGTH", TakePress},
+    {"--time", 1, "a local time YYYY-MM-DDTHH:MM:SS", TakeTime},
+    {"--dump-state", 1, "a file name", TakeDumpState},
+    {"--wav", 1, "a file name", TakeWav},
+    {"--save-state", 1, "a file name", TakeSaveState},
 };
 const int headlessOptionCount = sizeof headlessOptionTable / sizeof headlessOptionTable[0];
 

@@ -1,0 +1,151 @@
+#include "sound/psg.h"
+
+#include <cstdlib>
+#include <cstring>
+
+uint32_t psgClock;
+int32_t psgSampleRate;
+uint32_t psgTicksPerSample;
+
+namespace {
+
+// Amplitude per level index. A fixed level v uses index 2v; the envelope
+// walks all 32 indices.
+constexpr int32_t FineVolumes[32] = {0,  1,  1,  2,  2,  3,  3,  4,   5,   6,   7,   9,   11,  13,  15,  18,
+                                     22, 26, 31, 37, 45, 53, 63, 76, 90, 106, 127, 151, 180, 214, 255, 255};
+constexpr int32_t PairedVolumes[32] = {0,  0,  1,  1,  2,  2,  3,  3,  5,  5,  7,   7,   11,  11,  15,  15,
+                                       22, 22, 31, 31, 45, 45, 63, 63, 90, 90, 127, 127, 180, 180, 255, 255};
+
+}  // namespace
+
+void PsgSetClock(uint32_t clock, int32_t rate) {
+  psgClock = clock;
+  psgSampleRate = rate;
+  psgTicksPerSample = static_cast<uint32_t>(static_cast<double>(clock) * 16777216.0 / (static_cast<double>(rate) * 16.0));
+}
+
+PsgSynth* PsgCreate() {
+  auto* psg = static_cast<PsgSynth*>(std::calloc(1, sizeof(PsgSynth)));
+  if (psg) psg->volumeTable = FineVolumes;
+  return psg;
+}
+
+void PsgSelectVolumeTable(PsgSynth* psg, int mode) { psg->volumeTable = mode == 1 ? FineVolumes : PairedVolumes; }
+
+void PsgReset(PsgSynth* psg) {
+  for (int k = 0; k < 3; ++k) {
+    psg->toneCounter[k] = 0x1000;
+    psg->tonePeriod[k] = 0;
+    psg->toneOutput[k] = 0;
+    psg->levelCode[k] = 0;
+  }
+  std::memset(psg->registers, 0, 16);
+  psg->tickFraction = 0;
+  psg->noiseShift = 0xFFFF;
+  psg->noiseCounter = 64;
+  psg->noisePeriod = 0;
+  psg->envelopeStep = 0;
+  psg->envelopeDecaying = 0;
+  psg->envelopePeriod = 0;
+  psg->envelopeCounter = 0;
+  psg->envelopeRunning = 0;
+}
+
+void PsgWriteRegister(PsgSynth* psg, int reg, uint8_t value) {
+  if (reg < 0 || reg > 15) return;
+  psg->registers[reg] = value;
+  switch (reg) {
+    case 0: case 1: case 2: case 3: case 4: case 5: {
+      const int k = reg / 2;
+      psg->tonePeriod[k] = psg->registers[2 * k] + 256 * (psg->registers[2 * k + 1] & 0x0F);
+      break;
+    }
+    case 6:
+      psg->noisePeriod = value == 0 ? 1 : (value & 0x1F) * 2;
+      break;
+    case 7:
+      for (int k = 0; k < 3; ++k) {
+        psg->toneDisabled[k] = (value >> k) & 1;
+        psg->noiseDisabled[k] = (value >> (k + 3)) & 1;
+      }
+      break;
+    case 8: case 9: case 10:
+      psg->levelCode[reg - 8] = value * 2;
+      if (value & 0x10) psg->envelopeRunning = 1;
+      break;
+    case 11: case 12:
+      psg->envelopePeriod = psg->registers[11] + 256 * psg->registers[12];
+      break;
+    case 13: {
+      const uint32_t shape = value & 0x0F;
+      uint32_t hold, attack, alternate;
+      if (shape < 4) {
+        hold = 1, attack = 0, alternate = 0;
+      } else if (shape < 8) {
+        hold = 1, attack = 1, alternate = 1;
+      } else {
+        hold = shape & 1, attack = (shape >> 2) & 1, alternate = (shape >> 1) & 1;
+      }
+      psg->envelopeAlternate = alternate ^ hold;
+      psg->envelopeContinue = 1 - hold;
+      psg->envelopeDecaying = 1 - attack;
+      psg->envelopeStep = 0;
+      psg->envelopeCounter = 0x10000 - psg->envelopePeriod;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+uint8_t PsgReadRegister(const PsgSynth* psg, int reg) { return psg->registers[reg & 31]; }
+
+int16_t PsgRenderSample(PsgSynth* psg) {
+  const uint32_t t = psg->tickFraction + psgTicksPerSample;
+  const int32_t ticks = static_cast<int32_t>(t >> 24);
+  psg->tickFraction = t & 0xFFFFFF;
+
+  if (psg->envelopeRunning) {
+    psg->envelopeCounter += ticks;
+    if (psg->envelopeCounter & 0x10000) {
+      psg->envelopeStep = (psg->envelopeStep + 1) & 31;
+      if (psg->envelopeStep == 0) {
+        psg->envelopeRunning = psg->envelopeContinue;
+        psg->envelopeDecaying ^= psg->envelopeAlternate;
+      }
+      psg->envelopeCounter -= psg->envelopePeriod;
+    }
+  }
+
+  psg->noiseCounter += ticks;
+  if (psg->noiseCounter & 0x40) {
+    if (psg->noiseShift & 1) psg->noiseShift ^= 0x24000;
+    psg->noiseShift >>= 1;
+    psg->noiseCounter -= psg->noisePeriod;
+  }
+  const int32_t noise = psg->noiseShift & 1;
+
+  const int32_t envelopeIndex = psg->envelopeDecaying ? 31 - psg->envelopeStep : psg->envelopeStep;
+  uint32_t sum = 0;
+  for (int k = 0; k < 3; ++k) {
+    psg->toneCounter[k] += ticks;
+    if (psg->toneCounter[k] & 0x1000) {
+      if (psg->tonePeriod[k] < 2) {
+        psg->toneOutput[k] = 1;
+      } else {
+        psg->toneOutput[k] ^= 1;
+        psg->toneCounter[k] -= psg->tonePeriod[k];
+      }
+    }
+    if ((psg->toneDisabled[k] | psg->toneOutput[k]) && (psg->noiseDisabled[k] | noise)) {
+      const int32_t code = psg->levelCode[k];
+      sum += static_cast<uint32_t>(psg->volumeTable[(code & 0x20) ? envelopeIndex : (code & 31)]);
+    }
+  }
+  // Low 12 bits of the 16-bit sum, sign-extended, times 16.
+  int32_t value = static_cast<int32_t>(sum & 0xFFF);
+  if (value & 0x800) value -= 0x1000;
+  return static_cast<int16_t>(value * 16);
+}
+
+void PsgDestroy(PsgSynth* psg) { std::free(psg); }

@@ -1,0 +1,112 @@
+#include "sound/scc.h"
+
+#include <cstdlib>
+#include <cstring>
+
+uint32_t sccPhaseBase;
+
+namespace {
+
+void RecomputeStep(SccSynth* scc, int c) {
+  if (scc->resetPhaseOnFreq) scc->phase[c] = 0;
+  uint32_t n = scc->period[c];
+  if (scc->freqLow8Only) n &= 0xFF;
+  if (scc->freqHigh4Only) n >>= 8;
+  scc->phaseStep[c] = n <= 8 ? 0 : sccPhaseBase / (n + 1);
+}
+
+void WriteWaveform(SccSynth* scc, int c, int sample, uint8_t value) {
+  if (scc->rotateMask[c]) return;
+  scc->waveform[c][sample] = static_cast<int8_t>(value);
+  if (c == 3) scc->waveform[4][sample] = static_cast<int8_t>(value);
+}
+
+void WritePeriod(SccSynth* scc, uint16_t address, uint8_t value) {
+  const int c = (address & 15) / 2;
+  if (address & 1)
+    scc->period[c] = (scc->period[c] & 0xFF) | ((value & 15u) << 8);
+  else
+    scc->period[c] = (scc->period[c] & 0xF00) | value;
+  RecomputeStep(scc, c);
+}
+
+void WriteDeformation(SccSynth* scc, uint8_t value) {
+  scc->freqHigh4Only = value & 1;
+  scc->freqLow8Only = (value >> 1) & 1;
+  scc->resetPhaseOnFreq = (value >> 5) & 1;
+  scc->deformation = value;
+  for (uint32_t& mask : scc->rotateMask) mask = (value & 0x40) ? 31 : 0;
+  if (value & 0x80) scc->rotateMask[3] = scc->rotateMask[4] = 31;
+}
+
+}  // namespace
+
+void SccSetClock(uint32_t clock, int32_t rate) {
+  sccPhaseBase = static_cast<uint32_t>(static_cast<double>(clock) * 4194304.0 / static_cast<double>(rate));
+}
+
+SccSynth* SccCreate() { return static_cast<SccSynth*>(std::calloc(1, sizeof(SccSynth))); }
+
+void SccReset(SccSynth* scc) {
+  scc->deformation = 0;
+  std::memset(scc->waveform, 0, sizeof scc->waveform);
+  for (int c = 0; c < 5; ++c) {
+    scc->phase[c] = 0;
+    scc->period[c] = 0;
+    scc->volume[c] = 0;
+    scc->waveOffset[c] = 0;
+    scc->rotateMask[c] = 0;
+  }
+  scc->channelEnable = 0xFF;
+  scc->freqLow8Only = 0;
+  scc->freqHigh4Only = 0;
+  scc->resetPhaseOnFreq = 0;
+}
+
+void SccWrite(SccSynth* scc, uint16_t address, uint8_t value) {
+  if ((address & 0xFF00) == 0x9800) {
+    const unsigned low = address & 0xFF;
+    if (low < 0x80)
+      WriteWaveform(scc, (address >> 5) & 7, address & 31, value);
+    else if (low < 0x8A)
+      WritePeriod(scc, address, value);
+    else if (low < 0x8F)
+      scc->volume[(address & 15) - 10] = value & 15;
+    else if (low == 0x8F)
+      scc->channelEnable = value & 31;
+    else if (low >= 0xC0 && low <= 0xFE)
+      WriteDeformation(scc, value);
+  } else if ((address & 0xFF00) == 0xB800) {
+    const unsigned low = address & 0xFF;
+    if (low < 0xA0)
+      WriteWaveform(scc, (address >> 5) & 7, address & 31, value);
+    else if (low < 0xAA)
+      WritePeriod(scc, address, value);
+    else if (low < 0xAF)
+      scc->volume[(address & 15) - 10] = value & 15;
+    else if (low == 0xAF)
+      scc->channelEnable = value & 31;
+    else if (low >= 0xC0 && low <= 0xDE)
+      WriteDeformation(scc, value);
+  }
+}
+
+int16_t SccRenderSample(SccSynth* scc) {
+  int32_t sum = 0;
+  for (int k = 0; k < 5; ++k) {
+    if (!((scc->channelEnable >> k) & 1)) continue;
+    uint32_t p = scc->phase[k] + scc->phaseStep[k];
+    if (p & 0x8000000) {
+      scc->waveOffset[k] = (scc->waveOffset[k] + 31) & scc->rotateMask[k];
+      p &= 0x7FFFFFF;
+    }
+    scc->phase[k] = p;
+    const uint32_t i = (scc->waveOffset[k] + (p >> 22)) & 31;
+    sum += (static_cast<int32_t>(scc->volume[k]) * scc->waveform[k][i]) >> 4;
+  }
+  int32_t value = sum & 0xFFF;
+  if (value & 0x800) value -= 0x1000;
+  return static_cast<int16_t>(value * 16);
+}
+
+void SccDestroy(SccSynth* scc) { std::free(scc); }

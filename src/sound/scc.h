@@ -1,0 +1,28 @@
+// The SCC: five wave-table channels of 32 signed 8-bit samples, each with a
+// 12-bit period and a 4-bit volume, memory-mapped in a cartridge slot.
+#pragma once
+#include <cstdint>
+
+struct SccSynth {
+  uint32_t phaseStep[5];      // phase increment per output sample; 0 halts
+  uint8_t deformation;        // last value of the deformation register
+  int8_t waveform[5][32];
+  uint32_t phase[5];          // bits 22..26 sample position, bit 27 wrap flag
+  uint32_t period[5];         // 12 bits
+  uint32_t volume[5];         // 4 bits
+  uint32_t waveOffset[5];     // rotation offset, 0..31
+  uint32_t channelEnable;     // bit k enables channel k
+  uint32_t freqLow8Only;      // deformation bit 1
+  uint32_t freqHigh4Only;     // deformation bit 0
+  uint32_t resetPhaseOnFreq;  // deformation bit 5
+  uint32_t rotateMask[5];     // 31 while rotating (and writes are blocked), else 0
+};
+
+extern uint32_t sccPhaseBase;  // clock x 2^22 / rate
+
+void SccSetClock(uint32_t clock, int32_t rate);
+SccSynth* SccCreate();
+void SccReset(SccSynth* scc);
+void SccWrite(SccSynth* scc, uint16_t address, uint8_t value);
+int16_t SccRenderSample(SccSynth* scc);
+void SccDestroy(SccSynth* scc);

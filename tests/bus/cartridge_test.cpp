@@ -1,0 +1,415 @@
+// Cartridge loading, mapper guessing, bank switching and the Game Master 2 SRAM.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bus/cartridge.h"
+#include "bus/memory.h"
+#include "machine/config.h"
+#include "machine/machine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int Kb = 1024;
+constexpr int Marker = 0x100;  // offset in each 8 KB block of its block number
+
+// An image of `size` bytes whose block k holds k at offset Marker, with the
+// "AB" header and start address 0x4010 at `header` (or no header at all).
+std::vector<uint8_t> Image(int size, int header = 0) {
+  std::vector<uint8_t> image(size, 0);
+  for (int block = 0; block * PageSize < size; ++block) image[block * PageSize + Marker] = static_cast<uint8_t>(block);
+  if (header >= 0) {
+    image[header] = 'A';
+    image[header + 1] = 'B';
+    image[header + 2] = 0x10;
+    image[header + 3] = 0x40;
+  }
+  return image;
+}
+
+// Stores LD (nn),A for every address, `times` times each.
+void AddStores(std::vector<uint8_t>& image, std::initializer_list<uint16_t> addresses, int times, int at = 0x2000) {
+  for (int t = 0; t < times; ++t)
+    for (uint16_t nn : addresses) {
+      image[at++] = 0x32;
+      image[at++] = nn & 0xFF;
+      image[at++] = nn >> 8;
+      image[at++] = 0x00;
+    }
+}
+
+class Cartridge : public testing::Test {
+ protected:
+  void SetUp() override {
+    previous = fs::current_path();
+    folder = fs::temp_directory_path() / ("vexa-cartridge-" + std::to_string(getpid()) + "-" +
+                                          testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::current_path(folder);
+    machineConfig = MachineConfig();
+    machineConfig.verbose = 1;
+    sramDirty = false;
+    diskRomPresent = false;
+    ForgetCartridges();
+    ClearCartridgeBlockMasks();
+    emptyPage = AllocateBlock(SegmentSize);
+    std::memset(emptyPage, 0xFF, SegmentSize);
+    for (auto& slot : slotMap)
+      for (auto& sub : slot)
+        for (auto& page : sub) page = emptyPage;
+    ramData = AllocateBlock(4 * SegmentSize);
+    ramSegmentMask = 3;
+    MemoryMapReset(true);
+  }
+  void TearDown() override {
+    machineConfig.verbose = 0;
+    sramDirty = false;
+    StopMachine();  // frees every block
+    fs::current_path(previous);
+    fs::remove_all(folder);
+  }
+
+  static void Save(const char* name, const std::vector<uint8_t>& bytes) {
+    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  static std::vector<uint8_t> ReadBack(const char* name) {
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  // Loads an image into slot c and returns what the loader printed.
+  static std::string Load(const std::vector<uint8_t>& image, int c = 0, const char* name = "GAME.ROM") {
+    Save(name, image);
+    testing::internal::CaptureStdout();
+    result = LoadCartridge(name, c);
+    return testing::internal::GetCapturedStdout();
+  }
+  // The block number page k of cartridge slot c shows, or -1 for the empty page.
+  static int PageBlock(int c, int k) {
+    const uint8_t* page = slotMap[c + 1][0][k];
+    return page == emptyPage ? -1 : page[Marker];
+  }
+  static std::vector<int> Pages(int c = 0) {
+    std::vector<int> blocks;
+    for (int k = 0; k < 8; ++k) blocks.push_back(PageBlock(c, k));
+    return blocks;
+  }
+  // Cartridge slot 1 (or 2) in the pages 0x4000-0xBFFF.
+  static void SelectCartridge(int slot = 1) { SetPrimarySlots(static_cast<uint8_t>(slot << 2 | slot << 4)); }
+  static int Visible(uint16_t address) { return MemoryRead(static_cast<uint16_t>((address & 0xE000) | Marker)); }
+
+  static inline int result = 0;
+  fs::path previous, folder;
+};
+
+TEST_F(Cartridge, PageLayouts) {
+  const struct {
+    int sizeKb;
+    int header;
+    std::vector<int> pages;
+    uint32_t mask;
+  } cases[] = {
+      {8, 0, {0, 0, 0, 0, 0, 0, 0, 0}, 0},
+      {16, 0, {0, 1, 0, 1, 0, 1, 0, 1}, 0},
+      {24, 0, {0, 1, 0, 1, 2, 1, 2, 1}, 0},  // block 3 mirrors block 1
+      {32, 0, {0, 1, 0, 1, 2, 3, 2, 3}, 0},
+      {48, 0x4000, {0, 1, 2, 3, 4, 5, 2, 3}, 0},  // starts at 0x0000, blocks 6 and 7 mirror 2 and 3
+      {64, 0x4000, {0, 1, 2, 3, 4, 5, 6, 7}, 0},
+      {40, 0, {-1, -1, 0, 1, 2, 3, -1, -1}, 7},
+      {128, 0, {-1, -1, 0, 1, 2, 3, -1, -1}, 15},
+      {128, 128 * Kb - 16 * Kb, {-1, -1, 14, 15, 14, 15, -1, -1}, 15},  // header in the last 16 KB
+      {40, 40 * Kb - 16 * Kb, {-1, -1, 3, 4, 3, 4, -1, -1}, 7},
+  };
+  for (const auto& c : cases) {
+    const std::string out = Load(Image(c.sizeKb * Kb, c.header));
+    ASSERT_EQ(result, 1) << c.sizeKb << " KB: " << out;
+    EXPECT_EQ(Pages(), c.pages) << c.sizeKb << " KB, header at " << c.header;
+    EXPECT_EQ(cartridgeBlockMask[0], c.mask) << c.sizeKb << " KB";
+  }
+}
+
+TEST_F(Cartridge, HeaderAtTheEndSetsTheBanksToTheLast16Kb) {
+  Load(Image(256 * Kb, 256 * Kb - 16 * Kb), 1);
+  EXPECT_EQ(std::vector<int>(cartridgeBanks[1], cartridgeBanks[1] + 4), (std::vector<int>{30, 31, 30, 31}));
+  EXPECT_EQ(PageBlock(1, 2), 30);
+}
+
+TEST_F(Cartridge, LoaderMessages) {
+  const struct {
+    std::vector<uint8_t> image;
+    int result;
+    const char* out;
+  } cases[] = {
+      {Image(16 * Kb), 1, "Found GAME.ROM:\n  Cartridge A: 16kB NORMAL ROM...starts at 4010h...OK\n"},
+      {Image(128 * Kb), 1, "Found GAME.ROM:\n  Cartridge A: 128kB UNKNOWN ROM...starts at 4010h...OK\n"},
+      {Image(48 * Kb, 0x4000), 1, "Found GAME.ROM:\n  Cartridge A: 48kB NORMAL ROM...starts at 4010h...OK\n"},
+      {Image(32 * Kb, -1), 0, "Found GAME.ROM:\n  Not a valid cartridge ROM\n"},
+      {Image(32 * Kb, 0x4000), 0, "Found GAME.ROM:\n  Cartridge A: FAILED\n"},  // starts at 0x0000 but under 40 KB
+      {Image(80 * Kb, 0x4000), 0, "Found GAME.ROM:\n  Cartridge A: FAILED\n"},
+      {Image(20 * Kb), 0, "Found GAME.ROM:\n  Cartridge A: FAILED\n"},  // not whole 8 KB blocks
+      {std::vector<uint8_t>{'A'}, 0, "Found GAME.ROM:\n  Not a valid cartridge ROM\n"},
+      {std::vector<uint8_t>{}, 0, "Found GAME.ROM:\n  Not a valid cartridge ROM\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Load(c.image), c.out);
+    EXPECT_EQ(result, c.result) << c.out;
+  }
+  machineConfig.mapperTypeB = 2;
+  EXPECT_EQ(Load(Image(128 * Kb), 1), "Found GAME.ROM:\n  Cartridge B: 128kB KONAMI5/8kB ROM...starts at 4010h...OK\n");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(LoadCartridge("MISSING.ROM", 0), 0);
+  EXPECT_EQ(LoadCartridge("GAME.ROM", 2), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(Cartridge, GuessedTypes) {
+  const struct {
+    std::initializer_list<uint16_t> stores;
+    int times;
+    uint8_t type;
+  } cases[] = {
+      {{}, 0, 0},
+      {{0x5000, 0x7000, 0x9000, 0xB000}, 10, 2},
+      {{0x4000, 0x8000, 0xA000}, 1, 3},
+      {{0x6800, 0x7800}, 2, 4},
+      {{0x77FF}, 2, 5},
+      {{0x6000}, 2, 3},          // counters 2, 1, 1, 3, 2, 3: the lower type wins the tie
+      {{0x5000, 0x4000}, 2, 2},  // counters 2, 1, 3, 3, 0, 1
+      {{0x7000}, 1, 0},          // 2, 1, 2, 1, 1, 2: nothing beats type 0
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> image = Image(128 * Kb);
+    AddStores(image, c.stores, c.times);
+    EXPECT_EQ(GuessMapperType(image.data(), static_cast<uint32_t>(image.size())), c.type) << c.times;
+  }
+  const uint8_t store[3] = {0x32, 0x00, 0x50};
+  EXPECT_EQ(GuessMapperType(store, 2), 0);  // too short to hold an instruction
+  EXPECT_EQ(GuessMapperType(store, 0), 0);
+}
+
+TEST_F(Cartridge, StartUpGuessesLargeImagesAndSets16KbBanks) {
+  std::vector<uint8_t> konami = Image(128 * Kb);
+  AddStores(konami, {0x5000, 0x7000, 0x9000, 0xB000}, 10);
+  Save("CARTA.ROM", konami);
+  Save("CARTB.ROM", Image(256 * Kb));
+  machineConfig.mapperTypeB = 1;
+  testing::internal::CaptureStdout();
+  LoadStartupCartridges();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("  Cartridge A: Guessed KONAMI5/8kB\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Cartridge B: Guessed"), std::string::npos) << out;
+  EXPECT_EQ(machineConfig.mapperTypeA, 2);
+  EXPECT_EQ(Pages(1), (std::vector<int>{-1, -1, 0, 1, 30, 31, -1, -1}));
+  EXPECT_EQ(std::vector<int>(cartridgeBanks[1], cartridgeBanks[1] + 4), (std::vector<int>{0, 1, 30, 31}));
+}
+
+TEST_F(Cartridge, SmallImagesAreNotGuessed) {
+  Save("CARTA.ROM", Image(32 * Kb));
+  testing::internal::CaptureStdout();
+  LoadStartupCartridges();
+  EXPECT_EQ(testing::internal::GetCapturedStdout().find("Guessed"), std::string::npos);
+  EXPECT_EQ(machineConfig.mapperTypeA, 7);
+}
+
+// Bank switches per type on a 256 KB image (mask 31) in slot 1.
+TEST_F(Cartridge, BankSwitchesPerType) {
+  const struct {
+    uint8_t type;
+    uint16_t address;
+    uint8_t value;
+    std::vector<int> windows;  // blocks at 0x4000, 0x6000, 0x8000, 0xA000 afterwards
+  } cases[] = {
+      {0, 0x4000, 5, {5, 1, 2, 3}},
+      {0, 0xBFFF, 0x27, {0, 1, 2, 7}},
+      {0, 0x9800, 5, {0, 1, 2, 3}},  // the SCC's window never switches a bank
+      {1, 0x8000, 5, {0, 1, 10, 11}},
+      {1, 0x7FFF, 3, {6, 7, 2, 3}},
+      {2, 0x5000, 9, {9, 1, 2, 3}},
+      {2, 0xB000, 4, {0, 1, 2, 4}},
+      {2, 0x5001, 9, {0, 1, 2, 3}},
+      {3, 0x6000, 9, {0, 9, 2, 3}},
+      {3, 0xA000, 40, {0, 1, 2, 8}},
+      {3, 0x6001, 9, {0, 1, 2, 3}},
+      {3, 0x7000, 9, {0, 1, 2, 3}},
+      {3, 0x4000, 9, {0, 1, 2, 3}},
+      {4, 0x6000, 9, {9, 1, 2, 3}},
+      {4, 0x6FFF, 9, {0, 9, 2, 3}},
+      {4, 0x7000, 9, {0, 1, 9, 3}},
+      {4, 0x7800, 9, {0, 1, 2, 9}},
+      {4, 0x5FFF, 9, {0, 1, 2, 3}},
+      {5, 0x6000, 2, {4, 5, 2, 3}},
+      {5, 0x77FF, 3, {0, 1, 6, 7}},
+      {5, 0x8000, 3, {0, 1, 2, 3}},
+      {7, 0x6000, 9, {0, 1, 2, 3}},
+      {200, 0x4000, 9, {0, 1, 2, 3}},
+  };
+  Save("GAME.ROM", Image(256 * Kb));
+  for (const auto& c : cases) {
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(LoadCartridge("GAME.ROM", 0), 1);
+    testing::internal::GetCapturedStdout();
+    machineConfig.mapperTypeA = c.type;
+    SelectCartridge();
+    MapperWrite(c.address, c.value);
+    std::vector<int> windows, visible;
+    for (int w = 0; w < 4; ++w) {
+      windows.push_back(PageBlock(0, w + 2));
+      visible.push_back(Visible(static_cast<uint16_t>(0x4000 + w * PageSize)));
+    }
+    EXPECT_EQ(windows, c.windows) << "type " << int(c.type) << " write " << std::hex << c.address;
+    EXPECT_EQ(visible, c.windows) << "type " << int(c.type) << " write " << std::hex << c.address;
+  }
+}
+
+TEST_F(Cartridge, BanksOutsideTheSelectedSlotChangeOnlyTheSlotMap) {
+  Load(Image(128 * Kb));
+  machineConfig.mapperTypeA = 4;
+  SetPrimarySlots(1 << 2);  // cartridge in 0x4000-0x7FFF, slot 0 in 0x8000-0xBFFF
+  const uint8_t before = MemoryRead(0xA000 | Marker);
+  MapperWrite(0x7800, 6);
+  EXPECT_EQ(PageBlock(0, 5), 6);
+  EXPECT_EQ(MemoryRead(0xA000 | Marker), before);
+  SelectCartridge();
+  EXPECT_EQ(Visible(0xA000), 6);
+}
+
+TEST_F(Cartridge, WritesNeedTheCartridgeSlotAndABankedImage) {
+  Load(Image(32 * Kb));  // mask 0: no bank switching
+  machineConfig.mapperTypeA = 0;
+  SelectCartridge();
+  MapperWrite(0x4000, 1);
+  EXPECT_EQ(Pages(), (std::vector<int>{0, 1, 0, 1, 2, 3, 2, 3}));
+  Load(Image(128 * Kb), 1);
+  machineConfig.mapperTypeB = 0;
+  MapperWrite(0x4000, 5);  // slot 1 is selected, cartridge B is in slot 2
+  EXPECT_EQ(PageBlock(1, 2), 0);
+  SelectCartridge(2);
+  MapperWrite(0x4000, 5);
+  EXPECT_EQ(PageBlock(1, 2), 5);
+}
+
+TEST_F(Cartridge, GameMaster2SramWindows) {
+  machineConfig.mapperTypeA = 6;
+  Save("CARTA.ROM", Image(128 * Kb));
+  testing::internal::CaptureStdout();
+  LoadStartupCartridges();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Found CARTA.ROM:\n  Cartridge A: 128kB GMASTER2/SRAM ROM...starts at 4010h...OK\n"
+            "  Allocating 16kB for GameMaster2 SRAM...OK\n");
+  ASSERT_NE(sram, nullptr);
+  SelectCartridge();
+  MapperWrite(0xA000, 0x30);  // SRAM bank 1 at 0xA000
+  EXPECT_EQ(slotMap[1][0][5], sram + 8192);
+  EXPECT_EQ(cartridgeBanks[0][3], 0xFF);
+  MapperWrite(0xB123, 0x55);
+  EXPECT_EQ(MemoryRead(0xB123), 0x55);
+  EXPECT_EQ(MemoryRead(0xA123), 0x55);
+  EXPECT_TRUE(sramDirty);
+  MapperWrite(0xA124, 0x66);  // the lower half never reaches SRAM
+  EXPECT_EQ(MemoryRead(0xA124), 0xFF);
+  MapperWrite(0x6000, 0x10);  // any of the three addresses selects SRAM; bit 5 clear: bank 0
+  EXPECT_EQ(slotMap[1][0][5], sram);
+  EXPECT_EQ(MemoryRead(0xA123), 0xFF);
+  MapperWrite(0x8000, 0x03);  // bit 4 clear: an ordinary bank switch, as KONAMI4
+  EXPECT_EQ(PageBlock(0, 4), 3);
+  MapperWrite(0xA000, 0x05);
+  EXPECT_EQ(PageBlock(0, 5), 5);
+  sramDirty = false;
+  MapperWrite(0xB123, 0x77);  // ROM again: nothing is stored
+  EXPECT_FALSE(sramDirty);
+}
+
+TEST_F(Cartridge, GameMaster2WithoutSramKeepsTheEmptyPageEmpty) {
+  Load(Image(128 * Kb));
+  machineConfig.mapperTypeA = 6;
+  SelectCartridge();
+  MapperWrite(0xA000, 0x10);
+  EXPECT_EQ(slotMap[1][0][5], emptyPage);
+  MapperWrite(0xB123, 0x55);
+  EXPECT_EQ(emptyPage[0x0123], 0xFF);
+  EXPECT_EQ(emptyPage[0x1123], 0xFF);
+  EXPECT_FALSE(sramDirty);
+}
+
+TEST_F(Cartridge, SramIsKeptAcrossRuns) {
+  machineConfig.mapperTypeA = 6;
+  Save("CARTA.ROM", Image(128 * Kb));
+  testing::internal::CaptureStdout();
+  LoadStartupCartridges();
+  testing::internal::GetCapturedStdout();
+  SelectCartridge();
+  MapperWrite(0xA000, 0x10);
+  MapperWrite(0xB001, 0x11);  // bank 0
+  MapperWrite(0xA000, 0x30);
+  MapperWrite(0xBFFE, 0x22);  // bank 1
+  testing::internal::CaptureStdout();
+  SaveCartridgeSram();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Writing GMASTER.RAM...OK\n");
+  const std::vector<uint8_t> saved = ReadBack("GMASTER2.RAM");
+  ASSERT_EQ(saved.size(), 8192u);
+  EXPECT_EQ(saved[0x0001], 0x11);
+  EXPECT_EQ(saved[0x1001], 0xFF);  // bank 1 starts here: its repeat of bank 0 is not saved
+  EXPECT_EQ(saved[4096 + 0x0FFE], 0x22);
+  EXPECT_EQ(saved[0x0FFE], 0xFF);
+  EXPECT_FALSE(fs::exists("GMASTER2.RAM.tmp"));
+
+  // The next run reads the file back and rebuilds the repeats.
+  ForgetCartridges();
+  testing::internal::CaptureStdout();
+  LoadStartupCartridges();
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("SRAM...loading GMASTER2.RAM...OK\n"), std::string::npos);
+  for (int offset : {0x0001, 0x1001, 0x2001, 0x3001}) EXPECT_EQ(sram[offset] == 0x11, offset < 0x2000) << offset;
+  for (int offset : {0x2FFE, 0x3FFE}) EXPECT_EQ(sram[offset], 0x22) << offset;
+  SelectCartridge();
+  MapperWrite(0xA000, 0x30);
+  EXPECT_EQ(MemoryRead(0xBFFE), 0x22);
+  EXPECT_EQ(MemoryRead(0xAFFE), 0x22);
+}
+
+TEST_F(Cartridge, ShortSramFileIsReportedAndNothingIsSavedUnchanged) {
+  machineConfig.mapperTypeB = 6;
+  Save("gmaster2.ram", std::vector<uint8_t>(100, 0x12));
+  testing::internal::CaptureStdout();
+  LoadStartupCartridges();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "  Allocating 16kB for GameMaster2 SRAM...loading GMASTER2.RAM...FAILED\n");
+  testing::internal::CaptureStdout();
+  SaveCartridgeSram();  // nothing written to it
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_FALSE(fs::exists("GMASTER2.RAM"));
+}
+
+TEST_F(Cartridge, Msx2ExtraImagesFillTheFreeSlots) {
+  machineConfig.model = ModelMsx2;
+  diskRomPresent = true;
+  Save("msx2.rom", Image(32 * Kb));
+  Save("painter.rom", Image(16 * Kb));
+  testing::internal::CaptureStdout();
+  LoadStartupCartridges();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Found msx2.rom:"), std::string::npos) << out;
+  EXPECT_EQ(machineConfig.mapperTypeA, 1);
+  EXPECT_EQ(Pages(0), (std::vector<int>{0, 1, 0, 0, 0, 0, 2, 3}));  // 16 KB banks with mask 0
+  EXPECT_EQ(Pages(1), (std::vector<int>{0, 1, 0, 1, 0, 1, 0, 1}));   // painter.rom in slot 2
+
+  // Without the disk ROM only painter.rom is placed, in the first free slot.
+  ForgetCartridges();
+  for (auto& page : slotMap[1][0]) page = emptyPage;
+  for (auto& page : slotMap[2][0]) page = emptyPage;
+  diskRomPresent = false;
+  machineConfig.mapperTypeA = 7;
+  testing::internal::CaptureStdout();
+  LoadStartupCartridges();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(Pages(0), (std::vector<int>{0, 1, 0, 1, 0, 1, 0, 1}));
+  EXPECT_EQ(PageBlock(1, 2), -1);
+}
+
+}  // namespace
