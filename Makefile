@@ -20,7 +20,7 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	@bash scripts/run.sh "$(abspath $(BUILD))/vexa" "$(abspath $(BUILD))/run" $(ARGS)
+	@bash scripts/run.sh "$(abspath $(BUILD))/vexa" "$(abspath $(BUILD))/run" "$(abspath $(BUILD))/z80/vexa_demo.bin" $(ARGS)
 
 test: test-release test-asan
 

@@ -43,9 +43,29 @@ inline void FillPixels(uint16_t* pixels, int count, uint16_t colour) {
   for (int i = 0; i < count; ++i) pixels[i] = colour;
 }
 
-// Eight pattern pixels, bit 7 leftmost.
+// Pixel masks of a 4-bit pattern nibble: pixel i (bit 3 - i of the nibble)
+// is all ones in bits 16i to 16i + 15 when its bit is set.
+struct NibbleMasks {
+  uint64_t mask[16];
+};
+constexpr NibbleMasks MakeNibbleMasks() {
+  NibbleMasks m{};
+  for (int n = 0; n < 16; ++n)
+    for (int i = 0; i < 4; ++i)
+      if (n & (8 >> i)) m.mask[n] |= uint64_t{0xFFFF} << (16 * i);
+  return m;
+}
+inline constexpr NibbleMasks nibbleMasks = MakeNibbleMasks();
+
+inline uint64_t Replicate4(uint16_t colour) { return colour * uint64_t{0x0001000100010001}; }
+
+// Eight pattern pixels, bit 7 leftmost, as two four-pixel stores.
 inline void PatternPixels(uint16_t* pixels, uint8_t pattern, uint16_t fg, uint16_t bg) {
-  for (int i = 0; i < 8; ++i) pixels[i] = (pattern & (0x80 >> i)) ? fg : bg;
+  const uint64_t fg4 = Replicate4(fg), bg4 = Replicate4(bg);
+  const uint64_t high = nibbleMasks.mask[pattern >> 4], low = nibbleMasks.mask[pattern & 15];
+  const uint64_t left = (fg4 & high) | (bg4 & ~high), right = (fg4 & low) | (bg4 & ~low);
+  std::memcpy(pixels, &left, sizeof left);
+  std::memcpy(pixels + 4, &right, sizeof right);
 }
 
 // Lays the sprite-mode-2 line over the rendered pixels of its span: a

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "machine/config.h"
+#include "media/state_file.h"
 #include "machine_dump.h"
 #include "machine/user_input.h"
 #include "png_file.h"
@@ -28,6 +29,7 @@ namespace {
 constexpr int HeadlessPitch = 320 * 2;
 double emulatedSeconds;
 bool captureFailed;
+bool stateSaved;  // --save-state done
 std::string benchProgram;
 
 // The benchmark program is built beside the runner, in z80/ of the build folder.
@@ -110,6 +112,14 @@ void HeadlessPollInput() {
     quitRequested = 1;
     if (!headlessOptions.dumpFile.empty() && !WriteMachineDump(headlessOptions.dumpFile.c_str())) captureFailed = true;
   }
+  // The run ends at this poll, whatever asked for it: save the machine as it stands.
+  if (quitRequested && !headlessOptions.saveStateFile.empty() && !stateSaved) {
+    stateSaved = true;
+    if (!SaveState(headlessOptions.saveStateFile.c_str())) {
+      std::fprintf(stderr, "vexa-headless: cannot save the state to '%s'\n", headlessOptions.saveStateFile.c_str());
+      captureFailed = true;
+    }
+  }
 }
 
 // RGB 5:6:5, the screen format of the target device.
@@ -133,6 +143,7 @@ int HeadlessMain(int argc, char** argv) {
   if (headlessOptions.bench && headlessOptions.frames < 0) headlessOptions.frames = 6000;
   SetHost(&headlessHost);
   captureFailed = false;
+  stateSaved = false;
   const auto start = std::chrono::steady_clock::now();
   if (!headlessOptions.wavFile.empty() && !WavCaptureOpen(headlessOptions.wavFile.c_str())) return 2;
   int status = ProgramMain(argc, argv);

@@ -24,6 +24,7 @@ struct HeadlessOptions {
   std::string screenshotFolder;
   std::vector<ButtonPress> presses;
   std::string dumpFile;            // machine dump at the end of a --frames run; empty: none
+  std::string saveStateFile;       // state saved when the run ends; empty: none
   std::string wavFile;             // the mixed sound as WAV; empty: none
 };
 

@@ -60,6 +60,12 @@ bool TakeTime(char** values) {
   return true;
 }
 
+bool TakeSaveState(char** values) {
+  if (!*values[0]) return HeadlessOptionError("--save-state needs a file name");
+  headlessOptions.saveStateFile = values[0];
+  return true;
+}
+
 bool TakeDumpState(char** values) {
   if (!*values[0]) return HeadlessOptionError("--dump-state needs a file name");
   headlessOptions.dumpFile = values[0];
@@ -92,7 +98,7 @@ struct ButtonName {
 constexpr ButtonName ButtonNames[] = {
     {"UP", ButtonUp},     {"DOWN", ButtonDown},     {"LEFT", ButtonLeft},    {"RIGHT", ButtonRight},
     {"START", ButtonStart}, {"SELECT", ButtonSelect}, {"R", ButtonR},          {"A", ButtonA},
-    {"B", ButtonB},       {"VOLUP", ButtonVolumeUp}, {"VOLDOWN", ButtonVolumeDown},
+    {"B", ButtonB},       {"L", ButtonL},           {"VOLUP", ButtonVolumeUp}, {"VOLDOWN", ButtonVolumeDown},
 };
 
 }  // namespace
@@ -106,6 +112,7 @@ const HeadlessOption headlessOptionTable[] = {
     {"--time", 1, "a local time YYYY-MM-DDTHH:MM:SS", TakeTime},
     {"--dump-state", 1, "a file name", TakeDumpState},
     {"--wav", 1, "a file name", TakeWav},
+    {"--save-state", 1, "a file name", TakeSaveState},
 };
 const int headlessOptionCount = sizeof headlessOptionTable / sizeof headlessOptionTable[0];
 

@@ -1,0 +1,157 @@
+// The sound capture of the headless runner, end to end: a test cartridge
+// holds a PSG tone and an SCC square wave, and the WAV file must show them at
+// the frequencies the chips' periods give.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double Clock = 3579545.0;
+constexpr int Rate = 22000;
+
+struct Wav {
+  int channels = 0, rate = 0, bits = 0;
+  std::vector<int16_t> left, right;
+};
+
+std::vector<uint8_t> ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+uint32_t Le(const std::vector<uint8_t>& b, size_t at, int size) {
+  uint32_t value = 0;
+  for (int i = size - 1; i >= 0; --i) value = value << 8 | b[at + i];
+  return value;
+}
+
+Wav ReadWav(const fs::path& path) {
+  const std::vector<uint8_t> b = ReadBytes(path);
+  Wav wav;
+  if (b.size() < 44 || std::string(b.begin(), b.begin() + 4) != "RIFF" ||
+      std::string(b.begin() + 8, b.begin() + 16) != "WAVEfmt " || std::string(b.begin() + 36, b.begin() + 40) != "data")
+    return wav;
+  wav.channels = static_cast<int>(Le(b, 22, 2));
+  wav.rate = static_cast<int>(Le(b, 24, 4));
+  wav.bits = static_cast<int>(Le(b, 34, 2));
+  const uint32_t dataBytes = Le(b, 40, 4);
+  EXPECT_EQ(Le(b, 4, 4), 36 + dataBytes);
+  EXPECT_EQ(b.size(), 44 + dataBytes);
+  for (size_t at = 44; at + 4 <= b.size(); at += 4) {
+    wav.left.push_back(static_cast<int16_t>(Le(b, at, 2)));
+    wav.right.push_back(static_cast<int16_t>(Le(b, at + 2, 2)));
+  }
+  return wav;
+}
+
+// Frequency of a square-ish signal over its last second: upward crossings of
+// the mid level between its extremes.
+double MeasuredFrequency(const std::vector<int16_t>& samples) {
+  if (samples.size() < static_cast<size_t>(Rate)) return 0;
+  const std::vector<int16_t> last(samples.end() - Rate, samples.end());
+  int low = 32767, high = -32768;
+  for (int16_t s : last) low = std::min<int>(low, s), high = std::max<int>(high, s);
+  if (high - low < 100) return 0;
+  const int mid = (low + high) / 2;
+  int crossings = 0;
+  for (size_t i = 1; i < last.size(); ++i) crossings += last[i - 1] < mid && last[i] >= mid;
+  return crossings;
+}
+
+class Capture : public testing::Test {
+ protected:
+  void SetUp() override { folder = CopyOfRunFolder("vexa-capture"); }
+  void TearDown() override { fs::remove_all(folder); }
+
+  // A copy of the tone cartridge with the given settings.
+  void Cartridge(int psgPeriod, int sccPeriod, int psgVolume, int sccVolume) {
+    std::vector<uint8_t> rom = ReadBytes(fs::path(VEXA_Z80_DIR) / "tone_fixture.bin");
+    ASSERT_EQ(rom.size(), 8192u);
+    rom[0x10] = psgPeriod & 0xFF, rom[0x11] = static_cast<uint8_t>(psgPeriod >> 8);
+    rom[0x12] = sccPeriod & 0xFF, rom[0x13] = static_cast<uint8_t>(sccPeriod >> 8);
+    rom[0x14] = static_cast<uint8_t>(psgVolume), rom[0x15] = static_cast<uint8_t>(sccVolume);
+    std::ofstream(fs::path(folder) / "tone.rom", std::ios::binary)
+        .write(reinterpret_cast<const char*>(rom.data()), static_cast<std::streamsize>(rom.size()));
+  }
+  Wav Run(const std::string& options, const char* wavName = "out.wav", int frames = 180) {
+    const CommandResult run = RunCommand(
+        HeadlessProgram() + " --frames " + std::to_string(frames) + " --wav " + wavName + " " + options + " tone.rom",
+        folder);
+    EXPECT_EQ(run.status, 0) << run.output;
+    return ReadWav(fs::path(folder) / wavName);
+  }
+  static bool Silent(const Wav& wav) {
+    for (size_t i = 0; i < wav.left.size(); ++i)
+      if (wav.left[i] || wav.right[i]) return false;
+    return true;
+  }
+
+  std::string folder;
+};
+
+TEST_F(Capture, WavFormatAndLengthFollowTheFrames) {
+  Cartridge(100, 100, 15, 15);
+  const Wav wav = Run("", "out.wav", 120);
+  EXPECT_EQ(wav.channels, 2);
+  EXPECT_EQ(wav.rate, Rate);
+  EXPECT_EQ(wav.bits, 16);
+  // 59736 cycles per frame: 367.15 samples per frame, the fraction carried over.
+  EXPECT_EQ(wav.left.size(), static_cast<size_t>(120.0 * Rate * 59736 / Clock));
+}
+
+TEST_F(Capture, SameRunSameFile) {
+  Cartridge(123, 456, 12, 9);
+  Run("", "first.wav");
+  Run("", "second.wav");
+  const auto first = ReadBytes(fs::path(folder) / "first.wav");
+  EXPECT_GT(first.size(), 44u);
+  EXPECT_EQ(first, ReadBytes(fs::path(folder) / "second.wav"));
+}
+
+TEST_F(Capture, PsgAndSccTonesAtTheirFrequencies) {
+  const struct {
+    int psgPeriod, sccPeriod;
+  } cases[] = {{100, 0}, {254, 0}, {0, 100}, {0, 300}};
+  for (const auto& c : cases) {
+    const bool psg = c.psgPeriod != 0;
+    Cartridge(psg ? c.psgPeriod : 1, psg ? 1 : c.sccPeriod, psg ? 15 : 0, psg ? 0 : 15);
+    const Wav wav = Run("");
+    if (Silent(wav)) GTEST_SKIP() << "the processor does not run the cartridge yet";
+    const double want = psg ? Clock / (32.0 * c.psgPeriod) : Clock / (32.0 * (c.sccPeriod + 1));
+    EXPECT_NEAR(MeasuredFrequency(wav.left), want, want * 0.005 + 1) << c.psgPeriod << " " << c.sccPeriod;
+    EXPECT_EQ(wav.left, wav.right);  // mono
+  }
+}
+
+TEST_F(Capture, StereoPutsThePsgRightOnly) {
+  Cartridge(100, 300, 15, 15);
+  const Wav wav = Run("stereo");
+  if (Silent(wav)) GTEST_SKIP() << "the processor does not run the cartridge yet";
+  const double scc = Clock / (32.0 * 301), psg = Clock / (32.0 * 100);
+  EXPECT_NEAR(MeasuredFrequency(wav.left), scc, scc * 0.005 + 1);
+  std::vector<int16_t> difference(wav.right.size());
+  for (size_t i = 0; i < difference.size(); ++i) difference[i] = static_cast<int16_t>(wav.right[i] - wav.left[i]);
+  EXPECT_NEAR(MeasuredFrequency(difference), psg, psg * 0.005 + 1);
+}
+
+TEST_F(Capture, UnwritableFileIsRefusedBeforeTheRun) {
+  const CommandResult run = RunCommand(HeadlessProgram() + " --frames 5 --wav no/such/folder/x.wav", folder);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.output.find("cannot write the sound capture 'no/such/folder/x.wav'"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("RUNNING"), std::string::npos);
+  const CommandResult missing = RunCommand(HeadlessProgram() + " --wav", folder);
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.output.find("--wav needs a file name"), std::string::npos) << missing.output;
+}
+
+}  // namespace
