@@ -79,30 +79,30 @@ void RenderLines(benchmark::State& state, LineRenderer render, int mode) {
   state.SetItemsProcessed(state.iterations());
 }
 
-void BM_Text1(benchmark::State& s) { RenderLines(s, RenderText1, 0); }
-void BM_Text2(benchmark::State& s) { RenderLines(s, RenderText2, 13); }
-void BM_Graphic1(benchmark::State& s) { RenderLines(s, RenderGraphic1, 1); }
-void BM_Graphic2(benchmark::State& s) { RenderLines(s, RenderGraphic2, 2); }
-void BM_Multicolour(benchmark::State& s) { RenderLines(s, RenderMulticolour, 3); }
-void BM_Graphic3(benchmark::State& s) { RenderLines(s, RenderGraphic3, 4); }
-void BM_Graphic4(benchmark::State& s) { RenderLines(s, RenderGraphic4, 5); }
-void BM_Graphic5(benchmark::State& s) { RenderLines(s, RenderGraphic5, 6); }
-void BM_Graphic6(benchmark::State& s) { RenderLines(s, RenderGraphic6, 7); }
-void BM_Graphic7(benchmark::State& s) { RenderLines(s, RenderGraphic7, 8); }
-void BM_Yjk(benchmark::State& s) { RenderLines(s, RenderYjk, 12); }
-void BM_YjkAttributes(benchmark::State& s) { RenderLines(s, RenderYjkAttributes, 10); }
+void BM_RenderText1(benchmark::State& s) { RenderLines(s, RenderText1, 0); }
+void BM_RenderText2(benchmark::State& s) { RenderLines(s, RenderText2, 13); }
+void BM_RenderGraphic1(benchmark::State& s) { RenderLines(s, RenderGraphic1, 1); }
+void BM_RenderGraphic2(benchmark::State& s) { RenderLines(s, RenderGraphic2, 2); }
+void BM_RenderMulticolour(benchmark::State& s) { RenderLines(s, RenderMulticolour, 3); }
+void BM_RenderGraphic3(benchmark::State& s) { RenderLines(s, RenderGraphic3, 4); }
+void BM_RenderGraphic4(benchmark::State& s) { RenderLines(s, RenderGraphic4, 5); }
+void BM_RenderGraphic5(benchmark::State& s) { RenderLines(s, RenderGraphic5, 6); }
+void BM_RenderGraphic6(benchmark::State& s) { RenderLines(s, RenderGraphic6, 7); }
+void BM_RenderGraphic7(benchmark::State& s) { RenderLines(s, RenderGraphic7, 8); }
+void BM_RenderYjk(benchmark::State& s) { RenderLines(s, RenderYjk, 12); }
+void BM_RenderYjkAttributes(benchmark::State& s) { RenderLines(s, RenderYjkAttributes, 10); }
 
 }  // namespace
 
-BENCHMARK(BM_Text1)->Arg(0);
-BENCHMARK(BM_Text2)->Arg(0);
-BENCHMARK(BM_Graphic1)->Arg(0)->Arg(1);
-BENCHMARK(BM_Graphic2)->Arg(0)->Arg(1);
-BENCHMARK(BM_Multicolour)->Arg(0);
-BENCHMARK(BM_Graphic3)->Arg(0)->Arg(1);
-BENCHMARK(BM_Graphic4)->Arg(0)->Arg(1);
-BENCHMARK(BM_Graphic5)->Arg(0);
-BENCHMARK(BM_Graphic6)->Arg(0);
-BENCHMARK(BM_Graphic7)->Arg(0)->Arg(1);
-BENCHMARK(BM_Yjk)->Arg(0)->Arg(1);
-BENCHMARK(BM_YjkAttributes)->Arg(0);
+BENCHMARK(BM_RenderText1)->Arg(0);
+BENCHMARK(BM_RenderText2)->Arg(0);
+BENCHMARK(BM_RenderGraphic1)->Arg(0)->Arg(1);
+BENCHMARK(BM_RenderGraphic2)->Arg(0)->Arg(1);
+BENCHMARK(BM_RenderMulticolour)->Arg(0);
+BENCHMARK(BM_RenderGraphic3)->Arg(0)->Arg(1);
+BENCHMARK(BM_RenderGraphic4)->Arg(0)->Arg(1);
+BENCHMARK(BM_RenderGraphic5)->Arg(0);
+BENCHMARK(BM_RenderGraphic6)->Arg(0);
+BENCHMARK(BM_RenderGraphic7)->Arg(0)->Arg(1);
+BENCHMARK(BM_RenderYjk)->Arg(0)->Arg(1);
+BENCHMARK(BM_RenderYjkAttributes)->Arg(0);

@@ -46,6 +46,7 @@ class BusTest : public testing::Test {
     vdp.vram = nullptr;
     vdp.vramSize = 0;
     kanjiRom = nullptr;
+    RtcFollowHostTime();
   }
   void Out(uint8_t port, std::initializer_list<uint8_t> bytes) {
     for (uint8_t b : bytes) PortWrite(port, b);
