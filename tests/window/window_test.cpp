@@ -56,9 +56,8 @@ TEST(Window, VexaOpensShowsTheBootedBiosAndQuitsUnderXvfb) {
   // screen (150 frames), take Xvfb's screen, then ask vexa to stop.
   const std::string script = "unset SDL_VIDEODRIVER\n"
                              "export SDL_AUDIODRIVER=dummy\n"
-                             // Under LeakSanitizer: X11's own start-up blocks are not ours.
-                             "printf 'leak:libX11.so\\n' >lsan.supp\n"
-                             "export LSAN_OPTIONS=\"$LSAN_OPTIONS:suppressions=$PWD/lsan.supp\"\n"
+                             // Under LeakSanitizer: the window libraries' own blocks are not ours.
+                             "export LSAN_OPTIONS=\"$LSAN_OPTIONS:suppressions=" VEXA_SOURCE_DIR "/scripts/lsan.supp\"\n"
                              "'" + vexa + "' >out.txt 2>&1 &\n"
                              "pid=$!\n"
                              "i=0\n"
