@@ -130,3 +130,38 @@ TEST(HeadlessRunner, DiskChangeShowsItsMessageOnScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// The free BIOS of each model, booted without a cartridge or disk ROM, ends
+// on its "No cartridge found" screen; the shown picture must match the one
+// we looked at and committed.
+TEST(HeadlessRunner, BootedBiosOfEachModelMatchesItsGoldenPicture) {
+  const struct {
+    const char* option;
+    const char* golden;
+  } models[] = {
+      {"-msx1", "frontend_boot_msx1.png"},
+      {"-msx2", "frontend_boot_msx2.png"},
+      {"-msx2+", "frontend_boot_msx2plus.png"},
+  };
+  for (const auto& model : models) {
+    const std::string folder = CopyOfRunFolder("vexa-boot");
+    std::filesystem::remove(folder + "/disk.rom");
+    const CommandResult run =
+        RunCommand(HeadlessProgram() + " " + model.option + " --frames 400 --screenshot shot.png", folder);
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::vector<uint8_t> shot, golden;
+    int width = 0, height = 0, goldenWidth = 0, goldenHeight = 0;
+    std::string error;
+    ASSERT_TRUE(ReadPngRgb((folder + "/shot.png").c_str(), shot, width, height, &error)) << error;
+    const std::string goldenFile = std::string(VEXA_FIXTURE_DIR) + "/" + model.golden;
+    ASSERT_TRUE(ReadPngRgb(goldenFile.c_str(), golden, goldenWidth, goldenHeight, &error)) << error;
+    const bool same = width == goldenWidth && height == goldenHeight && shot == golden;
+    EXPECT_TRUE(same) << model.option << ": the picture differs from " << model.golden << "; it is kept in "
+                      << folder;
+    if (same) std::filesystem::remove_all(folder);
+  }
+}
+
+}  // namespace
