@@ -83,7 +83,9 @@ class Capture : public testing::Test {
     std::ofstream(fs::path(folder) / "tone.rom", std::ios::binary)
         .write(reinterpret_cast<const char*>(rom.data()), static_cast<std::streamsize>(rom.size()));
   }
-  Wav Run(const std::string& options, const char* wavName = "out.wav", int frames = 180) {
+  // C-BIOS shows its logo for about 2.3 seconds (140 frames) before it starts
+  // the cartridge; 300 frames leave more than the measured last second.
+  Wav Run(const std::string& options, const char* wavName = "out.wav", int frames = 300) {
     const CommandResult run = RunCommand(
         HeadlessProgram() + " --frames " + std::to_string(frames) + " --wav " + wavName + " " + options + " tone.rom",
         folder);
@@ -135,7 +137,7 @@ TEST_F(Capture, PsgAndSccTonesAtTheirFrequencies) {
 
 TEST_F(Capture, StereoPutsThePsgRightOnly) {
   Cartridge(100, 300, 15, 15);
-  const Wav wav = Run("stereo");
+  const Wav wav = Run("-stereo");
   if (Silent(wav)) GTEST_SKIP() << "the processor does not run the cartridge yet";
   const double scc = Clock / (32.0 * 301), psg = Clock / (32.0 * 100);
   EXPECT_NEAR(MeasuredFrequency(wav.left), scc, scc * 0.005 + 1);
