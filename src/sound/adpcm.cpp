@@ -1,6 +1,8 @@
 // MSX-AUDIO ADPCM unit: sample memory access and 4-bit ADPCM playback.
 #include "sound/adpcm.h"
 
+#include <cstdint>
+
 namespace {
 
 const int32_t kStepFactor[16] = {1, 3, 5, 7, 9, 11, 13, 15, -1, -3, -5, -7, -9, -11, -13, -15};
@@ -39,6 +41,13 @@ void Start(AdpcmUnit* u, uint8_t value) {
 }
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// Truncates toward zero, held to the 32-bit range.
+int32_t TruncToInt32(double v) {
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
 
 }  // namespace
 
@@ -88,8 +97,8 @@ void AdpcmWriteRegister(AdpcmUnit* u, int reg, uint8_t value) {
         u->volumeValue = value * (u->outputRange / 256) / 32768;
         if (previous != 0) {
             const double ratio = static_cast<double>(u->volumeValue) / previous;
-            u->currentLevel = static_cast<int32_t>(u->currentLevel * ratio);
-            u->slope = static_cast<int32_t>(u->slope * ratio);
+            u->currentLevel = TruncToInt32(u->currentLevel * ratio);
+            u->slope = TruncToInt32(u->slope * ratio);
         }
         UpdateVolumeStep(u);
         break;
@@ -171,8 +180,10 @@ int32_t AdpcmRenderSample(AdpcmUnit* u) {
         u->slope = u->volumeStep * (u->smoothed - before);
         const double partial = u->stepSize
             ? static_cast<double>(u->slope) * u->stepFraction / u->stepSize : 0.0;
-        u->currentLevel = u->volumeValue * before + static_cast<int32_t>(partial);
+        u->currentLevel = TruncToInt32(static_cast<double>(u->volumeValue) * before + partial);
     }
-    u->currentLevel += u->slope;
+    // A slope left over from a faster rate may run long: wrap, never overflow.
+    u->currentLevel = static_cast<int32_t>(static_cast<uint32_t>(u->currentLevel) +
+                                           static_cast<uint32_t>(u->slope));
     return u->currentLevel;
 }

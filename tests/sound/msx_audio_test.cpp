@@ -450,6 +450,22 @@ TEST_F(MsxAudio, AdpcmRateDroppedToZeroBeforeTheFirstSample) {
     EXPECT_EQ(synth->adpcmUnit->stepSize, 0u);
 }
 
+TEST_F(MsxAudio, AdpcmRateLoweredDuringPlaybackKeepsPlaying) {
+    std::vector<uint8_t> sample(4096);
+    for (size_t i = 0; i < sample.size(); i++) sample[i] = 0x4A;
+    LoadSample(sample);
+    Write(0x10, 0xFF);
+    Write(0x11, 0xFF);
+    Write(0x12, 0xFF);
+    Write(0x07, 0x80);
+    Render(50);
+    Write(0x10, 0x01);
+    Write(0x11, 0x00);  // one nibble every 29000 samples
+    Render(70000);  // the slope of the fast rate runs for a whole slow nibble
+    EXPECT_EQ(synth->adpcmUnit->playing, 1);
+    EXPECT_EQ(synth->adpcmUnit->stepSize, 2u);
+}
+
 TEST(MsxAudioSmallMemory, AddressesMovedPastTheMemoryStopPlayback) {
     MsxAudioSynth* s = MsxAudioCreate(14, kClock, kRate, 1);
     ASSERT_NE(s, nullptr);
