@@ -3,6 +3,7 @@
 // the frequencies the chips' periods give.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -83,7 +84,8 @@ class Capture : public testing::Test {
     std::ofstream(fs::path(folder) / "tone.rom", std::ios::binary)
         .write(reinterpret_cast<const char*>(rom.data()), static_cast<std::streamsize>(rom.size()));
   }
-  Wav Run(const std::string& options, const char* wavName = "out.wav", int frames = 180) {
+  // C-BIOS shows its logo for about 2.3 seconds before it starts the cartridge.
+  Wav Run(const std::string& options, const char* wavName = "out.wav", int frames = 240) {
     const CommandResult run = RunCommand(
         HeadlessProgram() + " --frames " + std::to_string(frames) + " --wav " + wavName + " " + options + " tone.rom",
         folder);
@@ -135,13 +137,40 @@ TEST_F(Capture, PsgAndSccTonesAtTheirFrequencies) {
 
 TEST_F(Capture, StereoPutsThePsgRightOnly) {
   Cartridge(100, 300, 15, 15);
-  const Wav wav = Run("stereo");
+  const Wav wav = Run("-stereo");
   if (Silent(wav)) GTEST_SKIP() << "the processor does not run the cartridge yet";
   const double scc = Clock / (32.0 * 301), psg = Clock / (32.0 * 100);
   EXPECT_NEAR(MeasuredFrequency(wav.left), scc, scc * 0.005 + 1);
   std::vector<int16_t> difference(wav.right.size());
   for (size_t i = 0; i < difference.size(); ++i) difference[i] = static_cast<int16_t>(wav.right[i] - wav.left[i]);
   EXPECT_NEAR(MeasuredFrequency(difference), psg, psg * 0.005 + 1);
+}
+
+// The real program with SDL's disk audio driver: what the device received
+// must show the same tone, at the same levels, as the headless capture.
+TEST_F(Capture, RealAudioDeviceMatchesTheCapture) {
+  Cartridge(100, 300, 15, 15);
+  const Wav capture = Run("");
+  if (Silent(capture)) GTEST_SKIP() << "the processor does not run the cartridge yet";
+  const CommandResult run = RunCommand(
+      "env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=device.raw SDL_DISKAUDIODELAY=20 "
+      "timeout --preserve-status -s INT 4 " + std::string(VEXA_BUILD_DIR) + "/vexa tone.rom",
+      folder);
+  EXPECT_EQ(run.status, 0) << run.output;
+  const std::vector<uint8_t> raw = ReadBytes(fs::path(folder) / "device.raw");
+  ASSERT_GE(raw.size(), 4u * Rate) << run.output;
+  std::vector<int16_t> left, right;
+  for (size_t at = 0; at + 4 <= raw.size(); at += 4) {
+    left.push_back(static_cast<int16_t>(raw[at] | raw[at + 1] << 8));
+    right.push_back(static_cast<int16_t>(raw[at + 2] | raw[at + 3] << 8));
+  }
+  EXPECT_EQ(left, right);
+  EXPECT_NEAR(MeasuredFrequency(left), MeasuredFrequency(capture.left), 2.0);
+  auto range = [](const std::vector<int16_t>& samples) {
+    const std::vector<int16_t> last(samples.end() - Rate, samples.end());
+    return std::make_pair(*std::min_element(last.begin(), last.end()), *std::max_element(last.begin(), last.end()));
+  };
+  EXPECT_EQ(range(left), range(capture.left));
 }
 
 TEST_F(Capture, UnwritableFileIsRefusedBeforeTheRun) {
