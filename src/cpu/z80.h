@@ -59,6 +59,19 @@ static_assert(offsetof(Z80State, instanceTag) == 72);
 // The one processor of the machine.
 extern Z80State z80;
 
+// Where the processor's port accesses, slice ends and trap opcode go. The
+// machine leaves every hook empty, so PortRead, PortWrite, VdpScanline and
+// HandleBiosTrap are called; a host that runs the processor on its own (the
+// CP/M runner, unit tests, the benchmark) installs replacements once before
+// ProcessorRun. Only I/O instructions, slice ends and the trap look at them.
+struct ProcessorHooks {
+  uint8_t (*portRead)(uint8_t port);
+  void (*portWrite)(uint8_t port, uint8_t value);
+  uint16_t (*sliceEnd)(Z80State& state);  // same contract as VdpScanline
+  void (*trap)(Z80State& state);          // same contract as HandleBiosTrap
+};
+extern ProcessorHooks processorHooks;
+
 void ProcessorReset(Z80State& state);
 // Runs until the scanline handler asks to quit; returns pc at that moment.
 uint16_t ProcessorRun(Z80State& state);

@@ -10,6 +10,7 @@
 #include "machine/host.h"
 #include "machine/machine.h"
 #include "media/disk.h"
+#include "media/state_file.h"
 #include "video/renderer.h"
 #include "video/vdp.h"
 
@@ -93,6 +94,9 @@ void ButtonEvent(int button, bool pressed) {
       if (pressed && shifted) quitRequested = 1;
       break;
     case ButtonR: shiftHeld = pressed; break;
+    case ButtonL:
+      if (pressed && shifted) SetMessage(SaveState(machineConfig.stateFileName) ? "State saved" : "State NOT saved");
+      break;
     case ButtonA:
       if (shifted)
         SetKey(0x02, pressed);
@@ -111,7 +115,7 @@ void ButtonEvent(int button, bool pressed) {
     case ButtonVolumeDown:
       if (pressed && shifted) NextDisk(0);
       break;
-    default: break;  // diagonals, L and the others do nothing
+    default: break;  // diagonals and the others do nothing
   }
 }
 

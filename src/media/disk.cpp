@@ -84,6 +84,13 @@ bool ChangeDisk(int drive, const char* fileName) {
     fd = open(fileName, O_RDONLY | O_CLOEXEC);
     diskReadOnly[drive] = fd >= 0;
   }
+  // A folder opens read-only but holds no sectors: leave the drive empty.
+  struct stat info;
+  if (fd >= 0 && fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    close(fd);
+    fd = -1;
+    diskReadOnly[drive] = false;
+  }
   diskHandle[drive] = fd;
   return fd >= 0;
 }

@@ -1,4 +1,220 @@
 #include "media/state_file.h"
 
-// Placeholder until state files land.
-bool LoadState(const char*) { return false; }
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "bus/cartridge.h"
+#include "bus/memory.h"
+#include "bus/ports.h"
+#include "cpu/z80.h"
+#include "machine/config.h"
+#include "machine/machine.h"
+#include "video/renderer.h"
+#include "video/vdp.h"
+
+namespace {
+
+// Offsets of the blocks in the file.
+constexpr size_t Z80Offset = StateHeaderSize;                 // 76 bytes
+constexpr size_t PpiOffset = Z80Offset + sizeof(Z80State);    // 10 bytes and 2 zero
+constexpr size_t RegistersOffset = PpiOffset + 12;            // 64
+constexpr size_t StatusOffset = RegistersOffset + 64;         // 16
+constexpr size_t PaletteOffset = StatusOffset + 16;           // 16 x 4
+constexpr size_t PsgOffset = PaletteOffset + 64;              // 84
+constexpr size_t OpllOffset = PsgOffset + PsgShadowSize;      // 156
+constexpr size_t ReservedOffset = OpllOffset + OpllPortsSize; // 304, unused
+constexpr size_t MachineOffset = ReservedOffset + 304;        // 40 entries, 864 reserved
+constexpr size_t RamOffset = MachineOffset + 1024;
+static_assert(RamOffset == StateFixedSize);
+static_assert(sizeof(PpiState) == 10);
+
+constexpr int MachineEntries = 40;
+
+uint32_t ReadWord(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+void WriteWord(uint8_t* p, uint32_t value) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint16_t Sum(uint16_t sum, const uint8_t* bytes, size_t count) {
+  for (size_t i = 0; i < count; ++i) sum = static_cast<uint16_t>(sum + bytes[i]);
+  return sum;
+}
+
+size_t RamBytes() { return static_cast<size_t>(machineConfig.ramPages) * SegmentSize; }
+size_t VramBytes() { return static_cast<size_t>(machineConfig.vramPages) * SegmentSize; }
+
+// The variables of the machine state block, in entry order.
+void FillMachineEntries(uint32_t entries[MachineEntries]) {
+  std::memset(entries, 0, MachineEntries * sizeof(uint32_t));
+  entries[0] = vdp.readAhead;
+  entries[1] = vdp.paletteLatch;
+  entries[2] = vdp.controlLatch;
+  entries[3] = vdp.accessAddress;
+  entries[4] = vdp.controlLatchEmpty;
+  entries[5] = vdp.paletteLatchEmpty;
+  entries[6] = vdp.accessIsWrite;
+  entries[7] = vdp.interruptSources;
+  entries[8] = static_cast<uint32_t>(vdp.scanLine);
+  entries[9] = rtcRegister;
+  entries[10] = rtcMode;
+  entries[11] = kanjiAddress;
+  entries[12] = kanjiCounter;
+  entries[13] = ppiPortCOutput;
+  entries[14] = primarySlotRegister;
+  entries[15] = subslotRegister;
+  for (int p = 0; p < 4; ++p) {
+    entries[16 + 6 * p] = primarySlot[p];
+    entries[17 + 6 * p] = secondarySlot[p];
+    entries[18 + 6 * p] = pageWritable[p] ? 1 : 0;
+    entries[19 + 6 * p] = ramSegments[p];
+    entries[20 + 6 * p] = cartridgeBanks[0][p];
+    entries[21 + 6 * p] = cartridgeBanks[1][p];
+  }
+}
+
+// Puts the entries back, bringing every value inside what the machine holds.
+void ApplyMachineEntries(const uint32_t entries[MachineEntries]) {
+  vdp.readAhead = static_cast<uint8_t>(entries[0]);
+  vdp.paletteLatch = static_cast<uint8_t>(entries[1]);
+  vdp.controlLatch = static_cast<uint8_t>(entries[2]);
+  vdp.accessAddress = static_cast<uint16_t>(entries[3] & 0x3FFF);
+  vdp.controlLatchEmpty = static_cast<uint8_t>(entries[4]);
+  vdp.paletteLatchEmpty = static_cast<uint8_t>(entries[5]);
+  vdp.accessIsWrite = static_cast<uint8_t>(entries[6]);
+  vdp.interruptSources = static_cast<uint8_t>(entries[7] & 3);
+  const int lastLine = (vdp.registers[9] & 0x02) ? 312 : 261;
+  const int32_t line = static_cast<int32_t>(entries[8]);
+  vdp.scanLine = line >= 0 && line <= lastLine ? line : 0;
+  rtcRegister = static_cast<uint8_t>(entries[9] & 0x0F);
+  rtcMode = static_cast<uint8_t>(entries[10]);
+  kanjiAddress = entries[11] & 0x1FFFF;
+  kanjiCounter = static_cast<uint8_t>(entries[12] & 31);
+  ppiPortCOutput = static_cast<uint8_t>(entries[13]);
+  primarySlotRegister = static_cast<uint8_t>(entries[14]);
+  subslotRegister = static_cast<uint8_t>(entries[15]);
+  for (int p = 0; p < 4; ++p) {
+    primarySlot[p] = static_cast<uint8_t>(entries[16 + 6 * p] & 3);
+    secondarySlot[p] = static_cast<uint8_t>(entries[17 + 6 * p] & 3);
+    ramSegments[p] = static_cast<uint8_t>(entries[19 + 6 * p]) & ramSegmentMask;
+    cartridgeBanks[0][p] = static_cast<uint8_t>(entries[20 + 6 * p]);
+    cartridgeBanks[1][p] = static_cast<uint8_t>(entries[21 + 6 * p]);
+  }
+}
+
+// Points the RAM slot and the cartridge windows at what the loaded registers
+// select, then rebuilds what the processor sees.
+void RederiveMemoryMap() {
+  for (int p = 0; p < 4; ++p) {
+    uint8_t* base = ramData + ramSegments[p] * SegmentSize;
+    slotMap[3][2][2 * p] = base;
+    slotMap[3][2][2 * p + 1] = base + PageSize;
+  }
+  for (int c = 0; c < 2; ++c) {
+    const uint32_t mask = cartridgeRom[c] ? cartridgeBlockMask[c] : 0;
+    for (int w = 0; w < 4; ++w) {
+      uint8_t& bank = cartridgeBanks[c][w];
+      // A Game Master 2 shows its SRAM in the last window.
+      const bool sramWindow = w == 3 && bank == 0xFF && sram &&
+                              (c == 0 ? machineConfig.mapperTypeA : machineConfig.mapperTypeB) == 6;
+      if (sramWindow) {
+        slotMap[c + 1][0][w + 2] = sram;
+        continue;
+      }
+      bank = static_cast<uint8_t>(bank & mask);
+      if (mask != 0) slotMap[c + 1][0][w + 2] = cartridgeRom[c] + bank * PageSize;
+    }
+  }
+  for (int p = 0; p < 4; ++p) RefreshPage(p);
+}
+
+void RederiveVdp() {
+  // The masks the register writes apply; R#15 and R#16 index arrays.
+  static const struct {
+    int reg;
+    uint8_t mask;
+  } masks[] = {{6, 0x3F}, {10, 0x07}, {11, 0x03}, {15, 0x0F}, {16, 0x0F}, {17, 0xBF}};
+  for (const auto& m : masks) vdp.registers[m.reg] &= m.mask;
+  vdp.registers[14] &= static_cast<uint8_t>(machineConfig.vramPages - 1);
+
+  for (int i = 0; i < 16; ++i) {
+    vdp.palette[i] &= 0x00FFFFFF;
+    const uint32_t rgb = vdp.palette[i];
+    SetPaletteEntry(i, static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb));
+  }
+  VdpRecomputeTables();
+  vdp.accessPage = vdp.registers[14] * SegmentSize;
+  vdp.foregroundColour = vdp.blinkForeground = vdp.registers[7] >> 4;
+  vdp.backgroundColour = vdp.blinkBackground = vdp.registers[7] & 0x0F;
+}
+
+}  // namespace
+
+uint16_t StateRomChecksum() {
+  uint16_t sum = 0;
+  for (int c = 0; c < 2; ++c)
+    if (cartridgeRom[c]) sum = Sum(sum, cartridgeRom[c], (cartridgeBlockMask[c] + 1) * PageSize);
+  for (int page = 0; page < 4; ++page) sum = Sum(sum, slotMap[0][0][page], PageSize);
+  for (int page = 0; page < 2; ++page) sum = Sum(sum, slotMap[3][1][page], PageSize);
+  return sum;
+}
+
+size_t StateFileSize() { return StateFixedSize + RamBytes() + VramBytes(); }
+
+bool LoadState(const char* fileName) {
+  FILE* file = std::fopen(fileName, "rb");
+  if (!file) return false;
+  // The whole file is read and checked before any live state changes.
+  std::vector<uint8_t> data(StateFileSize() + 1);
+  const size_t got = std::fread(data.data(), 1, data.size(), file);
+  std::fclose(file);
+  if (got < StateHeaderSize || std::memcmp(data.data(), StateMagic, sizeof StateMagic) != 0) return false;
+  const uint16_t checksum = static_cast<uint16_t>(data[7] | data[8] << 8);
+  if (checksum != StateRomChecksum() || data[5] != static_cast<uint8_t>(machineConfig.ramPages) ||
+      data[6] != static_cast<uint8_t>(machineConfig.vramPages))
+    return false;
+  if (got != StateFileSize()) return false;  // truncated, or longer than its blocks
+
+  const uint8_t* p = data.data();
+  std::memcpy(&z80, p + Z80Offset, sizeof(Z80State));
+  std::memcpy(&ppi, p + PpiOffset, sizeof(PpiState));
+  std::memcpy(vdp.registers, p + RegistersOffset, 64);
+  std::memcpy(vdp.status, p + StatusOffset, 16);
+  for (int i = 0; i < 16; ++i) vdp.palette[i] = ReadWord(p + PaletteOffset + 4 * i);
+  std::memcpy(psgShadow, p + PsgOffset, PsgShadowSize);
+  std::memcpy(opllPorts, p + OpllOffset, OpllPortsSize);
+  uint32_t entries[MachineEntries];
+  for (int i = 0; i < MachineEntries; ++i) entries[i] = ReadWord(p + MachineOffset + 4 * i);
+  std::memcpy(ramData, p + RamOffset, RamBytes());
+  std::memcpy(vdp.vram, p + RamOffset + RamBytes(), VramBytes());
+
+  ApplyMachineEntries(entries);
+  RederiveMemoryMap();
+  RederiveVdp();
+  return true;
+}
+
+bool SaveState(const char* fileName) {
+  if (!fileName || !ramData || !vdp.vram) return false;
+  std::vector<uint8_t> data(StateFileSize(), 0);
+  uint8_t* p = data.data();
+  std::memcpy(p, StateMagic, sizeof StateMagic);
+  p[5] = static_cast<uint8_t>(machineConfig.ramPages);
+  p[6] = static_cast<uint8_t>(machineConfig.vramPages);
+  const uint16_t checksum = StateRomChecksum();
+  p[7] = static_cast<uint8_t>(checksum);
+  p[8] = static_cast<uint8_t>(checksum >> 8);
+  std::memcpy(p + Z80Offset, &z80, sizeof(Z80State));
+  std::memcpy(p + PpiOffset, &ppi, sizeof(PpiState));
+  std::memcpy(p + RegistersOffset, vdp.registers, 64);
+  std::memcpy(p + StatusOffset, vdp.status, 16);
+  for (int i = 0; i < 16; ++i) WriteWord(p + PaletteOffset + 4 * i, vdp.palette[i]);
+  std::memcpy(p + PsgOffset, psgShadow, PsgShadowSize);
+  std::memcpy(p + OpllOffset, opllPorts, OpllPortsSize);
+  uint32_t entries[MachineEntries];
+  FillMachineEntries(entries);
+  for (int i = 0; i < MachineEntries; ++i) WriteWord(p + MachineOffset + 4 * i, entries[i]);
+  std::memcpy(p + RamOffset, ramData, RamBytes());
+  std::memcpy(p + RamOffset + RamBytes(), vdp.vram, VramBytes());
+  return WriteFileAtomically(fileName, data.data(), data.size());
+}

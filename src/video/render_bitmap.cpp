@@ -18,14 +18,14 @@ void RenderGraphic4(int line) {
   if (!out) return;
   if (!DisplayEnabled()) return FillPixels(out, 256, border);
   uint8_t sprites[spriteLineLength];
-  const int spriteCount = BuildSpriteLine(line, sprites);
+  SpriteSpan span;
+  BuildSpriteLine(line, sprites, &span);
   uint8_t scratch[128];
   const uint8_t* row = VramSpan(Row128(line), 128, scratch);
-  for (int k = 0; k < 128; ++k) {
-    out[2 * k] = static_cast<uint16_t>(hostPalette[row[k] >> 4]);
-    out[2 * k + 1] = static_cast<uint16_t>(hostPalette[row[k] & 15]);
-  }
-  if (spriteCount) MergeSpriteLine(out, sprites, hostPalette);
+  for (int k = 0; k < 128; k += 2)
+    StorePixels4(out + 2 * k, hostPalette[row[k] >> 4], hostPalette[row[k] & 15], hostPalette[row[k + 1] >> 4],
+                 hostPalette[row[k + 1] & 15]);
+  MergeSpriteLine(out, sprites, hostPalette, span);
 }
 
 void RenderGraphic5(int line) {
@@ -34,14 +34,14 @@ void RenderGraphic5(int line) {
   if (!out) return;
   if (!DisplayEnabled()) return FillPixels(out, 256, border);
   uint8_t sprites[spriteLineLength];
-  const int spriteCount = BuildSpriteLine(line, sprites);
+  SpriteSpan span;
+  BuildSpriteLine(line, sprites, &span);
   uint8_t scratch[128];
   const uint8_t* row = VramSpan(Row128(line), 128, scratch);
-  for (int k = 0; k < 128; ++k) {
-    out[2 * k] = static_cast<uint16_t>(hostPalette[row[k] >> 6]);
-    out[2 * k + 1] = static_cast<uint16_t>(hostPalette[(row[k] >> 2) & 3]);
-  }
-  if (spriteCount) MergeSpriteLine(out, sprites, hostPalette);
+  for (int k = 0; k < 128; k += 2)
+    StorePixels4(out + 2 * k, hostPalette[row[k] >> 6], hostPalette[(row[k] >> 2) & 3], hostPalette[row[k + 1] >> 6],
+                 hostPalette[(row[k + 1] >> 2) & 3]);
+  MergeSpriteLine(out, sprites, hostPalette, span);
 }
 
 void RenderGraphic6(int line) {
@@ -50,11 +50,14 @@ void RenderGraphic6(int line) {
   if (!out) return;
   if (!DisplayEnabled()) return FillPixels(out, 256, border);
   uint8_t sprites[spriteLineLength];
-  const int spriteCount = BuildSpriteLine(line, sprites);
+  SpriteSpan span;
+  BuildSpriteLine(line, sprites, &span);
   uint8_t scratch[256];
   const uint8_t* row = VramSpan(BitmapRow256(line), 256, scratch);
-  for (int x = 0; x < 256; ++x) out[x] = static_cast<uint16_t>(hostPalette[row[x] >> 4]);
-  if (spriteCount) MergeSpriteLine(out, sprites, hostPalette);
+  for (int x = 0; x < 256; x += 4)
+    StorePixels4(out + x, hostPalette[row[x] >> 4], hostPalette[row[x + 1] >> 4], hostPalette[row[x + 2] >> 4],
+                 hostPalette[row[x + 3] >> 4]);
+  MergeSpriteLine(out, sprites, hostPalette, span);
 }
 
 void RenderGraphic7(int line) {
@@ -63,14 +66,17 @@ void RenderGraphic7(int line) {
   if (!out) return;
   if (!DisplayEnabled()) return FillPixels(out, 256, border);
   uint8_t sprites[spriteLineLength];
-  const int spriteCount = BuildSpriteLine(line, sprites);
+  SpriteSpan span;
+  BuildSpriteLine(line, sprites, &span);
   uint8_t scratch[256];
   const uint8_t* row = VramSpan(BitmapRow256(line), 256, scratch);
   // No backdrop rule here: byte 0 is black.
-  for (int x = 0; x < 256; ++x) out[x] = static_cast<uint16_t>(hostPalette256[row[x]]);
-  if (spriteCount) {
+  for (int x = 0; x < 256; x += 4)
+    StorePixels4(out + x, hostPalette256[row[x]], hostPalette256[row[x + 1]], hostPalette256[row[x + 2]],
+                 hostPalette256[row[x + 3]]);
+  if (span.first < span.end) {
     uint16_t spriteColours[16];
     for (int n = 0; n < 16; ++n) spriteColours[n] = static_cast<uint16_t>(hostPalette256[Screen8SpriteColours[n]]);
-    MergeSpriteLine(out, sprites, spriteColours);
+    MergeSpriteLine(out, sprites, spriteColours, span);
   }
 }

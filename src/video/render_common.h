@@ -2,6 +2,7 @@
 // pixel fills and the colour of a palette entry.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "video/renderer.h"
 #include "video/vdp.h"
@@ -27,22 +28,56 @@ inline uint16_t PaletteColour(int n) {
   return static_cast<uint16_t>(n ? hostPalette[n] : hostColourZero);
 }
 
+// Four host pixels with one 64-bit store (the host is little-endian). The
+// compilers we use turn the plain per-pixel lookup loop into slow vector
+// gathers; this form stays scalar and is faster.
+inline void StorePixels4(uint16_t* pixels, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+  const uint64_t four = static_cast<uint64_t>(static_cast<uint16_t>(a)) |
+                        static_cast<uint64_t>(static_cast<uint16_t>(b)) << 16 |
+                        static_cast<uint64_t>(static_cast<uint16_t>(c)) << 32 |
+                        static_cast<uint64_t>(static_cast<uint16_t>(d)) << 48;
+  std::memcpy(pixels, &four, sizeof four);
+}
+
 inline void FillPixels(uint16_t* pixels, int count, uint16_t colour) {
   for (int i = 0; i < count; ++i) pixels[i] = colour;
 }
 
-// Eight pattern pixels, bit 7 leftmost.
+// Pixel masks of a 4-bit pattern nibble: pixel i (bit 3 - i of the nibble)
+// is all ones in bits 16i to 16i + 15 when its bit is set.
+struct NibbleMasks {
+  uint64_t mask[16];
+};
+constexpr NibbleMasks MakeNibbleMasks() {
+  NibbleMasks m{};
+  for (int n = 0; n < 16; ++n)
+    for (int i = 0; i < 4; ++i)
+      if (n & (8 >> i)) m.mask[n] |= uint64_t{0xFFFF} << (16 * i);
+  return m;
+}
+inline constexpr NibbleMasks nibbleMasks = MakeNibbleMasks();
+
+inline uint64_t Replicate4(uint16_t colour) { return colour * uint64_t{0x0001000100010001}; }
+
+// Eight pattern pixels, bit 7 leftmost, as two four-pixel stores.
 inline void PatternPixels(uint16_t* pixels, uint8_t pattern, uint16_t fg, uint16_t bg) {
-  for (int i = 0; i < 8; ++i) pixels[i] = (pattern & (0x80 >> i)) ? fg : bg;
+  const uint64_t fg4 = Replicate4(fg), bg4 = Replicate4(bg);
+  const uint64_t high = nibbleMasks.mask[pattern >> 4], low = nibbleMasks.mask[pattern & 15];
+  const uint64_t left = (fg4 & high) | (bg4 & ~high), right = (fg4 & low) | (bg4 & ~low);
+  std::memcpy(pixels, &left, sizeof left);
+  std::memcpy(pixels + 4, &right, sizeof right);
 }
 
-// Lays the sprite-mode-2 line over 256 rendered pixels: a non-zero sprite
-// byte shows colours[byte].
+// Lays the sprite-mode-2 line over the rendered pixels of its span: a
+// non-zero sprite byte shows colours[byte]. Branch-free, since sprite
+// patterns make the test unpredictable.
 template <typename Colour>
-inline void MergeSpriteLine(uint16_t* pixels, const uint8_t* spriteLine, const Colour* colours) {
+inline void MergeSpriteLine(uint16_t* pixels, const uint8_t* spriteLine, const Colour* colours, SpriteSpan span) {
   const uint8_t* s = spriteLine + spriteLineLeft;
-  for (int x = 0; x < 256; ++x)
-    if (s[x]) pixels[x] = static_cast<uint16_t>(colours[s[x]]);
+  for (int x = span.first; x < span.end; ++x) {
+    const uint16_t keep = s[x] ? 0 : 0xFFFF;
+    pixels[x] = static_cast<uint16_t>((pixels[x] & keep) | (static_cast<uint16_t>(colours[s[x]]) & ~keep));
+  }
 }
 
 // VRAM offset of the 256-byte bitmap row of display line `line`.

@@ -74,7 +74,8 @@ void RenderGraphic3(int line) {
   if (!out) return;
   if (!DisplayEnabled()) return FillPixels(out, 256, border);
   uint8_t sprites[spriteLineLength];
-  const int spriteCount = BuildSpriteLine(line, sprites);
+  SpriteSpan span;
+  BuildSpriteLine(line, sprites, &span);
   Graphic2Pixels(out, ScrolledLine(line));
-  if (spriteCount) MergeSpriteLine(out, sprites, hostPalette);
+  MergeSpriteLine(out, sprites, hostPalette, span);
 }

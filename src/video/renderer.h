@@ -31,8 +31,13 @@ void SetPaletteEntry(int index, uint8_t red, uint8_t green, uint8_t blue);
 uint16_t* LineStart(int line, uint16_t border);
 // Sprite mode 1 over a rendered line; y is the scrolled line.
 void DrawSpritesMode1(int y, uint16_t* pixels);
-// Sprite mode 2 into a colour line; returns the number of sprites on it.
-int BuildSpriteLine(int line, uint8_t* buffer);
+// Sprite mode 2 into a colour line; returns the number of sprites on it and,
+// when span is given, the display pixels [first, end) that sprite pixels
+// may cover (empty when none).
+struct SpriteSpan {
+  int first = 0, end = 0;
+};
+int BuildSpriteLine(int line, uint8_t* buffer, SpriteSpan* span = nullptr);
 
 void RenderText1(int line);
 void RenderText2(int line);

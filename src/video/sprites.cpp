@@ -1,6 +1,7 @@
 // The two sprite engines: sprite mode 1 drawn over a finished line (modes
 // 1-3) and sprite mode 2 resolved into a colour line that the renderers of
 // modes 4-8 and the YJK display lay over their pixels.
+#include <algorithm>
 #include <cstring>
 
 #include "video/render_common.h"
@@ -62,8 +63,10 @@ void DrawSpritesMode1(int y, uint16_t* pixels) {
   }
 }
 
-int BuildSpriteLine(int line, uint8_t* buffer) {
+int BuildSpriteLine(int line, uint8_t* buffer, SpriteSpan* span) {
   std::memset(buffer + spriteLineLeft, 0, 256);
+  int first = 256, end = 0;
+  if (span) *span = SpriteSpan{};
   if (SpritesDisabled()) return 0;
   const int size = SpriteSize();
   int numbers[8], tops[8];
@@ -78,12 +81,16 @@ int BuildSpriteLine(int line, uint8_t* buffer) {
     const uint8_t colour = c & 15;
     if (colour != 0) {
       const uint32_t attribute = vdp.spriteAttributes + 4 * n;
-      uint8_t* start = buffer + VramByte(attribute + 1) + ((c & 0x80) ? 0 : spriteLineLeft);
+      const int offset = VramByte(attribute + 1) + ((c & 0x80) ? 0 : spriteLineLeft);
+      first = std::min(first, std::max(offset - spriteLineLeft, 0));
+      end = std::max(end, std::min(offset - spriteLineLeft + size, 256));
+      uint8_t* start = buffer + offset;
       const uint32_t bits = SpriteRowBits(VramByte(attribute + 2), row, size);
       for (int k = 0; k < size; ++k)
         if (bits & (0x8000u >> k)) start[k] = carry ? (start[k] | colour) : colour;
     }
     carry = (c >> 6) & 1;
   }
+  if (span && first < end) *span = SpriteSpan{first, end};
   return found;
 }

@@ -57,8 +57,10 @@ class RenderTest : public ::testing::Test {
     frameBuffer = savedFrame;
   }
 
+  // A fresh buffer of exactly `size` bytes, so the address sanitizer sees
+  // any read past its end.
   void UseVram(uint32_t size) {
-    vram.assign(size, 0);
+    vram = std::vector<uint8_t>(size, 0);
     vdp.vram = vram.data();
     vdp.vramSize = size;
   }

@@ -138,3 +138,44 @@ TEST_F(FrameTest, DisabledDisplayShowsTheBorderColour) {
 
 }  // namespace
 }  // namespace render_test
+
+namespace render_test {
+namespace {
+
+// Any register values, table bases and VRAM contents: every renderer keeps
+// its reads inside VRAM and its writes inside the frame buffer (the
+// sanitizer builds check both), on every line.
+TEST_F(FrameTest, RenderersStayInsideVramAndTheFrameForAnyState) {
+  const LineRenderer renderers[] = {RenderText1,    RenderText2,    RenderGraphic1, RenderGraphic2,
+                                    RenderMulticolour, RenderGraphic3, RenderGraphic4, RenderGraphic5,
+                                    RenderGraphic6, RenderGraphic7, RenderYjk,      RenderYjkAttributes};
+  uint32_t seed = 1;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed;
+  };
+  for (int round = 0; round < 40; ++round) {
+    UseVram(round % 2 ? 0x4000 : 0x20000);
+    for (uint8_t& b : vram) b = static_cast<uint8_t>(next() >> 24);
+    for (uint8_t& r : vdp.registers) r = static_cast<uint8_t>(next() >> 24);
+    vdp.registers[1] |= 0x40;
+    vdp.nameTable = next();
+    vdp.colourTable = next();
+    vdp.patternTable = next();
+    vdp.spriteAttributes = next();
+    vdp.spritePatterns = next();
+    vdp.nameMask = next();
+    vdp.colourMask = next();
+    vdp.patternMask = next();
+    vdp.foregroundColour = static_cast<uint8_t>(next() >> 28);
+    vdp.backgroundColour = static_cast<uint8_t>(next() >> 28);
+    vdp.blinkForeground = static_cast<uint8_t>(next() >> 28);
+    vdp.blinkBackground = static_cast<uint8_t>(next() >> 28);
+    for (LineRenderer render : renderers)
+      for (int line = 0; line < 256; ++line) render(line);
+  }
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace render_test

@@ -44,6 +44,26 @@ TEST_F(YjkTest, GroupsShareJAndKAndEachByteHasItsLuminance) {
   EXPECT_EQ(Expected(16, 0, -32), 0x13);
 }
 
+// Every pair of J and K, each with a spread of luminances.
+TEST_F(YjkTest, ConversionMatchesTheFormulaForEveryJAndK) {
+  for (int first = 0; first < 4096; first += 63) {
+    for (int g = 0; g < 63; ++g) {
+      const int pair = (first + g) & 4095, k = pair & 63, j = pair >> 6;
+      const int low[4] = {k & 7, k >> 3, j & 7, j >> 3};
+      for (int i = 0; i < 4; ++i) vram[4 * g + i] = static_cast<uint8_t>((((pair * 7 + i * 13) & 31) << 3) | low[i]);
+    }
+    RenderYjk(0);
+    for (int g = 0; g < 63; ++g) {
+      const int pair = (first + g) & 4095, k = pair & 63, j = pair >> 6;
+      for (int i = 0; i < 4; ++i) {
+        const int y = (pair * 7 + i * 13) & 31;
+        ASSERT_EQ(Pixel(0, 4 + 4 * g + i), Pal256(Expected(y, j >= 32 ? j - 64 : j, k >= 32 ? k - 64 : k)))
+            << "Y " << y << " J " << j << " K " << k;
+      }
+    }
+  }
+}
+
 TEST_F(YjkTest, FirstFourPixelsAreBorderAndTheImageStartsAtPixel4) {
   SetRegister(7, 0x1C);
   for (int x = 0; x < 256; ++x) vram[x] = 0xF8;

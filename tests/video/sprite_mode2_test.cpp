@@ -60,12 +60,16 @@ TEST_F(SpriteMode2Test, CcBitOrsTheLowerSpriteOntoTheHigherOne) {
 TEST_F(SpriteMode2Test, EachSpriteRowHasItsOwnColour) {
   for (int row = 0; row < 8; ++row) vram[vdp.spriteAttributes - 512 + row] = static_cast<uint8_t>(row + 1);
   Sprite(0, 99, 200, 1, 0);
+  SpriteSpan span;
   for (int line = 100; line < 108; ++line) {
-    BuildSpriteLine(line, buffer.data());
+    BuildSpriteLine(line, buffer.data(), &span);
     EXPECT_EQ(At(200), line - 99) << "line " << line;
+    EXPECT_EQ(span.first, 200);
+    EXPECT_EQ(span.end, 208);
   }
-  BuildSpriteLine(108, buffer.data());
+  BuildSpriteLine(108, buffer.data(), &span);
   EXPECT_EQ(At(200), 0);
+  EXPECT_EQ(span.first, span.end);
 }
 
 TEST_F(SpriteMode2Test, EarlyClockAndLargeSpritesLandInTheRightBufferBytes) {
@@ -74,7 +78,10 @@ TEST_F(SpriteMode2Test, EarlyClockAndLargeSpritesLandInTheRightBufferBytes) {
   RowColours(1, 0x03);
   Sprite(0, 9, 20, 5, 0);   // pattern 5 & 0xFC = 4: 0xF0 0x0F, 16 wide from 20 - 32
   Sprite(1, 9, 250, 4, 0);  // runs off the right edge
-  BuildSpriteLine(10, buffer.data());
+  SpriteSpan span;
+  BuildSpriteLine(10, buffer.data(), &span);
+  EXPECT_EQ(span.first, 0);
+  EXPECT_EQ(span.end, 256);
   // Columns 12-15 of the EC sprite are display pixels 0-3; the rest is off screen.
   for (int x = 0; x < 4; ++x) EXPECT_EQ(At(x), 9) << x;
   EXPECT_EQ(At(4), 0);

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "machine/config.h"
+#include "media/state_file.h"
+#include "machine_dump.h"
 #include "machine/user_input.h"
 #include "png_file.h"
 #include "sound/sound.h"
@@ -27,6 +29,7 @@ namespace {
 constexpr int HeadlessPitch = 320 * 2;
 double emulatedSeconds;
 bool captureFailed;
+bool stateSaved;  // --save-state done
 std::string benchProgram;
 
 // The benchmark program is built beside the runner, in z80/ of the build folder.
@@ -105,7 +108,18 @@ void HeadlessPollInput() {
   emulatedSeconds += (vdp.registers[9] & 0x02) ? 1.0 / 50 : 1.0 / 60;
   ++headlessFrameCount;
   WavCaptureFrame();
-  if (headlessOptions.frames >= 0 && headlessFrameCount >= headlessOptions.frames) quitRequested = 1;
+  if (headlessOptions.frames >= 0 && headlessFrameCount >= headlessOptions.frames) {
+    quitRequested = 1;
+    if (!headlessOptions.dumpFile.empty() && !WriteMachineDump(headlessOptions.dumpFile.c_str())) captureFailed = true;
+  }
+  // The run ends at this poll, whatever asked for it: save the machine as it stands.
+  if (quitRequested && !headlessOptions.saveStateFile.empty() && !stateSaved) {
+    stateSaved = true;
+    if (!SaveState(headlessOptions.saveStateFile.c_str())) {
+      std::fprintf(stderr, "vexa-headless: cannot save the state to '%s'\n", headlessOptions.saveStateFile.c_str());
+      captureFailed = true;
+    }
+  }
 }
 
 // RGB 5:6:5, the screen format of the target device.
@@ -129,6 +143,7 @@ int HeadlessMain(int argc, char** argv) {
   if (headlessOptions.bench && headlessOptions.frames < 0) headlessOptions.frames = 6000;
   SetHost(&headlessHost);
   captureFailed = false;
+  stateSaved = false;
   const auto start = std::chrono::steady_clock::now();
   if (!headlessOptions.wavFile.empty() && !WavCaptureOpen(headlessOptions.wavFile.c_str())) return 2;
   int status = ProgramMain(argc, argv);
@@ -137,6 +152,7 @@ int HeadlessMain(int argc, char** argv) {
   if (!headlessOptions.screenshotFile.empty()) SaveScreen(headlessOptions.screenshotFile.c_str());
   if (captureFailed && status == 0) status = 2;
   if (headlessOptions.bench) {
+    std::fflush(stdout);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::fprintf(stderr,

@@ -23,6 +23,8 @@ struct HeadlessOptions {
   long screenshotEvery = 0;        // every K-th shown frame into screenshotFolder; 0: none
   std::string screenshotFolder;
   std::vector<ButtonPress> presses;
+  std::string dumpFile;            // machine dump at the end of a --frames run; empty: none
+  std::string saveStateFile;       // state saved when the run ends; empty: none
   std::string wavFile;             // the mixed sound as WAV; empty: none
 };
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bus/ports.h"
 #include "headless_host.h"
 #include "machine/user_input.h"
 
@@ -52,6 +53,25 @@ bool TakeScreenshotEvery(char** values) {
   return true;
 }
 
+// Fixes the clock chip's local time, so that runs are deterministic.
+bool TakeTime(char** values) {
+  if (!RtcFixTime(values[0]))
+    return HeadlessOptionError("--time needs a local time YYYY-MM-DDTHH:MM:SS (1980-2079), not '%s'", values[0]);
+  return true;
+}
+
+bool TakeSaveState(char** values) {
+  if (!*values[0]) return HeadlessOptionError("--save-state needs a file name");
+  headlessOptions.saveStateFile = values[0];
+  return true;
+}
+
+bool TakeDumpState(char** values) {
+  if (!*values[0]) return HeadlessOptionError("--dump-state needs a file name");
+  headlessOptions.dumpFile = values[0];
+  return true;
+}
+
 // FRAME:BUTTONS:LENGTH
 bool TakePress(char** values) {
   const char* text = values[0];
@@ -78,7 +98,7 @@ struct ButtonName {
 constexpr ButtonName ButtonNames[] = {
     {"UP", ButtonUp},     {"DOWN", ButtonDown},     {"LEFT", ButtonLeft},    {"RIGHT", ButtonRight},
     {"START", ButtonStart}, {"SELECT", ButtonSelect}, {"R", ButtonR},          {"A", ButtonA},
-    {"B", ButtonB},       {"VOLUP", ButtonVolumeUp}, {"VOLDOWN", ButtonVolumeDown},
+    {"B", ButtonB},       {"L", ButtonL},           {"VOLUP", ButtonVolumeUp}, {"VOLDOWN", ButtonVolumeDown},
 };
 
 }  // namespace
@@ -89,7 +109,10 @@ const HeadlessOption headlessOptionTable[] = {
     {"--screenshot", 1, "a file name", TakeScreenshot},
     {"--screenshot-every", 2, "a number of frames and a folder", TakeScreenshotEvery},
     {"--press", 1, "FRAME:BUTTONS:LENGTH", TakePress},
+    {"--time", 1, "a local time YYYY-MM-DDTHH:MM:SS", TakeTime},
+    {"--dump-state", 1, "a file name", TakeDumpState},
     {"--wav", 1, "a file name", TakeWav},
+    {"--save-state", 1, "a file name", TakeSaveState},
 };
 const int headlessOptionCount = sizeof headlessOptionTable / sizeof headlessOptionTable[0];
 

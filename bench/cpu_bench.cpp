@@ -1,0 +1,62 @@
+// Processor speed: emulated MHz on an instruction mix that covers every
+// opcode group, run by the real loop over flat RAM with the machine's
+// half-line slices.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "bus/memory.h"
+#include "cpu/z80.h"
+
+namespace {
+
+uint8_t ram[0x10000];
+long slicesLeft;
+long long tStates;
+
+uint16_t BenchSliceEnd(Z80State& s) {
+  // Alternate the two halves of a 228-cycle scan line, as the VDP does.
+  s.sliceLength = s.sliceLength == 160 ? 68 : 160;
+  tStates += s.sliceLength;
+  return --slicesLeft > 0 ? RequestNone : RequestQuit;
+}
+
+bool LoadMix() {
+  const std::string name = std::string(VEXA_Z80_DIR) + "/cpu_bench_mix.bin";
+  FILE* file = std::fopen(name.c_str(), "rb");
+  if (!file) return false;
+  std::memset(ram, 0, sizeof ram);
+  const size_t size = std::fread(ram + 0x100, 1, 0xFF00, file);
+  std::fclose(file);
+  return size > 0;
+}
+
+void BM_InstructionMix(benchmark::State& state) {
+  if (!LoadMix()) {
+    state.SkipWithError("cpu_bench_mix.bin not found");
+    return;
+  }
+  for (int page = 0; page < 8; ++page) readPages[page] = ram + page * PageSize;
+  for (int page = 0; page < 4; ++page) {
+    pageWritable[page] = true;
+    primarySlot[page] = 0;
+  }
+  processorHooks = {};
+  processorHooks.sliceEnd = BenchSliceEnd;
+  std::memset(&z80, 0, sizeof z80);
+  z80.sliceLength = 160;
+  ProcessorReset(z80);
+  z80.pc.word = 0x100;
+  tStates = 0;
+  for (auto _ : state) {
+    slicesLeft = 2 * 262 * 60;  // one emulated second of slices
+    ProcessorRun(z80);
+  }
+  processorHooks = {};
+  state.counters["MHz"] = benchmark::Counter(static_cast<double>(tStates) / 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_InstructionMix)->Unit(benchmark::kMillisecond);
+
+}  // namespace

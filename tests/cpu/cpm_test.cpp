@@ -1,0 +1,67 @@
+// The CP/M runner: the exerciser's verdict, the BDOS calls and bad input.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct RunResult {
+  int status;
+  std::string out;
+};
+
+RunResult RunCpm(const std::string& arguments) {
+  const std::string command = std::string(VEXA_BUILD_DIR) + "/vexa-cpm " + arguments + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  RunResult result{-1, {}};
+  if (!pipe) return result;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
+  const int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+TEST(Cpm, ExerciserPassesEveryCase) {
+  const RunResult r = RunCpm(std::string(VEXA_Z80_DIR) + "/exerciser.bin");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("cases, all passed"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << r.out;
+}
+
+TEST(Cpm, BdosPrintsAndReturnToZeroEndsTheRun) {
+  const RunResult r = RunCpm(std::string(VEXA_Z80_DIR) + "/cpm_hello.bin");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("Hello, CP/M!", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("emulated MHz"), std::string::npos) << r.out;
+}
+
+TEST(Cpm, BadInputGetsAMessageAndFailure) {
+  const std::string dir = testing::TempDir();
+  std::ofstream(dir + "/empty.com").close();
+  std::ofstream(dir + "/big.com") << std::string(0xFF01, '\0');
+  std::ofstream(dir + "/spin.com") << std::string("\x18\xFE", 2);  // JR $
+  const struct {
+    std::string arguments;
+    const char* message;
+  } cases[] = {
+      {"", "usage: vexa-cpm"},
+      {dir + "/missing.com", "cannot open"},
+      {dir + "/empty.com", "is empty"},
+      {dir + "/big.com", "is larger than 65280 bytes"},
+      {"--max-tstates 0 " + dir + "/spin.com", "takes a positive number"},
+      {"--max-tstates 100000 " + dir + "/spin.com", "without a jump to 0000h"},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = RunCpm(c.arguments);
+    EXPECT_NE(r.status, 0) << c.arguments;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << c.arguments << ": " << r.out;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// State files: saving and resuming a run, and refusing files that do not fit.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string FixedTime = " --time 2026-12-22T10:00:00 ";
+
+std::vector<uint8_t> ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+uint32_t Word(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+void SetWord(std::vector<uint8_t>& b, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// Block offsets of the format.
+constexpr size_t RegistersAt = 16 + 76 + 12;
+constexpr size_t MachineAt = RegistersAt + 64 + 16 + 64 + 84 + 156 + 304;
+constexpr size_t RamAt = 1816;
+
+class StateFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder = CopyOfRunFolder(std::string("vexa-state-") + testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::copy(fs::path(VEXA_Z80_DIR) / "bench_busy.bin", fs::path(folder) / "GAME.ROM");
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  CommandResult Run(const std::string& arguments) {
+    return RunCommand(HeadlessProgram() + FixedTime + arguments, folder);
+  }
+  fs::path At(const std::string& name) const { return fs::path(folder) / name; }
+
+  std::string folder;
+};
+
+TEST_F(StateFiles, SavedRunResumesExactly) {
+  // One run of 120 frames, and one of 60 frames saved and resumed for 60 more.
+  ASSERT_EQ(Run("--frames 120 --dump-state whole.txt --screenshot whole.png --save-state whole.sta GAME.ROM").status, 0);
+  fs::remove(At("GAME.sta"));
+  ASSERT_EQ(Run("--frames 60 --save-state GAME.sta GAME.ROM").status, 0);
+  ASSERT_EQ(fs::file_size(At("GAME.sta")), 1816u + 24u * 16384u);
+  const CommandResult resumed =
+      Run("--frames 60 --dump-state resumed.txt --screenshot resumed.png --save-state resumed.sta GAME.ROM");
+  ASSERT_EQ(resumed.status, 0);
+  EXPECT_NE(resumed.output.find("Loading state from GAME.sta...OK\n"), std::string::npos) << resumed.output;
+  EXPECT_EQ(ReadText(At("resumed.txt")), ReadText(At("whole.txt")));
+  EXPECT_EQ(ReadBytes(At("resumed.png")), ReadBytes(At("whole.png")));
+  EXPECT_EQ(ReadBytes(At("resumed.sta")), ReadBytes(At("whole.sta")));
+}
+
+TEST_F(StateFiles, FilesThatDoNotFitAreRefusedAndChangeNothing) {
+  ASSERT_EQ(Run("--frames 30 --save-state good.sta GAME.ROM").status, 0);
+  ASSERT_EQ(Run("--frames 5 --dump-state fresh.txt -state none.sta GAME.ROM").status, 0);
+  const std::vector<uint8_t> good = ReadBytes(At("good.sta"));
+
+  struct Case {
+    std::string name;
+    std::vector<uint8_t> bytes;
+    std::string extra;
+  };
+  std::vector<Case> cases;
+  auto changed = [&](size_t at, uint8_t value) {
+    std::vector<uint8_t> b = good;
+    b[at] = value;
+    return b;
+  };
+  cases.push_back({"version 1", changed(4, 0x01), ""});
+  cases.push_back({"magic", changed(0, 'X'), ""});
+  cases.push_back({"checksum", changed(7, static_cast<uint8_t>(good[7] + 1)), ""});
+  cases.push_back({"RAM pages", good, "-ram 32"});
+  cases.push_back({"longer", good, ""});
+  cases.back().bytes.push_back(0);
+  // Cut at every block boundary, and one byte short of the end.
+  for (size_t cut : {size_t(16), size_t(92), size_t(104), size_t(168), size_t(184), size_t(248), size_t(332),
+                     size_t(488), size_t(792), size_t(1816), size_t(1816 + 16 * 16384), good.size() - 1}) {
+    cases.push_back({"cut at " + std::to_string(cut), std::vector<uint8_t>(good.begin(), good.begin() + cut), ""});
+  }
+  for (const Case& c : cases) {
+    WriteBytes(At("bad.sta"), c.bytes);
+    const CommandResult run = Run("--frames 5 --dump-state after.txt -state bad.sta " + c.extra + " GAME.ROM");
+    ASSERT_EQ(run.status, 0) << c.name;
+    EXPECT_NE(run.output.find("Loading state from bad.sta...FAILED\n"), std::string::npos) << c.name;
+    if (c.extra.empty()) {
+      EXPECT_EQ(ReadText(At("after.txt")), ReadText(At("fresh.txt"))) << c.name;
+    }
+  }
+
+  // Another cartridge gives another checksum.
+  fs::copy(At("msx2p.rom"), At("OTHER.ROM"));
+  const CommandResult other = Run("--frames 2 -state good.sta OTHER.ROM");
+  EXPECT_NE(other.output.find("Loading state from good.sta...FAILED\n"), std::string::npos) << other.output;
+}
+
+TEST_F(StateFiles, OutOfRangeValuesAreBroughtInside) {
+  ASSERT_EQ(Run("--frames 30 --save-state good.sta GAME.ROM").status, 0);
+  std::vector<uint8_t> b = ReadBytes(At("good.sta"));
+  b[RegistersAt + 14] = 0xFF;  // VRAM page beyond 128 KB
+  b[RegistersAt + 15] = 0xFF;  // status register pointer beyond S#15
+  b[RegistersAt + 16] = 0xFF;  // palette pointer beyond entry 15
+  SetWord(b, MachineAt + 8 * 4, 100000);       // scan line
+  SetWord(b, MachineAt + 12 * 4, 200);         // kanji counter
+  for (int p = 0; p < 4; ++p) {
+    SetWord(b, MachineAt + (16 + 6 * p) * 4, 0xFF);  // primary slot
+    SetWord(b, MachineAt + (17 + 6 * p) * 4, 0xFF);  // secondary slot
+    SetWord(b, MachineAt + (18 + 6 * p) * 4, 1);     // claims to be writable
+    SetWord(b, MachineAt + (19 + 6 * p) * 4, 0xFF);  // RAM segment beyond 16
+    SetWord(b, MachineAt + (20 + 6 * p) * 4, 0xFF);  // cartridge bank
+  }
+  ASSERT_EQ(Word(b, MachineAt + 16 * 4), 0xFFu);
+  WriteBytes(At("odd.sta"), b);
+  const CommandResult run = Run("--frames 20 --dump-state odd.txt -state odd.sta GAME.ROM");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("Loading state from odd.sta...OK\n"), std::string::npos) << run.output;
+
+  // Saved again, the values read back inside the machine.
+  ASSERT_EQ(Run("--frames 0 --save-state back.sta -state odd.sta GAME.ROM").status, 0);
+  const std::vector<uint8_t> back = ReadBytes(At("back.sta"));
+  ASSERT_EQ(back.size(), b.size());
+  EXPECT_EQ(back[RegistersAt + 14], 0x07);
+  EXPECT_EQ(back[RegistersAt + 15], 0x0F);
+  EXPECT_EQ(back[RegistersAt + 16], 0x0F);
+  EXPECT_LE(Word(back, MachineAt + 8 * 4), 312u);
+  EXPECT_LE(Word(back, MachineAt + 12 * 4), 31u);
+  for (int p = 0; p < 4; ++p) {
+    EXPECT_EQ(Word(back, MachineAt + (16 + 6 * p) * 4), 3u);
+    EXPECT_EQ(Word(back, MachineAt + (17 + 6 * p) * 4), 3u);
+    EXPECT_EQ(Word(back, MachineAt + (18 + 6 * p) * 4), 0u);  // slot 3-3 is no RAM
+    EXPECT_EQ(Word(back, MachineAt + (19 + 6 * p) * 4), 15u);
+  }
+  (void)RamAt;
+}
+
+TEST_F(StateFiles, ButtonsSaveTheState) {
+  // R held with L saves to the name start-up derived from the cartridge.
+  const CommandResult run = Run("--frames 20 --press 5:R:10 --press 8:L:2 --screenshot saved.png GAME.ROM");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(fs::exists(At("GAME.sta")));
+  EXPECT_EQ(fs::file_size(At("GAME.sta")), 1816u + 24u * 16384u);
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+// vexa-cpm: runs a CP/M program on the emulator's processor core over 64 KB
+// of flat RAM. The program is loaded at 0100h; the BDOS entry at 0005h
+// prints characters (function 2) and "$"-terminated strings (function 9) on
+// standard output and ignores every other function; the run ends when the
+// program jumps to 0000h. Port reads return the port number, port writes are
+// ignored. The BDOS and the warm-boot address are served by the processor's
+// trap opcode ED FE, so the core runs unchanged.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "bus/memory.h"
+#include "cpu/z80.h"
+
+namespace {
+
+constexpr uint16_t ProgramStart = 0x0100;
+constexpr long MaxProgramSize = 0xFF00;
+constexpr uint16_t HighBdos = 0xFE00;  // BDOS trap when the program leaves room
+constexpr int CpmSliceLength = 1 << 16;
+
+uint8_t ram[0x10000];
+unsigned long long tStates;
+unsigned long long tStateLimit;
+int sliceBudget;
+bool finished;        // the program jumped to 0000h
+bool stopped;         // the run was cut short
+int remainingAtExit;  // cyclesLeft when the warm-boot trap ran
+
+void Bdos(Z80State& s) {
+  switch (s.bc.low) {
+    case 2:
+      std::putchar(s.de.low);
+      break;
+    case 9: {
+      uint16_t address = s.de.word;
+      for (int count = 0; count < 0x10000 && ram[address] != '$'; ++count) std::putchar(ram[address++]);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void CpmTrap(Z80State& s) {
+  const uint16_t at = static_cast<uint16_t>(s.pc.word - 2);
+  if (at == 0x0000) {
+    finished = true;
+    remainingAtExit = s.cyclesLeft;
+    s.cyclesLeft = 0;
+    s.pendingInterrupt = RequestQuit;  // ends the loop at this slice end
+  } else if (at == 0x0005 || at == HighBdos) {
+    Bdos(s);
+  } else {
+    std::fprintf(stderr, "vexa-cpm: trap opcode ED FE at %04Xh ignored\n", at);
+  }
+}
+
+uint16_t CpmSliceEnd(Z80State& s) {
+  tStates += static_cast<unsigned long long>(sliceBudget - (finished ? remainingAtExit : s.cyclesLeft));
+  s.sliceLength = CpmSliceLength;
+  sliceBudget = s.cyclesLeft + CpmSliceLength;
+  if (finished) return RequestQuit;
+  if ((s.interruptState & HaltedBit) && !(s.interruptState & Iff1Bit)) {
+    std::fprintf(stderr, "vexa-cpm: HALT with interrupts disabled at %04Xh\n", s.pc.word);
+    stopped = true;
+    return RequestQuit;
+  }
+  if (tStateLimit && tStates >= tStateLimit) {
+    std::fprintf(stderr, "vexa-cpm: stopped after %llu T-states without a jump to 0000h\n", tStates);
+    stopped = true;
+    return RequestQuit;
+  }
+  return RequestNone;
+}
+
+uint8_t CpmPortRead(uint8_t port) { return port; }
+void CpmPortWrite(uint8_t, uint8_t) {}
+
+int Usage() {
+  std::fprintf(stderr, "usage: vexa-cpm [--max-tstates N] FILE.COM\n");
+  return 2;
+}
+
+// Reads the program into RAM at 0100h; returns its size, or -1 after a message.
+long LoadProgram(const char* name) {
+  FILE* file = std::fopen(name, "rb");
+  if (!file) {
+    std::fprintf(stderr, "vexa-cpm: cannot open %s\n", name);
+    return -1;
+  }
+  const size_t loaded = std::fread(ram + ProgramStart, 1, MaxProgramSize, file);
+  const size_t size = loaded + (std::fgetc(file) != EOF ? 1 : 0);  // one byte more: too large
+  const bool readError = std::ferror(file);
+  std::fclose(file);
+  if (readError) {
+    std::fprintf(stderr, "vexa-cpm: cannot read %s\n", name);
+    return -1;
+  }
+  if (size == 0) {
+    std::fprintf(stderr, "vexa-cpm: %s is empty\n", name);
+    return -1;
+  }
+  if (size > static_cast<size_t>(MaxProgramSize)) {
+    std::fprintf(stderr, "vexa-cpm: %s is larger than %ld bytes\n", name, MaxProgramSize);
+    return -1;
+  }
+  return static_cast<long>(size);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* name = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--max-tstates") == 0 && i + 1 < argc) {
+      char* end = nullptr;
+      tStateLimit = std::strtoull(argv[++i], &end, 10);
+      if (!end || *end || tStateLimit == 0) {
+        std::fprintf(stderr, "vexa-cpm: --max-tstates takes a positive number\n");
+        return 2;
+      }
+    } else if (argv[i][0] == '-' || name) {
+      return Usage();
+    } else {
+      name = argv[i];
+    }
+  }
+  if (!name) return Usage();
+  const long size = LoadProgram(name);
+  if (size < 0) return 1;
+
+  // Page zero: the warm-boot trap at 0000h and the BDOS entry at 0005h. The
+  // BDOS jumps to a trap at FE00h when the program leaves room there, so that
+  // the address at 0006h gives the top of the program area as usual.
+  ram[0x0000] = 0xED;
+  ram[0x0001] = 0xFE;
+  const bool roomAbove = ProgramStart + size <= HighBdos;
+  if (roomAbove) {
+    ram[0x0005] = 0xC3;
+    ram[0x0006] = HighBdos & 0xFF;
+    ram[0x0007] = HighBdos >> 8;
+    ram[HighBdos] = 0xED;
+    ram[HighBdos + 1] = 0xFE;
+    ram[HighBdos + 2] = 0xC9;
+  } else {
+    ram[0x0005] = 0xED;
+    ram[0x0006] = 0xFE;
+    ram[0x0007] = 0xC9;
+  }
+
+  for (int page = 0; page < 8; ++page) readPages[page] = ram + page * PageSize;
+  for (int page = 0; page < 4; ++page) {
+    pageWritable[page] = true;
+    primarySlot[page] = 0;
+  }
+  processorHooks = {CpmPortRead, CpmPortWrite, CpmSliceEnd, CpmTrap};
+
+  std::memset(&z80, 0, sizeof z80);
+  z80.sliceLength = CpmSliceLength;
+  ProcessorReset(z80);
+  z80.pc.word = ProgramStart;
+  // A RET from the program returns to 0000h and ends the run.
+  z80.sp.word = roomAbove ? HighBdos : 0x0000;
+  z80.sp.word -= 2;
+  ram[z80.sp.word] = 0;
+  ram[static_cast<uint16_t>(z80.sp.word + 1)] = 0;
+  sliceBudget = z80.cyclesLeft;
+
+  const auto start = std::chrono::steady_clock::now();
+  ProcessorRun(z80);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::fflush(stdout);
+  std::fprintf(stderr, "%llu T-states in %.3f s: %.1f emulated MHz\n", tStates, seconds,
+               seconds > 0 ? static_cast<double>(tStates) / seconds / 1e6 : 0.0);
+  return finished && !stopped ? 0 : 1;
+}
