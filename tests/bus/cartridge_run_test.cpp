@@ -31,10 +31,6 @@ TEST(CartridgeRun, GameMaster2SramCountsTheRuns) {
   ASSERT_EQ(first.status, 0) << first.output;
   EXPECT_NE(first.output.find("  Cartridge A: 64kB GMASTER2/SRAM ROM...starts at 4010h...OK\n"), std::string::npos)
       << first.output;
-  if (!fs::exists(save)) {
-    fs::remove_all(folder);
-    GTEST_SKIP() << "the processor does not run the cartridge yet";
-  }
   EXPECT_NE(first.output.find("Writing GMASTER.RAM...OK\n"), std::string::npos) << first.output;
   std::vector<uint8_t> saved = Bytes(save);
   ASSERT_EQ(saved.size(), 8192u);

@@ -30,13 +30,6 @@ class Demo : public testing::Test {
     const CommandResult run = RunCommand(HeadlessProgram() + " " + options + " demo.rom", folder);
     ASSERT_EQ(run.status, 0) << run.output;
   }
-  // Left-channel samples of a capture, after the header.
-  std::vector<int16_t> Left(const char* name) {
-    const std::vector<uint8_t> wav = Bytes(fs::path(folder) / name);
-    std::vector<int16_t> left;
-    for (size_t at = 44; at + 4 <= wav.size(); at += 4) left.push_back(static_cast<int16_t>(wav[at] | wav[at + 1] << 8));
-    return left;
-  }
   std::string folder;
 };
 
@@ -57,8 +50,6 @@ TEST_F(Demo, PlaysItsTuneOnThePsgAndTheScc) {
     right.push_back(static_cast<int16_t>(wav[at + 2] | wav[at + 3] << 8));
   }
   ASSERT_GT(left.size(), 4u * 22000);
-  if (std::all_of(right.begin(), right.end(), [](int16_t s) { return s == 0; }))
-    GTEST_SKIP() << "the processor does not run the cartridge yet";
   // The last two seconds: SCC notes on the left, the PSG's on the right.
   const size_t from = left.size() - 2 * 22000;
   int sccSwing = 0, psgSwing = 0;
@@ -76,8 +67,6 @@ TEST_F(Demo, TheShipFollowsTheJoystick) {
   Run("--frames 260 --press 150:B:5 --screenshot again.png --wav again.wav");
   const auto still = Bytes(fs::path(folder) / "still.png");
   ASSERT_FALSE(still.empty());
-  if (Left("still.wav") == std::vector<int16_t>(Left("still.wav").size(), 0))
-    GTEST_SKIP() << "the processor does not run the cartridge yet";
   EXPECT_NE(still, Bytes(fs::path(folder) / "moved.png"));
   EXPECT_EQ(still, Bytes(fs::path(folder) / "again.png"));  // and the same run gives the same picture and sound
   EXPECT_EQ(Bytes(fs::path(folder) / "still.wav"), Bytes(fs::path(folder) / "again.wav"));

@@ -128,7 +128,6 @@ TEST_F(Capture, PsgAndSccTonesAtTheirFrequencies) {
     const bool psg = c.psgPeriod != 0;
     Cartridge(psg ? c.psgPeriod : 1, psg ? 1 : c.sccPeriod, psg ? 15 : 0, psg ? 0 : 15);
     const Wav wav = Run("");
-    if (Silent(wav)) GTEST_SKIP() << "the processor does not run the cartridge yet";
     const double want = psg ? Clock / (32.0 * c.psgPeriod) : Clock / (32.0 * (c.sccPeriod + 1));
     EXPECT_NEAR(MeasuredFrequency(wav.left), want, want * 0.005 + 1) << c.psgPeriod << " " << c.sccPeriod;
     EXPECT_EQ(wav.left, wav.right);  // mono
@@ -138,7 +137,6 @@ TEST_F(Capture, PsgAndSccTonesAtTheirFrequencies) {
 TEST_F(Capture, StereoPutsThePsgRightOnly) {
   Cartridge(100, 300, 15, 15);
   const Wav wav = Run("-stereo");
-  if (Silent(wav)) GTEST_SKIP() << "the processor does not run the cartridge yet";
   const double scc = Clock / (32.0 * 301), psg = Clock / (32.0 * 100);
   EXPECT_NEAR(MeasuredFrequency(wav.left), scc, scc * 0.005 + 1);
   std::vector<int16_t> difference(wav.right.size());
@@ -151,7 +149,7 @@ TEST_F(Capture, StereoPutsThePsgRightOnly) {
 TEST_F(Capture, RealAudioDeviceMatchesTheCapture) {
   Cartridge(100, 300, 15, 15);
   const Wav capture = Run("");
-  if (Silent(capture)) GTEST_SKIP() << "the processor does not run the cartridge yet";
+  ASSERT_FALSE(Silent(capture));
   const CommandResult run = RunCommand(
       "env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=device.raw SDL_DISKAUDIODELAY=20 "
       "timeout --preserve-status -s INT 4 " + std::string(VEXA_BUILD_DIR) + "/vexa tone.rom",
