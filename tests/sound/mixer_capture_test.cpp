@@ -84,8 +84,9 @@ class Capture : public testing::Test {
     std::ofstream(fs::path(folder) / "tone.rom", std::ios::binary)
         .write(reinterpret_cast<const char*>(rom.data()), static_cast<std::streamsize>(rom.size()));
   }
-  // C-BIOS shows its logo for about 2.3 seconds before it starts the cartridge.
-  Wav Run(const std::string& options, const char* wavName = "out.wav", int frames = 240) {
+  // C-BIOS shows its logo for about 2.3 seconds (140 frames) before it starts
+  // the cartridge; 300 frames leave more than the measured last second.
+  Wav Run(const std::string& options, const char* wavName = "out.wav", int frames = 300) {
     const CommandResult run = RunCommand(
         HeadlessProgram() + " --frames " + std::to_string(frames) + " --wav " + wavName + " " + options + " tone.rom",
         folder);
