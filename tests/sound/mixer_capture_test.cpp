@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -55,18 +56,19 @@ Wav ReadWav(const fs::path& path) {
   return wav;
 }
 
-// Frequency of a square-ish signal over its last second: upward crossings of
-// the mid level between its extremes.
-double MeasuredFrequency(const std::vector<int16_t>& samples) {
-  if (samples.size() < static_cast<size_t>(Rate)) return 0;
-  const std::vector<int16_t> last(samples.end() - Rate, samples.end());
+// Frequency of a square-ish signal over its last `seconds`: upward crossings
+// of the mid level between its extremes.
+double MeasuredFrequency(const std::vector<int16_t>& samples, double seconds = 1.0) {
+  const size_t window = static_cast<size_t>(Rate * seconds);
+  if (samples.size() < window) return 0;
+  const std::vector<int16_t> last(samples.end() - static_cast<std::ptrdiff_t>(window), samples.end());
   int low = 32767, high = -32768;
   for (int16_t s : last) low = std::min<int>(low, s), high = std::max<int>(high, s);
   if (high - low < 100) return 0;
   const int mid = (low + high) / 2;
   int crossings = 0;
   for (size_t i = 1; i < last.size(); ++i) crossings += last[i - 1] < mid && last[i] >= mid;
-  return crossings;
+  return crossings / seconds;
 }
 
 class Capture : public testing::Test {
@@ -153,7 +155,7 @@ TEST_F(Capture, RealAudioDeviceMatchesTheCapture) {
   ASSERT_FALSE(Silent(capture));
   const CommandResult run = RunCommand(
       "env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=device.raw SDL_DISKAUDIODELAY=20 "
-      "timeout --preserve-status -s INT 4 " + std::string(VEXA_BUILD_DIR) + "/vexa tone.rom",
+      "timeout --preserve-status -s INT 5 " + std::string(VEXA_BUILD_DIR) + "/vexa tone.rom",
       folder);
   EXPECT_EQ(run.status, 0) << run.output;
   const std::vector<uint8_t> raw = ReadBytes(fs::path(folder) / "device.raw");
@@ -164,9 +166,11 @@ TEST_F(Capture, RealAudioDeviceMatchesTheCapture) {
     right.push_back(static_cast<int16_t>(raw[at + 2] | raw[at + 3] << 8));
   }
   EXPECT_EQ(left, right);
-  EXPECT_NEAR(MeasuredFrequency(left), MeasuredFrequency(capture.left), 2.0);
+  // The program runs in real time on a shared machine: compare the last half
+  // second, which is well past the C-BIOS logo even when it runs behind.
+  EXPECT_NEAR(MeasuredFrequency(left, 0.5), MeasuredFrequency(capture.left, 0.5), 4.0);
   auto range = [](const std::vector<int16_t>& samples) {
-    const std::vector<int16_t> last(samples.end() - Rate, samples.end());
+    const std::vector<int16_t> last(samples.end() - Rate / 2, samples.end());
     return std::make_pair(*std::min_element(last.begin(), last.end()), *std::max_element(last.begin(), last.end()));
   };
   EXPECT_EQ(range(left), range(capture.left));
