@@ -3,6 +3,7 @@
 // half-line slices.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -50,12 +51,15 @@ void BM_InstructionMix(benchmark::State& state) {
   ProcessorReset(z80);
   z80.pc.word = 0x100;
   tStates = 0;
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     slicesLeft = 2 * 262 * 60;  // one emulated second of slices
     ProcessorRun(z80);
   }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   processorHooks = {};
-  state.counters["MHz"] = benchmark::Counter(static_cast<double>(tStates) / 1e6, benchmark::Counter::kIsRate);
+  // Emulated T-states per wall second, in millions (printed as 1.5k for 1500).
+  state.counters["MHz"] = seconds > 0 ? static_cast<double>(tStates) / seconds / 1e6 : 0.0;
 }
 BENCHMARK(BM_InstructionMix)->Unit(benchmark::kMillisecond);
 

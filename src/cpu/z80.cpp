@@ -62,6 +62,7 @@ uint16_t ProcessorRun(Z80State& s) {
       s.cyclesLeft -= MainCycleTable[op];
     dispatch:
       switch (op) {
+      // INC r, DEC r, LD r,n
       case 0x04: s.bc.high = Increment8(s, s.bc.high); break;
       case 0x05: s.bc.high = Decrement8(s, s.bc.high); break;
       case 0x06: s.bc.high = Fetch(s); break;
@@ -83,7 +84,8 @@ uint16_t ProcessorRun(Z80State& s) {
       case 0x3C: s.af.high = Increment8(s, s.af.high); break;
       case 0x3D: s.af.high = Decrement8(s, s.af.high); break;
       case 0x3E: s.af.high = Fetch(s); break;
-      case 0x40:  break;
+      // LD r,r', LD r,(HL), LD (HL),r
+      case 0x40: break;  // LD r,r
       case 0x41: s.bc.high = s.bc.low; break;
       case 0x42: s.bc.high = s.de.high; break;
       case 0x43: s.bc.high = s.de.low; break;
@@ -92,7 +94,7 @@ uint16_t ProcessorRun(Z80State& s) {
       case 0x46: s.bc.high = MemoryRead(s.hl.word); break;
       case 0x47: s.bc.high = s.af.high; break;
       case 0x48: s.bc.low = s.bc.high; break;
-      case 0x49:  break;
+      case 0x49: break;  // LD r,r
       case 0x4A: s.bc.low = s.de.high; break;
       case 0x4B: s.bc.low = s.de.low; break;
       case 0x4C: s.bc.low = s.hl.high; break;
@@ -101,7 +103,7 @@ uint16_t ProcessorRun(Z80State& s) {
       case 0x4F: s.bc.low = s.af.high; break;
       case 0x50: s.de.high = s.bc.high; break;
       case 0x51: s.de.high = s.bc.low; break;
-      case 0x52:  break;
+      case 0x52: break;  // LD r,r
       case 0x53: s.de.high = s.de.low; break;
       case 0x54: s.de.high = s.hl.high; break;
       case 0x55: s.de.high = s.hl.low; break;
@@ -110,7 +112,7 @@ uint16_t ProcessorRun(Z80State& s) {
       case 0x58: s.de.low = s.bc.high; break;
       case 0x59: s.de.low = s.bc.low; break;
       case 0x5A: s.de.low = s.de.high; break;
-      case 0x5B:  break;
+      case 0x5B: break;  // LD r,r
       case 0x5C: s.de.low = s.hl.high; break;
       case 0x5D: s.de.low = s.hl.low; break;
       case 0x5E: s.de.low = MemoryRead(s.hl.word); break;
@@ -119,7 +121,7 @@ uint16_t ProcessorRun(Z80State& s) {
       case 0x61: s.hl.high = s.bc.low; break;
       case 0x62: s.hl.high = s.de.high; break;
       case 0x63: s.hl.high = s.de.low; break;
-      case 0x64:  break;
+      case 0x64: break;  // LD r,r
       case 0x65: s.hl.high = s.hl.low; break;
       case 0x66: s.hl.high = MemoryRead(s.hl.word); break;
       case 0x67: s.hl.high = s.af.high; break;
@@ -128,7 +130,7 @@ uint16_t ProcessorRun(Z80State& s) {
       case 0x6A: s.hl.low = s.de.high; break;
       case 0x6B: s.hl.low = s.de.low; break;
       case 0x6C: s.hl.low = s.hl.high; break;
-      case 0x6D:  break;
+      case 0x6D: break;  // LD r,r
       case 0x6E: s.hl.low = MemoryRead(s.hl.word); break;
       case 0x6F: s.hl.low = s.af.high; break;
       case 0x70: MemoryWrite(s.hl.word, s.bc.high); break;
@@ -145,7 +147,8 @@ uint16_t ProcessorRun(Z80State& s) {
       case 0x7C: s.af.high = s.hl.high; break;
       case 0x7D: s.af.high = s.hl.low; break;
       case 0x7E: s.af.high = MemoryRead(s.hl.word); break;
-      case 0x7F:  break;
+      case 0x7F: break;  // LD r,r
+      // arithmetic and logic on A: registers, (HL), then immediates
       case 0x80: Add8(s, s.bc.high, 0); break;
       case 0x81: Add8(s, s.bc.low, 0); break;
       case 0x82: Add8(s, s.de.high, 0); break;
@@ -218,6 +221,7 @@ uint16_t ProcessorRun(Z80State& s) {
       case 0xEE: Xor8(s, Fetch(s)); break;
       case 0xF6: Or8(s, Fetch(s)); break;
       case 0xFE: Subtract8(s, Fetch(s), 0); break;
+      // the irregular rest
       case 0x00: break;  // NOP
       case 0x01: s.bc.word = Fetch16(s); break;
       case 0x11: s.de.word = Fetch16(s); break;

@@ -41,6 +41,13 @@ TEST(Cpm, BdosPrintsAndReturnToZeroEndsTheRun) {
   EXPECT_NE(r.out.find("emulated MHz"), std::string::npos) << r.out;
 }
 
+TEST(Cpm, BdosSystemResetEndsTheRun) {
+  const std::string name = testing::TempDir() + "/reset.com";
+  std::ofstream(name) << std::string("\x0E\x00\xCD\x05\x00\x18\xFE", 7);  // LD C,0; CALL 5; JR $
+  const RunResult r = RunCpm("--max-tstates 100000 " + name);
+  EXPECT_EQ(r.status, 0) << r.out;
+}
+
 TEST(Cpm, BadInputGetsAMessageAndFailure) {
   const std::string dir = testing::TempDir();
   std::ofstream(dir + "/empty.com").close();

@@ -73,9 +73,10 @@ struct FlatMachine {
     z80.cyclesLeft = budget;
     return ProcessorRun(z80);
   }
-  // Runs exactly one instruction at 0 and returns the cycles it cost. A
-  // HALT right after the instruction ends the run (the HALT costs nothing
-  // seen here because the first slice end already happened).
+  // Runs the instruction at 0 with a budget of 1 cycle and returns what it
+  // cost: the first slice end comes right after it and ends the run. An
+  // instruction that costs nothing lets the next one (a NOP in the tests)
+  // run as well.
   int CostOf(std::initializer_list<int> bytes) {
     Load(0, bytes);
     z80.cyclesLeft = 1;

@@ -1,6 +1,8 @@
 ; Instruction exerciser for the CP/M runner. Each case of exerciser_cases.inc
-; is copied into a slot and run with F A C B L H loaded from the case; the
-; registers afterwards are compared with the expected values. Prints each
+; is copied into a slot and run with F A C B L H loaded from the case and its
+; memory operand stored at scratch; the registers and the memory byte
+; afterwards are compared with the expected values. Failures print the code,
+; then F A C B L H M as found and as expected. Prints each
 ; failing case (the first 20), then a verdict line, then jumps to 0000h.
 
 bdos:   equ 0005h
@@ -19,26 +21,34 @@ next:   ld hl,(index)
         jp z,done
         ld hl,(caseptr)         ; code into the slot
         ld de,slot
-        ld bc,6
+        ld bc,8
         ldir                    ; HL now at the registers before
+        push hl
+        ld de,6
+        add hl,de
+        ld a,(hl)
+        ld (scratch),a
+        pop hl
         ld (savesp),sp
         ld sp,hl
         pop af
         pop bc
         pop hl
         ld sp,(savesp)          ; changes no flags
-slot:   ds 6
+slot:   ds 8
         ld (savesp),sp
         ld sp,result+6
         push hl
         push bc
         push af
         ld sp,(savesp)
-        ld hl,(caseptr)         ; expected values at offset 12
-        ld de,12
+        ld a,(scratch)
+        ld (result+6),a
+        ld hl,(caseptr)         ; expected values at offset 15
+        ld de,15
         add hl,de
         ld de,result
-        ld b,6
+        ld b,7
 compare:
         ld a,(de)
         cp (hl)
@@ -48,7 +58,7 @@ compare:
         djnz compare
 advance:
         ld hl,(caseptr)
-        ld de,18
+        ld de,22
         add hl,de
         ld (caseptr),hl
         ld hl,(index)
@@ -72,16 +82,19 @@ fail:   ld hl,(failures)
         ld de,msgcode
         call print
         ld hl,(caseptr)
+        ld b,8
         call hexbytes
         ld de,msggot
         call print
         ld hl,result
+        ld b,7
         call hexbytes
         ld de,msgwant
         call print
         ld hl,(caseptr)
-        ld de,12
+        ld de,15
         add hl,de
+        ld b,7
         call hexbytes
         ld de,msgend
         call print
@@ -143,10 +156,8 @@ hexdigit:
         pop hl
         ret
 
-; Prints the six bytes at HL, each followed by a space.
+; Prints the B bytes at HL, each followed by a space.
 hexbytes:
-        ld b,6
-hexbytes1:
         ld a,(hl)
         call hexbyte
         push hl
@@ -157,7 +168,7 @@ hexbytes1:
         pop bc
         pop hl
         inc hl
-        djnz hexbytes1
+        djnz hexbytes
         ret
 
 digits:    db "0123456789ABCDEF"
@@ -175,7 +186,7 @@ caseptr:   dw 0
 index:     dw 0
 failures:  dw 0
 savesp:    dw 0
-result:    ds 6
+result:    ds 7
            ds 64
 stack:
 

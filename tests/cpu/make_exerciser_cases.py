@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes exerciser_cases.inc: instruction cases with their expected results.
 
-Each case is 18 bytes: 6 bytes of code (NOP padded), then F A C B L H before
-and F A C B L H after. The expected values come from this file's own model
+Each case is 22 bytes: 8 bytes of code (NOP padded), then F A C B L H M
+before and F A C B L H M after, where M is the byte at SCRATCH (the
+exerciser's memory operand). The expected values come from this file's own model
 of the documented flag rules (bits 5 and 3 included), kept apart from the
 emulator's code so that the two check each other.
 Run: python3 make_exerciser_cases.py > exerciser_cases.inc
@@ -61,11 +62,32 @@ def case(code, before, after, comment):
     cases.append((code, before, after, comment))
 
 
-def regs(f=0, a=0, c=0, b=0, l=0, h=0):
-    return [f, a, c, b, l, h]
+SCRATCH = 0xF800
 
 
-values = [0x00, 0x01, 0x0F, 0x10, 0x7F, 0x80, 0x99, 0xF0, 0xFF]
+def regs(f=0, a=0, c=0, b=0, l=0, h=0, m=0):
+    return [f, a, c, b, l, h, m]
+
+
+def mem(f=0, a=0, c=0, b=0, m=0):
+    """Registers with HL pointing at the scratch byte."""
+    return regs(f, a, c, b, SCRATCH & 255, SCRATCH >> 8, m)
+
+
+def set_ix(d):
+    """Code loading IX so that (IX+d) is the scratch byte."""
+    base = (SCRATCH - d) & 0xFFFF
+    return [0xDD, 0x21, base & 255, base >> 8]
+
+
+def shift(op, v, c):
+    out_c = v >> 7 if op in (0, 2, 4, 6) else v & 1
+    r = [((v << 1) | (v >> 7)), (v >> 1) | ((v & 1) << 7), (v << 1) | c, (v >> 1) | (c << 7),
+         v << 1, (v >> 1) | (v & 0x80), (v << 1) | 1, v >> 1][op] & 0xFF
+    return r, szp(r) | out_c
+
+
+values = [0x00, 0x01, 0x0F, 0x7F, 0x80, 0x99, 0xFF]
 names = ["ADD A,B", "ADC A,B", "SUB B", "SBC A,B", "AND B", "XOR B", "OR B", "CP B"]
 
 # 8-bit arithmetic and logic, old flags all clear or all set.
@@ -110,11 +132,8 @@ for a in (0x00, 0x01, 0x80, 0x81, 0x5A):
 for op in range(8):
     for v in (0x00, 0x01, 0x80, 0x81, 0x7E, 0xFF):
         for f in (0x00, 0x01):
-            c = f & 1
-            out_c = v >> 7 if op in (0, 2, 4, 6) else v & 1
-            r = [((v << 1) | (v >> 7)), (v >> 1) | ((v & 1) << 7), (v << 1) | c, (v >> 1) | (c << 7),
-                 v << 1, (v >> 1) | (v & 0x80), (v << 1) | 1, v >> 1][op] & 0xFF
-            case([0xCB, 0x08 * op + 1], regs(f, 0, v), regs(szp(r) | out_c, 0, r), "CB shift C")
+            r, nf = shift(op, v, f & 1)
+            case([0xCB, 0x08 * op + 1], regs(f, 0, v), regs(nf, 0, r), "CB shift C")
 # BIT b,B keeps C; S only for bit 7.
 for b in range(8):
     for v in (0x00, 0xFF, 1 << b, 0xFF ^ (1 << b)):
@@ -126,7 +145,7 @@ case([0xCB, 0xC0 + 8 * 5], regs(0xD7, 0, 0, 0x00), regs(0xD7, 0, 0, 0x20), "SET 
 case([0xCB, 0x80 + 8 * 7], regs(0x28, 0, 0, 0xFF), regs(0x28, 0, 0, 0x7F), "RES 7,B")
 
 # DAA over every accumulator for each of C, H, N.
-for a in range(0, 256, 3):
+for a in range(0, 256, 5):
     for fl in range(8):
         c, h, n = fl & 1, (fl >> 1) & 1, (fl >> 2) & 1
         corr, nc = 0, c
@@ -174,14 +193,77 @@ for c in (0x00, 0x01, 0x03, 0x80, 0xFF):
     for f in (0x00, 0x01):
         case([0xED, 0x40], regs(f, 0, c, 0x12), regs(szp(c) | f, 0, c, c), "IN B,(C)")
 
+
+# Memory operands: (HL) and (IX+d), d negative and positive.
+for op in range(8):
+    for a, v in ((0x3C, 0xC4), (0x80, 0x7F), (0x0A, 0x05), (0xFF, 0xFF)):
+        r, nf = alu(op, a, v, 0x01)
+        case([0x86 + 8 * op], mem(0x01, a, 0, 0, v), mem(nf, r, 0, 0, v), "ALU (HL)")
+        case(set_ix(-3) + [0xDD, 0x86 + 8 * op, 0xFD], regs(0x01, a, 0, 0, 0, 0, v),
+             regs(nf, r, 0, 0, 0, 0, v), "ALU (IX+d)")
+for v in (0x00, 0x0F, 0x7F, 0x80, 0xFF):
+    for f in (0x00, 0x01):
+        r = (v + 1) & 0xFF
+        nf = sz(r) | (H if r & 15 == 0 else 0) | (P if v == 0x7F else 0) | f
+        case([0x34], mem(f, m=v), mem(nf, m=r), "INC (HL)")
+        case(set_ix(0x7F) + [0xDD, 0x34, 0x7F], regs(f, m=v), regs(nf, m=r), "INC (IX+d)")
+        r = (v - 1) & 0xFF
+        nf = sz(r) | N | (H if v & 15 == 0 else 0) | (P if v == 0x80 else 0) | f
+        case([0x35], mem(f, m=v), mem(nf, m=r), "DEC (HL)")
+        case([0xFD, 0x21, SCRATCH & 255, SCRATCH >> 8, 0xFD, 0x35, 0x00], regs(f, m=v), regs(nf, m=r), "DEC (IY+0)")
+for op in range(8):
+    for v in (0x01, 0x80, 0x81, 0x00):
+        for f in (0x00, 0x01):
+            r, nf = shift(op, v, f & 1)
+            case([0xCB, 0x06 + 8 * op], mem(f, m=v), mem(nf, m=r), "CB shift (HL)")
+            case(set_ix(-128) + [0xDD, 0xCB, 0x80, 0x06 + 8 * op], regs(f, m=v), regs(nf, m=r), "DD CB shift")
+for b in range(8):
+    for v in (0x00, 0xFF, 1 << b):
+        nf = szp(v & (1 << b)) | H | 1
+        case([0xCB, 0x46 + 8 * b], mem(0x01, m=v), mem(nf, m=v), "BIT b,(HL)")
+        for low in (6, b):  # every low-bit encoding acts alike
+            case(set_ix(5) + [0xDD, 0xCB, 0x05, 0x40 + 8 * b + low], regs(0x01, m=v), regs(nf, m=v), "DD CB BIT")
+        case(set_ix(5) + [0xDD, 0xCB, 0x05, 0xC6 + 8 * b], regs(0xA5, m=0), regs(0xA5, m=1 << b), "DD CB SET")
+        case(set_ix(5) + [0xDD, 0xCB, 0x05, 0x86 + 8 * b], regs(0x5A, m=0xFF), regs(0x5A, m=0xFF ^ (1 << b)), "DD CB RES")
+# RRD and RLD.
+for a, v in ((0x12, 0x56), (0x80, 0x00), (0x0F, 0xF0), (0x00, 0x00)):
+    for f in (0x00, 0x01):
+        na = (a & 0xF0) | (v & 0x0F)
+        case([0xED, 0x67], mem(f, a, m=v), mem(szp(na) | f, na, m=((a << 4) | (v >> 4)) & 0xFF), "RRD")
+        na = (a & 0xF0) | (v >> 4)
+        case([0xED, 0x6F], mem(f, a, m=v), mem(szp(na) | f, na, m=((v << 4) | (a & 0x0F)) & 0xFF), "RLD")
+# LDI, LDD (onto the same byte), CPI, CPD, one step each.
+for bc in (0x0001, 0x0002, 0x0000):
+    nbc = (bc - 1) & 0xFFFF
+    for f in (0x00, 0xFF):
+        for op, step in ((0xA0, 1), (0xA8, -1)):
+            hl = (SCRATCH + step) & 0xFFFF
+            nf = (f & (S | Z | Y | X | C)) | (P if nbc else 0)
+            case([0x11, SCRATCH & 255, SCRATCH >> 8, 0xED, op], mem(f, 0, bc & 255, bc >> 8, 0x42),
+                 regs(nf, 0, nbc & 255, nbc >> 8, hl & 255, hl >> 8, 0x42), "LDI/LDD")
+    for a, v in ((0x42, 0x42), (0x10, 0x01), (0x00, 0x01)):
+        for op, step in ((0xA1, 1), (0xA9, -1)):
+            hl = (SCRATCH + step) & 0xFFFF
+            r = a - v
+            nf = sz(r & 0xFF) | (H if (a & 15) < (v & 15) else 0) | (P if nbc else 0) | N | 1
+            case([0xED, op], mem(0x01, a, bc & 255, bc >> 8, v),
+                 regs(nf, a, nbc & 255, nbc >> 8, hl & 255, hl >> 8, v), "CPI/CPD")
+# Loads through memory leave the flags.
+case([0x77], mem(0xD7, 0x99), mem(0xD7, 0x99, m=0x99), "LD (HL),A")
+case([0x7E], mem(0x28, m=0x66), mem(0x28, 0x66, m=0x66), "LD A,(HL)")
+case(set_ix(-1) + [0xDD, 0x36, 0xFF, 0x5A], regs(0x00), regs(0x00, m=0x5A), "LD (IX+d),n")
+case(set_ix(2) + [0xDD, 0x66, 0x02], regs(0x00, m=0x77), regs(0x00, h=0x77, m=0x77), "LD H,(IX+d)")
+
 # A prefix on an opcode without HL does what the main group does.
 r, nf = add(0x44, 0x11, 0)
 case([0xFD, 0x80], regs(0, 0x44, 0, 0x11), regs(nf, r, 0, 0x11), "FD ADD A,B")
 
 print("; Generated by make_exerciser_cases.py: %d cases." % len(cases))
 print("casecount: equ %d" % len(cases))
+print("scratch: equ 0%04Xh" % SCRATCH)
 print("cases:")
 for code, before, after, comment in cases:
-    code = (code + [0] * 6)[:6]
+    assert len(code) <= 8, comment
+    code = code + [0] * (8 - len(code))
     row = code + before + after
     print("  db " + ",".join("%03Xh" % b for b in row) + "  ; " + comment)

@@ -2,7 +2,7 @@
 // of flat RAM. The program is loaded at 0100h; the BDOS entry at 0005h
 // prints characters (function 2) and "$"-terminated strings (function 9) on
 // standard output and ignores every other function; the run ends when the
-// program jumps to 0000h. Port reads return the port number, port writes are
+// program jumps to 0000h (or calls BDOS function 0, which does the same). Port reads return the port number, port writes are
 // ignored. The BDOS and the warm-boot address are served by the processor's
 // trap opcode ED FE, so the core runs unchanged.
 #include <chrono>
@@ -28,8 +28,18 @@ bool finished;        // the program jumped to 0000h
 bool stopped;         // the run was cut short
 int remainingAtExit;  // cyclesLeft when the warm-boot trap ran
 
+void EndRun(Z80State& s) {
+  finished = true;
+  remainingAtExit = s.cyclesLeft;
+  s.cyclesLeft = 0;
+  s.pendingInterrupt = RequestQuit;  // ends the loop at this slice end
+}
+
 void Bdos(Z80State& s) {
   switch (s.bc.low) {
+    case 0:  // system reset: the same as a jump to 0000h
+      EndRun(s);
+      break;
     case 2:
       std::putchar(s.de.low);
       break;
@@ -46,10 +56,7 @@ void Bdos(Z80State& s) {
 void CpmTrap(Z80State& s) {
   const uint16_t at = static_cast<uint16_t>(s.pc.word - 2);
   if (at == 0x0000) {
-    finished = true;
-    remainingAtExit = s.cyclesLeft;
-    s.cyclesLeft = 0;
-    s.pendingInterrupt = RequestQuit;  // ends the loop at this slice end
+    EndRun(s);
   } else if (at == 0x0005 || at == HighBdos) {
     Bdos(s);
   } else {
