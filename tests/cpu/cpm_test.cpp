@@ -14,8 +14,9 @@ struct RunResult {
   std::string out;
 };
 
+// A run that does not end by itself is cut off, so a hang fails the test.
 RunResult RunCpm(const std::string& arguments) {
-  const std::string command = std::string(VEXA_BUILD_DIR) + "/vexa-cpm " + arguments + " 2>&1";
+  const std::string command = "timeout 20 " + std::string(VEXA_BUILD_DIR) + "/vexa-cpm " + arguments + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   RunResult result{-1, {}};
   if (!pipe) return result;
@@ -53,6 +54,9 @@ TEST(Cpm, BadInputGetsAMessageAndFailure) {
   std::ofstream(dir + "/empty.com").close();
   std::ofstream(dir + "/big.com") << std::string(0xFF01, '\0');
   std::ofstream(dir + "/spin.com") << std::string("\x18\xFE", 2);  // JR $
+  // Nothing raises interrupts here, so a HALT never ends, enabled or not.
+  std::ofstream(dir + "/di-halt.com") << std::string("\xF3\x76", 2);
+  std::ofstream(dir + "/ei-halt.com") << std::string("\xFB\x76", 2);
   const struct {
     std::string arguments;
     const char* message;
@@ -63,6 +67,8 @@ TEST(Cpm, BadInputGetsAMessageAndFailure) {
       {dir + "/big.com", "is larger than 65280 bytes"},
       {"--max-tstates 0 " + dir + "/spin.com", "takes a positive number"},
       {"--max-tstates 100000 " + dir + "/spin.com", "without a jump to 0000h"},
+      {dir + "/di-halt.com", "HALT at 0101h"},
+      {dir + "/ei-halt.com", "HALT at 0101h"},
   };
   for (const auto& c : cases) {
     const RunResult r = RunCpm(c.arguments);

@@ -118,6 +118,10 @@ TEST(Flags, LoadAFromRTwiceGivesDifferentValues) {
   m.Load(0, {0xED, 0x5F, 0x47, 0xED, 0x5F, 0x76});  // LD A,R; LD B,A; LD A,R
   m.Run();
   EXPECT_NE(z80.af.high, z80.bc.high);
+  // R counts the reads; A is R less the budget left after each LD A,R.
+  EXPECT_EQ(z80.regR, 2);
+  EXPECT_EQ(z80.bc.high, static_cast<uint8_t>(1 - (1000000 - 9)));
+  EXPECT_EQ(z80.af.high, static_cast<uint8_t>(2 - (1000000 - 9 - 4 - 9)));
 }
 
 TEST(Flags, RotateDigits) {

@@ -120,6 +120,28 @@ TEST(Loop, AcceptanceClearsTheRequestOnlyWhenAsked) {
   }
 }
 
+TEST(Loop, ReturnsFromInterruptHandlers) {
+  const struct {
+    const char* name;
+    int opcode;
+    uint8_t before, after;
+  } cases[] = {
+      {"RETN copies IFF2 into IFF1", 0x45, Iff2Bit, Iff1Bit | Iff2Bit},
+      {"RETN with IFF2 clear disables", 0x45, Iff1Bit, 0},
+      {"RETI leaves the flip-flops", 0x4D, Iff2Bit, Iff2Bit},
+  };
+  for (const auto& c : cases) {
+    FlatMachine m;
+    m.Load(0, {0xED, c.opcode});
+    m.Load(0xF000, {0x10, 0x00});
+    m.ram[0x10] = 0x76;
+    z80.interruptState = c.before;
+    EXPECT_EQ(m.Run(), 0x10) << c.name;
+    EXPECT_EQ(z80.sp.word, 0xF002) << c.name;
+    EXPECT_EQ(z80.interruptState & (Iff1Bit | Iff2Bit), c.after) << c.name;
+  }
+}
+
 TEST(Loop, ProgramCounterAndStackWrap) {
   FlatMachine m;
   m.ram[0xFFFF] = 0x3E;  // LD A,42h across the top of memory

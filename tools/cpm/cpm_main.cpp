@@ -69,8 +69,9 @@ uint16_t CpmSliceEnd(Z80State& s) {
   s.sliceLength = CpmSliceLength;
   sliceBudget = s.cyclesLeft + CpmSliceLength;
   if (finished) return RequestQuit;
-  if ((s.interruptState & HaltedBit) && !(s.interruptState & Iff1Bit)) {
-    std::fprintf(stderr, "vexa-cpm: HALT with interrupts disabled at %04Xh\n", s.pc.word);
+  // Nothing here raises an interrupt, so a HALT never ends, enabled or not.
+  if (s.interruptState & HaltedBit) {
+    std::fprintf(stderr, "vexa-cpm: HALT at %04Xh, and no interrupt can end it\n", s.pc.word);
     stopped = true;
     return RequestQuit;
   }
