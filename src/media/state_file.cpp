@@ -33,6 +33,13 @@ static_assert(sizeof(PpiState) == 10);
 
 constexpr int MachineEntries = 40;
 
+// A Game Master 2 entry for window 3 holds 0xFF while SRAM is shown there;
+// bit 8, above the byte that loaders take, tells that it is the SRAM's second
+// 8 KB, so that a resumed game reads and writes the bank it was using.
+constexpr uint32_t SramSecondHalf = 0x100;
+constexpr uint32_t SramHalfSize = 8192;
+bool sramSecondHalf[2];  // as loaded, for the memory map
+
 uint32_t ReadWord(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 void WriteWord(uint8_t* p, uint32_t value) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
@@ -73,6 +80,9 @@ void FillMachineEntries(uint32_t entries[MachineEntries]) {
     entries[20 + 6 * p] = cartridgeBanks[0][p];
     entries[21 + 6 * p] = cartridgeBanks[1][p];
   }
+  for (int c = 0; c < 2; ++c)
+    if (sram && cartridgeBanks[c][3] == 0xFF && slotMap[c + 1][0][5] == sram + SramHalfSize)
+      entries[20 + 6 * 3 + c] |= SramSecondHalf;
 }
 
 // Puts the entries back, bringing every value inside what the machine holds.
@@ -102,6 +112,7 @@ void ApplyMachineEntries(const uint32_t entries[MachineEntries]) {
     cartridgeBanks[0][p] = static_cast<uint8_t>(entries[20 + 6 * p]);
     cartridgeBanks[1][p] = static_cast<uint8_t>(entries[21 + 6 * p]);
   }
+  for (int c = 0; c < 2; ++c) sramSecondHalf[c] = entries[20 + 6 * 3 + c] & SramSecondHalf;
 }
 
 // Points the RAM slot and the cartridge windows at what the loaded registers
@@ -120,7 +131,7 @@ void RederiveMemoryMap() {
       const bool sramWindow = w == 3 && bank == 0xFF && sram &&
                               (c == 0 ? machineConfig.mapperTypeA : machineConfig.mapperTypeB) == 6;
       if (sramWindow) {
-        slotMap[c + 1][0][w + 2] = sram;
+        slotMap[c + 1][0][w + 2] = sram + (sramSecondHalf[c] ? SramHalfSize : 0);
         continue;
       }
       bank = static_cast<uint8_t>(bank & mask);

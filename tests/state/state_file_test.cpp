@@ -328,6 +328,30 @@ TEST_F(StateInProcess, NoCommandRunsAfterALoad) {
   EXPECT_EQ(PortRead(0x99) & StatusCE, 0);
 }
 
+TEST_F(StateInProcess, AGameMaster2KeepsTheSramHalfItShowed) {
+  // A Game Master 2 cartridge in slot 1, seen at 0x8000-0xBFFF, with its
+  // SRAM's second half (bank 1) at 0xA000.
+  std::vector<uint8_t> rom(16 * PageSize, 0x00), backup(SramSize, 0xFF);
+  cartridgeRom[0] = rom.data();
+  cartridgeBlockMask[0] = 15;
+  machineConfig.mapperTypeA = 6;
+  sram = backup.data();
+  SetPrimarySlots(0xDF);
+  MemoryWrite(0xA000, 0x30);
+  MemoryWrite(0xB123, 0x55);
+  ASSERT_EQ(backup[8192 + 0x123], 0x55);
+  ASSERT_TRUE(SaveState(file.c_str()));
+
+  MemoryWrite(0xA000, 0x02);  // a ROM bank there again
+  ASSERT_TRUE(LoadState(file.c_str()));
+  EXPECT_EQ(MemoryRead(0xB123), 0x55);
+  MemoryWrite(0xB124, 0x66);  // lands in bank 1, not in bank 0's save data
+  EXPECT_EQ(backup[8192 + 0x124], 0x66);
+  EXPECT_EQ(backup[0x124], 0xFF);
+  ForgetCartridges();
+  ClearCartridgeBlockMasks();
+}
+
 TEST_F(StateInProcess, TwoHundredFiftySixRamPagesNeverMatch) {
   // The header keeps the page count in one byte: with 256 pages no file can
   // match, so none is written and a file claiming 0 pages is refused.
