@@ -212,7 +212,7 @@ screen1:
         call vram_fill
         ld hl, COLOURS + 8      ; upper-case letters, groups 8 to 11: yellow
         ld bc, 4
-        ld e, 0xB4
+        ld e, 0xA4
         call vram_fill
         ld hl, COLOURS + 6      ; digits: cyan
         ld bc, 2
@@ -476,9 +476,9 @@ sound_init_wave:
         inc hl
         inc de
         djnz sound_init_wave
-        ld a, 11
+        ld a, 13
         ld (SCC_VOLUME), a      ; bass
-        ld a, 9
+        ld a, 11
         ld (SCC_VOLUME + 1), a  ; melody, an octave down
         xor a
         ld (SCC_VOLUME + 2), a
@@ -548,7 +548,7 @@ start_step:
         sub 12                  ; an octave down on the SCC
         call scc_period
         ld (SCC_PERIOD + 2), hl
-        ld a, 9
+        ld a, 11
         ld (SCC_VOLUME + 1), a
         jr start_step_bass
 start_step_rest:

@@ -293,7 +293,9 @@ int StartMachine() {
   }
 
   Say("Loading other ROMs: ");
-  if (LoadRomFile("cmos.rom", CmosSize, cmos))
+  // Shut-down saves CMOS.ROM; where file names are case-sensitive that is
+  // not cmos.rom, and the saved clock memory is the newer one.
+  if (LoadRomFile("CMOS.ROM", CmosSize, cmos) || LoadRomFile("cmos.rom", CmosSize, cmos))
     Say("CMOS.ROM..");
   else
     DefaultCmos();

@@ -1,5 +1,6 @@
 #include "media/state_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "cpu/z80.h"
 #include "machine/config.h"
 #include "machine/machine.h"
+#include "video/command_engine.h"
 #include "video/renderer.h"
 #include "video/vdp.h"
 
@@ -128,6 +130,27 @@ void RederiveMemoryMap() {
   for (int p = 0; p < 4; ++p) RefreshPage(p);
 }
 
+// The processor's cycle counters stay within one slice, the longest that the
+// scanline handler sets, so that no file can overflow them or hold the
+// machine inside one slice.
+void BringProcessorInside() {
+  const int32_t longest = machineConfig.cyclesPerLine + machineConfig.cyclesPerFrame;
+  z80.sliceLength = std::clamp(z80.sliceLength, 1, longest);
+  z80.cyclesLeft = std::clamp(z80.cyclesLeft, -longest, longest);
+  z80.eiSavedCycles = std::clamp(z80.eiSavedCycles, -longest, longest);
+}
+
+// States are saved at the end of a processor slice, inside the scanline
+// handler (where the input poll runs), before the processor loop grants the
+// next slice and takes a pending interrupt. The load finishes that slice end
+// as the loop would have, so the resumed run goes on exactly.
+void FinishSliceEnd() {
+  if (z80.cyclesLeft > 0) return;  // saved inside a slice
+  VdpUpdateInterruptLine();
+  z80.cyclesLeft += z80.sliceLength;
+  if (z80.pendingInterrupt != RequestNone) ProcessorInterrupt(z80, z80.pendingInterrupt);
+}
+
 void RederiveVdp() {
   // The masks the register writes apply; R#15 and R#16 index arrays.
   static const struct {
@@ -146,7 +169,13 @@ void RederiveVdp() {
   vdp.accessPage = vdp.registers[14] * SegmentSize;
   vdp.foregroundColour = vdp.blinkForeground = vdp.registers[7] >> 4;
   vdp.backgroundColour = vdp.blinkBackground = vdp.registers[7] & 0x0F;
+  // The file does not hold a running command, so none runs after the load.
+  commandState.activeStep = nullptr;
+  vdp.status[2] &= static_cast<uint8_t>(~StatusCE);
 }
+
+// The header keeps each page count in one byte.
+bool PageCountsFitHeader() { return machineConfig.ramPages <= 255 && machineConfig.vramPages <= 255; }
 
 }  // namespace
 
@@ -170,8 +199,8 @@ bool LoadState(const char* fileName) {
   std::fclose(file);
   if (got < StateHeaderSize || std::memcmp(data.data(), StateMagic, sizeof StateMagic) != 0) return false;
   const uint16_t checksum = static_cast<uint16_t>(data[7] | data[8] << 8);
-  if (checksum != StateRomChecksum() || data[5] != static_cast<uint8_t>(machineConfig.ramPages) ||
-      data[6] != static_cast<uint8_t>(machineConfig.vramPages))
+  if (!PageCountsFitHeader() || checksum != StateRomChecksum() || data[5] != machineConfig.ramPages ||
+      data[6] != machineConfig.vramPages)
     return false;
   if (got != StateFileSize()) return false;  // truncated, or longer than its blocks
 
@@ -189,13 +218,16 @@ bool LoadState(const char* fileName) {
   std::memcpy(vdp.vram, p + RamOffset + RamBytes(), VramBytes());
 
   ApplyMachineEntries(entries);
+  BringProcessorInside();
   RederiveMemoryMap();
   RederiveVdp();
+  FinishSliceEnd();
   return true;
 }
 
 bool SaveState(const char* fileName) {
-  if (!fileName || !ramData || !vdp.vram) return false;
+  // A file whose page counts the header cannot hold could never be loaded.
+  if (!fileName || !ramData || !vdp.vram || !PageCountsFitHeader()) return false;
   std::vector<uint8_t> data(StateFileSize(), 0);
   uint8_t* p = data.data();
   std::memcpy(p, StateMagic, sizeof StateMagic);

@@ -4,11 +4,15 @@
 
 #include "machine/config.h"
 #include "machine/host.h"
+#include "sound/msx_audio.h"
+#include "sound/opll.h"
 #include "sound/psg.h"
 #include "sound/scc.h"
 
 PsgSynth* psgSynth;
 SccSynth* sccSynth;
+OpllSynth* opllSynth;
+MsxAudioSynth* msxAudioSynth;
 float mixGainPsg = 1.0f;
 float mixGainScc = 1.0f;
 float mixGainOpll = 1.0f;
@@ -20,16 +24,41 @@ int32_t soundVerbose = 1;
 namespace {
 
 // ---- FM chips (MSX-MUSIC OPLL and MSX-AUDIO) --------------------------------
-// Silent stand-ins until the FM synthesizers land: these are the only places
-// the mixer touches them.
-bool FmOpen(uint32_t, int) { return true; }
-void FmReset() {}
-void FmClose() {}
-void FmWriteOpll(uint8_t, uint8_t) {}
-void FmWriteMsxAudio(int, uint8_t) {}
-uint8_t FmReadMsxAudio(int) { return 0xFF; }
-int16_t FmRenderOpll() { return 0; }
-int16_t FmRenderMsxAudio() { return 0; }
+// These are the only places the mixer touches them.
+bool FmOpen(uint32_t clock, int rate) {
+  OpllBuildTables(clock, static_cast<uint32_t>(rate));
+  opllSynth = OpllCreate();
+  if (!opllSynth) return false;
+  OpllReset(opllSynth);
+  OpllLoadPatches(opllSynth);
+  msxAudioSynth = MsxAudioCreate(14, clock, static_cast<uint32_t>(rate), 256);
+  if (!msxAudioSynth) {
+    OpllDestroy(opllSynth);
+    opllSynth = nullptr;
+    return false;
+  }
+  MsxAudioReset(msxAudioSynth);
+  return true;
+}
+void FmReset() {
+  if (opllSynth) OpllReset(opllSynth);
+  if (msxAudioSynth) MsxAudioReset(msxAudioSynth);
+}
+void FmClose() {
+  OpllDestroy(opllSynth);
+  MsxAudioDestroy(msxAudioSynth);
+  opllSynth = nullptr;
+  msxAudioSynth = nullptr;
+}
+void FmWriteOpll(uint8_t reg, uint8_t value) {
+  if (opllSynth) OpllWriteRegister(opllSynth, reg, value);
+}
+void FmWriteMsxAudio(int port, uint8_t value) {
+  if (msxAudioSynth) MsxAudioWritePort(msxAudioSynth, port, value);
+}
+uint8_t FmReadMsxAudio(int port) { return msxAudioSynth ? MsxAudioReadPort(msxAudioSynth, port) : 0xFF; }
+int16_t FmRenderOpll() { return opllSynth ? OpllRenderSample(opllSynth) : 0; }
+int16_t FmRenderMsxAudio() { return msxAudioSynth ? MsxAudioRenderSample(msxAudioSynth) : 0; }
 // -----------------------------------------------------------------------------
 
 void LockAudio() {

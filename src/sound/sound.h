@@ -4,11 +4,15 @@
 
 struct PsgSynth;
 struct SccSynth;
+struct OpllSynth;
+struct MsxAudioSynth;
 
 constexpr uint32_t SoundChipClock = 3579545;  // the Z80 clock; every chip derives its timing from it
 
 extern PsgSynth* psgSynth;
 extern SccSynth* sccSynth;
+extern OpllSynth* opllSynth;
+extern MsxAudioSynth* msxAudioSynth;
 extern float mixGainPsg, mixGainScc, mixGainOpll, mixGainMsxAudio;
 extern int32_t audioBufferSamples;  // wanted device buffer in frames; the granted length after open
 extern int32_t soundSampleRate;     // the rate the chips render at; 0 while closed

@@ -64,7 +64,9 @@ void DrawSpritesMode1(int y, uint16_t* pixels) {
 }
 
 int BuildSpriteLine(int line, uint8_t* buffer, SpriteSpan* span) {
-  std::memset(buffer + spriteLineLeft, 0, 256);
+  // The whole buffer, not only the shown bytes: a CC sprite off either edge
+  // ORs onto the bytes beside the screen, which must not be left unset.
+  std::memset(buffer, 0, spriteLineLength);
   int first = 256, end = 0;
   if (span) *span = SpriteSpan{};
   if (SpritesDisabled()) return 0;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/user_input.h"
 #include "png_file.h"
 #include "support/run.h"
 
@@ -91,6 +92,76 @@ TEST(HeadlessRunner, ButtonScriptReachesJoystickAndKeys) {
             "J7F KFE\nJ7F KFF\n"  // R+B: key 0
             "J5F KFF\nJ7F KFF\n")  // A: trigger B
       << run.output;
+}
+
+}  // namespace
+
+namespace {
+
+// R + volume down puts the next image into drive A: the name goes to
+// standard output and onto the screen, white on black in the middle.
+TEST(HeadlessRunner, DiskChangeShowsItsMessageOnScreen) {
+  const std::string folder = CopyOfRunFolder("vexa-disk-message");
+  const CommandResult run = RunCommand(HeadlessProgram() +
+                                           " -diska one.dsk -diska two.dsk --press 100:R+VOLDOWN:2 --frames 110"
+                                           " --screenshot shot.png",
+                                       folder);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("\n Disk A: two.dsk \n\n"), std::string::npos) << run.output;
+  std::vector<uint8_t> rgb;
+  int width = 0, height = 0;
+  std::string error;
+  ASSERT_TRUE(ReadPngRgb((folder + "/shot.png").c_str(), rgb, width, height, &error)) << error;
+  ASSERT_EQ(width, 320);
+  const std::string line = " Disk A: two.dsk ";
+  const int columns = static_cast<int>(line.size());
+  const int top = 120 - 4 * 4, left = 160 - columns * 4;
+  for (int y = top; y < top + 24; ++y)
+    for (int x = left; x < left + columns * 8; ++x) {
+      const int cell = (x - left) / 8, row = y - top - 8;
+      bool white = false;
+      if (row >= 0 && row < 8)
+        white = MessageFont[static_cast<unsigned char>(line[cell]) * 8 + row] & (0x80 >> ((x - left) % 8));
+      const uint8_t* pixel = &rgb[(y * width + x) * 3];
+      const uint8_t want = white ? 255 : 0;
+      ASSERT_TRUE(pixel[0] == want && pixel[1] == want && pixel[2] == want) << x << "," << y;
+    }
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+
+namespace {
+
+// The free BIOS of each model, booted without a cartridge or disk ROM, ends
+// on its "No cartridge found" screen; the shown picture must match the one
+// we looked at and committed.
+TEST(HeadlessRunner, BootedBiosOfEachModelMatchesItsGoldenPicture) {
+  const struct {
+    const char* option;
+    const char* golden;
+  } models[] = {
+      {"-msx1", "frontend_boot_msx1.png"},
+      {"-msx2", "frontend_boot_msx2.png"},
+      {"-msx2+", "frontend_boot_msx2plus.png"},
+  };
+  for (const auto& model : models) {
+    const std::string folder = CopyOfRunFolder("vexa-boot");
+    std::filesystem::remove(folder + "/disk.rom");
+    const CommandResult run =
+        RunCommand(HeadlessProgram() + " " + model.option + " --frames 400 --screenshot shot.png", folder);
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::vector<uint8_t> shot, golden;
+    int width = 0, height = 0, goldenWidth = 0, goldenHeight = 0;
+    std::string error;
+    ASSERT_TRUE(ReadPngRgb((folder + "/shot.png").c_str(), shot, width, height, &error)) << error;
+    const std::string goldenFile = std::string(VEXA_FIXTURE_DIR) + "/" + model.golden;
+    ASSERT_TRUE(ReadPngRgb(goldenFile.c_str(), golden, goldenWidth, goldenHeight, &error)) << error;
+    const bool same = width == goldenWidth && height == goldenHeight && shot == golden;
+    EXPECT_TRUE(same) << model.option << ": the picture differs from " << model.golden << "; it is kept in "
+                      << folder;
+    if (same) std::filesystem::remove_all(folder);
+  }
 }
 
 }  // namespace

@@ -207,11 +207,17 @@ TEST_F(StartUp, ClockMemoryIsSavedOnlyWhenChanged) {
   ASSERT_EQ(saved.size(), 52u);
   EXPECT_EQ(saved[0], 0x0A);
 
-  // The saved file is read back at the next start.
-  fs::rename("CMOS.ROM", "cmos.rom");
-  const std::string out = Start({});
+  // The saved file is read back at the next start, also where file names
+  // are case-sensitive, and wins over an older lower-case copy.
+  WriteFile("cmos.rom", 52, 0x01);
+  std::string out = Start({});
   EXPECT_NE(out.find("Loading other ROMs: CMOS.ROM..OK\n"), std::string::npos);
   EXPECT_EQ(cmos[0], 0x0A);
+  Stop();
+  fs::remove("CMOS.ROM");
+  out = Start({});
+  EXPECT_NE(out.find("Loading other ROMs: CMOS.ROM..OK\n"), std::string::npos);
+  EXPECT_EQ(cmos[0], 0x01);
   Stop();
 }
 

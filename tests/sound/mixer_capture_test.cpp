@@ -3,7 +3,9 @@
 // the frequencies the chips' periods give.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -54,18 +56,19 @@ Wav ReadWav(const fs::path& path) {
   return wav;
 }
 
-// Frequency of a square-ish signal over its last second: upward crossings of
-// the mid level between its extremes.
-double MeasuredFrequency(const std::vector<int16_t>& samples) {
-  if (samples.size() < static_cast<size_t>(Rate)) return 0;
-  const std::vector<int16_t> last(samples.end() - Rate, samples.end());
+// Frequency of a square-ish signal over its last `seconds`: upward crossings
+// of the mid level between its extremes.
+double MeasuredFrequency(const std::vector<int16_t>& samples, double seconds = 1.0) {
+  const size_t window = static_cast<size_t>(Rate * seconds);
+  if (samples.size() < window) return 0;
+  const std::vector<int16_t> last(samples.end() - static_cast<std::ptrdiff_t>(window), samples.end());
   int low = 32767, high = -32768;
   for (int16_t s : last) low = std::min<int>(low, s), high = std::max<int>(high, s);
   if (high - low < 100) return 0;
   const int mid = (low + high) / 2;
   int crossings = 0;
   for (size_t i = 1; i < last.size(); ++i) crossings += last[i - 1] < mid && last[i] >= mid;
-  return crossings;
+  return crossings / seconds;
 }
 
 class Capture : public testing::Test {
@@ -128,7 +131,6 @@ TEST_F(Capture, PsgAndSccTonesAtTheirFrequencies) {
     const bool psg = c.psgPeriod != 0;
     Cartridge(psg ? c.psgPeriod : 1, psg ? 1 : c.sccPeriod, psg ? 15 : 0, psg ? 0 : 15);
     const Wav wav = Run("");
-    if (Silent(wav)) GTEST_SKIP() << "the processor does not run the cartridge yet";
     const double want = psg ? Clock / (32.0 * c.psgPeriod) : Clock / (32.0 * (c.sccPeriod + 1));
     EXPECT_NEAR(MeasuredFrequency(wav.left), want, want * 0.005 + 1) << c.psgPeriod << " " << c.sccPeriod;
     EXPECT_EQ(wav.left, wav.right);  // mono
@@ -138,12 +140,40 @@ TEST_F(Capture, PsgAndSccTonesAtTheirFrequencies) {
 TEST_F(Capture, StereoPutsThePsgRightOnly) {
   Cartridge(100, 300, 15, 15);
   const Wav wav = Run("-stereo");
-  if (Silent(wav)) GTEST_SKIP() << "the processor does not run the cartridge yet";
   const double scc = Clock / (32.0 * 301), psg = Clock / (32.0 * 100);
   EXPECT_NEAR(MeasuredFrequency(wav.left), scc, scc * 0.005 + 1);
   std::vector<int16_t> difference(wav.right.size());
   for (size_t i = 0; i < difference.size(); ++i) difference[i] = static_cast<int16_t>(wav.right[i] - wav.left[i]);
   EXPECT_NEAR(MeasuredFrequency(difference), psg, psg * 0.005 + 1);
+}
+
+// The real program with SDL's disk audio driver: what the device received
+// must show the same tone, at the same levels, as the headless capture.
+TEST_F(Capture, RealAudioDeviceMatchesTheCapture) {
+  Cartridge(100, 300, 15, 15);
+  const Wav capture = Run("");
+  ASSERT_FALSE(Silent(capture));
+  const CommandResult run = RunCommand(
+      "env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=device.raw SDL_DISKAUDIODELAY=20 "
+      "timeout --preserve-status -s INT 5 " + std::string(VEXA_BUILD_DIR) + "/vexa tone.rom",
+      folder);
+  EXPECT_EQ(run.status, 0) << run.output;
+  const std::vector<uint8_t> raw = ReadBytes(fs::path(folder) / "device.raw");
+  ASSERT_GE(raw.size(), 4u * Rate) << run.output;
+  std::vector<int16_t> left, right;
+  for (size_t at = 0; at + 4 <= raw.size(); at += 4) {
+    left.push_back(static_cast<int16_t>(raw[at] | raw[at + 1] << 8));
+    right.push_back(static_cast<int16_t>(raw[at + 2] | raw[at + 3] << 8));
+  }
+  EXPECT_EQ(left, right);
+  // The program runs in real time on a shared machine: compare the last half
+  // second, which is well past the C-BIOS logo even when it runs behind.
+  EXPECT_NEAR(MeasuredFrequency(left, 0.5), MeasuredFrequency(capture.left, 0.5), 4.0);
+  auto range = [](const std::vector<int16_t>& samples) {
+    const std::vector<int16_t> last(samples.end() - Rate / 2, samples.end());
+    return std::make_pair(*std::min_element(last.begin(), last.end()), *std::max_element(last.begin(), last.end()));
+  };
+  EXPECT_EQ(range(left), range(capture.left));
 }
 
 TEST_F(Capture, UnwritableFileIsRefusedBeforeTheRun) {

@@ -6,7 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "bus/cartridge.h"
+#include "bus/memory.h"
+#include "bus/ports.h"
+#include "cpu/z80.h"
+#include "machine/config.h"
+#include "machine/machine.h"
+#include "media/state_file.h"
 #include "support/run.h"
+#include "video/command_engine.h"
+#include "video/vdp.h"
 
 namespace fs = std::filesystem;
 
@@ -160,6 +169,180 @@ TEST_F(StateFiles, ButtonsSaveTheState) {
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(fs::exists(At("GAME.sta")));
   EXPECT_EQ(fs::file_size(At("GAME.sta")), 1816u + 24u * 16384u);
+}
+
+// The machine in this process, with 64 KB of RAM in every page, a program
+// in it and a processor loop whose slice ends behave like the VDP's: every
+// fifth one raises the frame interrupt. A state is saved and loaded here
+// directly, so that the processor's own record can be compared.
+class StateInProcess : public testing::Test {
+ protected:
+  void SetUp() override {
+    machineConfig = MachineConfig{};
+    ForgetCartridges();
+    ClearCartridgeBlockMasks();
+    empty.assign(SegmentSize, 0xFF);
+    emptyPage = empty.data();
+    ram.assign(static_cast<size_t>(machineConfig.ramPages) * SegmentSize, 0xFF);
+    ramData = ram.data();
+    ramSegmentMask = static_cast<uint8_t>(machineConfig.ramPages - 1);
+    vram.assign(static_cast<size_t>(machineConfig.vramPages) * SegmentSize, 0);
+    vdp.vram = vram.data();
+    vdp.vramSize = static_cast<uint32_t>(vram.size());
+    for (auto& slot : slotMap)
+      for (auto& sub : slot)
+        for (auto& page : sub) page = emptyPage;
+    MemoryMapReset(true);
+    SetPrimarySlots(0xFF);
+    SetSubslotRegister(0xAA);
+    VdpReset();
+    PortsReset(true);
+    z80 = Z80State{};
+    z80.sliceLength = 160;
+    ProcessorReset(z80);
+    processorHooks = {nullptr, CountOut, SliceEnd, nullptr};
+    slices = 0;
+    outs = 0;
+    saveAtSlice = -1;
+    quitAtSlice = 1000;
+    file = (fs::temp_directory_path() / ("vexa-state-" + std::to_string(getpid()) + "-" +
+                                         testing::UnitTest::GetInstance()->current_test_info()->name() + ".sta"))
+               .string();
+  }
+  void TearDown() override {
+    processorHooks = {};
+    fs::remove(file);
+    emptyPage = nullptr;
+    ramData = nullptr;
+    vdp.vram = nullptr;
+    vdp.vramSize = 0;
+  }
+
+  // IM 1, EI, then OUT (0),A / INC HL in a loop at 0x0100; the interrupt
+  // handler at 0x0038 counts in DE.
+  void LoadProgram() {
+    const uint8_t main[] = {0xED, 0x56, 0xFB, 0xD3, 0x00, 0x23, 0x18, 0xFB};
+    const uint8_t handler[] = {0x13, 0xFB, 0xC9};
+    for (size_t i = 0; i < sizeof main; ++i) MemoryWrite(static_cast<uint16_t>(0x0100 + i), main[i]);
+    for (size_t i = 0; i < sizeof handler; ++i) MemoryWrite(static_cast<uint16_t>(0x0038 + i), handler[i]);
+    z80.pc.word = 0x0100;
+  }
+
+  static void CountOut(uint8_t, uint8_t) { ++outs; }
+  // A slice end as the VDP makes one: the input poll (where states are saved)
+  // comes before the interrupt line is updated.
+  static uint16_t SliceEnd(Z80State& state) {
+    ++slices;
+    state.sliceLength = slices % 2 ? 170 : 58;
+    vdp.interruptSources = slices % 5 == 0 ? 1 : 0;
+    if (slices == saveAtSlice) {
+      EXPECT_TRUE(SaveState(file.c_str()));
+    }
+    if (slices >= quitAtSlice) return RequestQuit;
+    VdpUpdateInterruptLine();
+    return state.pendingInterrupt;
+  }
+
+  std::vector<uint8_t> FileBytes() const { return ReadBytes(file); }
+  void SetFileBytes(const std::vector<uint8_t>& bytes) const { WriteBytes(file, bytes); }
+
+  std::vector<uint8_t> empty, ram, vram;
+  static inline int slices, saveAtSlice, quitAtSlice;
+  static inline long outs;
+  static inline std::string file;
+};
+
+TEST_F(StateInProcess, ASavedSliceEndResumesExactly) {
+  LoadProgram();
+  saveAtSlice = 20;
+  quitAtSlice = 60;
+  ProcessorRun(z80);
+  const Z80State whole = z80;
+  const std::vector<uint8_t> wholeRam = ram;
+  ASSERT_GT(whole.de.word, 5);  // interrupts were taken
+
+  // Start again from the file, with the slice counter where the save was.
+  z80 = Z80State{};
+  std::fill(ram.begin(), ram.end(), 0);
+  VdpReset();
+  ASSERT_TRUE(LoadState(file.c_str()));
+  slices = saveAtSlice;
+  saveAtSlice = -1;
+  ProcessorRun(z80);
+  EXPECT_EQ(z80.pc.word, whole.pc.word);
+  EXPECT_EQ(z80.hl.word, whole.hl.word);
+  EXPECT_EQ(z80.de.word, whole.de.word);
+  EXPECT_EQ(z80.sp.word, whole.sp.word);
+  EXPECT_EQ(z80.cyclesLeft, whole.cyclesLeft);
+  EXPECT_EQ(z80.interruptState, whole.interruptState);
+  EXPECT_TRUE(ram == wholeRam);
+}
+
+TEST_F(StateInProcess, ProcessorCountersOutsideASliceAreBroughtInside) {
+  // Offsets in the processor record; a cycle counter from a hostile file
+  // must neither overflow nor hold the machine in one slice for minutes.
+  constexpr size_t SliceAt = 16 + 52, LeftAt = 16 + 56, EiSavedAt = 16 + 60, StateAt = 16 + 48;
+  struct Case {
+    const char* name;
+    int32_t sliceLength, cyclesLeft, eiSaved;
+    bool eiPending;
+  };
+  const Case cases[] = {
+      {"cycles left at the top", 160, INT32_MAX, 0, false},
+      {"cycles left at the bottom", 160, INT32_MIN + 1, 0, false},
+      {"EI window with a huge saved count", 160, 1, INT32_MAX, true},
+      {"slice of no length", 0, -10, 0, false},
+      {"slice of negative length", -1000000, -10, 0, false},
+      {"huge slice", INT32_MAX, -10, 0, false},
+  };
+  LoadProgram();
+  ASSERT_TRUE(SaveState(file.c_str()));
+  const std::vector<uint8_t> good = FileBytes();
+  for (const Case& c : cases) {
+    std::vector<uint8_t> b = good;
+    SetWord(b, SliceAt, static_cast<uint32_t>(c.sliceLength));
+    SetWord(b, LeftAt, static_cast<uint32_t>(c.cyclesLeft));
+    SetWord(b, EiSavedAt, static_cast<uint32_t>(c.eiSaved));
+    if (c.eiPending) b[StateAt] |= EiPendingBit | Iff2Bit;
+    SetFileBytes(b);
+    ASSERT_TRUE(LoadState(file.c_str())) << c.name;
+    slices = 0;
+    outs = 0;
+    quitAtSlice = 3;
+    ProcessorRun(z80);
+    // Three slices of at most a frame each, at 23 cycles per OUT.
+    EXPECT_LT(outs, 3L * (machineConfig.cyclesPerFrame + machineConfig.cyclesPerLine) / 23) << c.name;
+  }
+}
+
+TEST_F(StateInProcess, NoCommandRunsAfterALoad) {
+  // The command engine's progress is not in the file: a state saved while a
+  // command ran must not leave S#2 saying one runs, or a program waiting for
+  // the end of the command would wait for ever.
+  vdp.status[2] |= StatusCE;
+  ASSERT_TRUE(SaveState(file.c_str()));
+  VdpReset();
+  ASSERT_TRUE(LoadState(file.c_str()));
+  EXPECT_EQ(commandState.activeStep, nullptr);
+  vdp.registers[15] = 2;
+  EXPECT_EQ(PortRead(0x99) & StatusCE, 0);
+}
+
+TEST_F(StateInProcess, TwoHundredFiftySixRamPagesNeverMatch) {
+  // The header keeps the page count in one byte: with 256 pages no file can
+  // match, so none is written and a file claiming 0 pages is refused.
+  ASSERT_TRUE(SaveState(file.c_str()));
+  std::vector<uint8_t> b = FileBytes();
+  machineConfig.ramPages = 256;
+  ram.assign(static_cast<size_t>(256) * SegmentSize, 0xFF);
+  ramData = ram.data();
+  ramSegmentMask = 255;
+  EXPECT_FALSE(SaveState(file.c_str()));
+  b[5] = 0;
+  b.insert(b.begin() + RamAt, static_cast<size_t>(240) * SegmentSize, 0);
+  ASSERT_EQ(b.size(), StateFileSize());
+  SetFileBytes(b);
+  EXPECT_FALSE(LoadState(file.c_str()));
 }
 
 }  // namespace

@@ -88,6 +88,14 @@ TEST_F(SpriteMode2Test, EarlyClockAndLargeSpritesLandInTheRightBufferBytes) {
   for (int x = 250; x < 254; ++x) EXPECT_EQ(At(x), 3) << x;
   EXPECT_EQ(At(254), 0);
   EXPECT_EQ(At(255), 0);
+
+  // With CC on sprite 1, sprite 0 is ORed onto the line, also beside the
+  // screen, where nothing else lies: byte 20 holds its column 0 alone.
+  RowColours(1, 0x43);
+  buffer.fill(0xEE);
+  BuildSpriteLine(10, buffer.data());
+  EXPECT_EQ(buffer[20], 9);
+  for (int x = 250; x < 254; ++x) EXPECT_EQ(At(x), 3) << x;
 }
 
 TEST_F(SpriteMode2Test, EightSpritesPerLineAndY216EndsTheTable) {

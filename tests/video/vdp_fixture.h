@@ -6,6 +6,7 @@
 
 #include "cpu/z80.h"
 #include "machine/config.h"
+#include "video/renderer.h"
 #include "video/vdp.h"
 
 class VdpTest : public testing::Test {
@@ -19,10 +20,21 @@ class VdpTest : public testing::Test {
     vdp.vramSize = static_cast<uint32_t>(vram.size());
     VdpReset();
   }
-  void SetUp() override { SetUpVdp(ModelMsx2, 8); }
+  // The scanline handler may reach the real renderers (the YJK ones are
+  // called by name): give them a picture to draw into, whatever an earlier
+  // test of the same program left installed.
+  void SetUp() override {
+    savedFrame = frameBuffer;
+    frame.assign(320 * 240, 0);
+    frameBuffer = frame.data();
+    SetUpVdp(ModelMsx2, 8);
+  }
   void TearDown() override {
     vdp.vram = nullptr;
     vdp.vramSize = 0;
+    frameBuffer = savedFrame;
   }
   std::vector<uint8_t> vram;
+  std::vector<uint16_t> frame;
+  uint16_t* savedFrame = nullptr;
 };

@@ -1,0 +1,47 @@
+// A Game Master 2 cartridge on the real machine keeps its SRAM across runs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> Bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(CartridgeRun, GameMaster2SramCountsTheRuns) {
+  const std::string folder = CopyOfRunFolder("vexa-sram-run");
+  std::vector<uint8_t> rom = Bytes(fs::path(VEXA_Z80_DIR) / "sram_counter.bin");
+  ASSERT_EQ(rom.size(), 8192u);
+  rom.resize(65536, 0xFF);  // 64 KB: large enough to switch banks
+  std::ofstream(fs::path(folder) / "gm2.rom", std::ios::binary)
+      .write(reinterpret_cast<const char*>(rom.data()), static_cast<std::streamsize>(rom.size()));
+  const std::string command = HeadlessProgram() + " --frames 200 -rom 6 gm2.rom";
+  const fs::path save = fs::path(folder) / "GMASTER2.RAM";
+
+  const CommandResult first = RunCommand(command, folder);
+  ASSERT_EQ(first.status, 0) << first.output;
+  EXPECT_NE(first.output.find("  Cartridge A: 64kB GMASTER2/SRAM ROM...starts at 4010h...OK\n"), std::string::npos)
+      << first.output;
+  EXPECT_NE(first.output.find("Writing GMASTER.RAM...OK\n"), std::string::npos) << first.output;
+  std::vector<uint8_t> saved = Bytes(save);
+  ASSERT_EQ(saved.size(), 8192u);
+  EXPECT_EQ(saved[0], 0x00);  // 0xFF + 1
+
+  const CommandResult second = RunCommand(command, folder);
+  EXPECT_NE(second.output.find("loading GMASTER2.RAM...OK\n"), std::string::npos) << second.output;
+  saved = Bytes(save);
+  ASSERT_EQ(saved.size(), 8192u);
+  EXPECT_EQ(saved[0], 0x01);
+  fs::remove_all(folder);
+}
+
+}  // namespace

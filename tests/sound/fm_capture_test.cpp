@@ -1,0 +1,104 @@
+// The FM chips end to end: a test cartridge programs a pure sine on the OPLL
+// and on MSX-AUDIO through their ports, and the headless runner's WAV capture
+// must carry the one that its option switches on, at the chip's frequency.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int Rate = 22000;
+
+std::vector<uint8_t> ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The left channel of a 16-bit stereo WAV file (empty when it is not one).
+std::vector<int16_t> LeftChannel(const fs::path& path) {
+  const std::vector<uint8_t> b = ReadBytes(path);
+  std::vector<int16_t> left;
+  if (b.size() < 44 || std::string(b.begin(), b.begin() + 4) != "RIFF") return left;
+  for (size_t at = 44; at + 4 <= b.size(); at += 4)
+    left.push_back(static_cast<int16_t>(b[at] | b[at + 1] << 8));
+  return left;
+}
+
+// Frequency over the last second from the upward crossings of the middle
+// level, interpolated between samples; 0 when there is no tone.
+double MeasuredFrequency(const std::vector<int16_t>& samples) {
+  if (samples.size() < static_cast<size_t>(Rate)) return 0;
+  const std::vector<int16_t> s(samples.end() - Rate, samples.end());
+  int low = 32767, high = -32768;
+  for (int16_t v : s) low = std::min<int>(low, v), high = std::max<int>(high, v);
+  if (high - low < 200) return 0;
+  const double mid = (low + high) / 2.0;
+  double first = -1, last = -1;
+  int crossings = 0;
+  for (size_t i = 1; i < s.size(); ++i) {
+    if (s[i - 1] < mid && s[i] >= mid) {
+      const double t = static_cast<double>(i - 1) + (mid - s[i - 1]) / (s[i] - s[i - 1]);
+      if (first < 0) first = t;
+      last = t;
+      crossings++;
+    }
+  }
+  return crossings < 2 ? 0 : (crossings - 1) * Rate / (last - first);
+}
+
+class FmCapture : public testing::Test {
+ protected:
+  void SetUp() override { folder = CopyOfRunFolder("vexa-fm-capture"); }
+  void TearDown() override { fs::remove_all(folder); }
+
+  void Cartridge(int opllFnumber, int opllBlock, int audioFnumber, int audioBlock) {
+    std::vector<uint8_t> rom = ReadBytes(fs::path(VEXA_Z80_DIR) / "fm_tone_fixture.bin");
+    ASSERT_EQ(rom.size(), 8192u);
+    rom[0x10] = opllFnumber & 0xFF, rom[0x11] = static_cast<uint8_t>(opllFnumber >> 8);
+    rom[0x12] = static_cast<uint8_t>(opllBlock);
+    rom[0x13] = audioFnumber & 0xFF, rom[0x14] = static_cast<uint8_t>(audioFnumber >> 8);
+    rom[0x15] = static_cast<uint8_t>(audioBlock);
+    std::ofstream(fs::path(folder) / "fm.rom", std::ios::binary)
+        .write(reinterpret_cast<const char*>(rom.data()), static_cast<std::streamsize>(rom.size()));
+  }
+  std::vector<int16_t> Run(const std::string& options) {
+    const CommandResult run =
+        RunCommand(HeadlessProgram() + " --frames 150 --wav fm.wav " + options + " fm.rom", folder);
+    EXPECT_EQ(run.status, 0) << run.output;
+    return LeftChannel(fs::path(folder) / "fm.wav");
+  }
+
+  std::string folder;
+};
+
+TEST_F(FmCapture, EachChipIsHeardAtItsFrequencyUnderItsOption) {
+  const struct {
+    const char* option;
+    int opllF, opllBlock, audioF, audioBlock;
+    double want;
+  } cases[] = {
+      {"-msxmusic", 288, 4, 580, 5, 288 * 49716.0 * 16 / (1 << 19)},
+      {"-msxmusic", 400, 5, 580, 5, 400 * 49716.0 * 32 / (1 << 19)},
+      {"-msxaudio", 288, 4, 580, 5, 580 * 49716.0 * 32 / (1 << 20)},
+      {"-msxaudio", 288, 4, 700, 3, 700 * 49716.0 * 8 / (1 << 20)},
+  };
+  for (const auto& c : cases) {
+    Cartridge(c.opllF, c.opllBlock, c.audioF, c.audioBlock);
+    EXPECT_NEAR(MeasuredFrequency(Run(c.option)), c.want, c.want * 0.005) << c.option;
+  }
+}
+
+TEST_F(FmCapture, WithoutTheirOptionsTheFmChipsAreNotHeard) {
+  Cartridge(288, 4, 580, 5);
+  EXPECT_EQ(MeasuredFrequency(Run("")), 0.0);
+}
+
+}  // namespace
