@@ -204,8 +204,9 @@ size_t StateFileSize() { return StateFixedSize + RamBytes() + VramBytes(); }
 bool LoadState(const char* fileName) {
   FILE* file = std::fopen(fileName, "rb");
   if (!file) return false;
-  // The whole file is read and checked before any live state changes.
-  std::vector<uint8_t> data(StateFileSize() + 1);
+  // Every block is read and checked before any live state changes; bytes
+  // after the last block are not part of the state.
+  std::vector<uint8_t> data(StateFileSize());
   const size_t got = std::fread(data.data(), 1, data.size(), file);
   std::fclose(file);
   if (got < StateHeaderSize || std::memcmp(data.data(), StateMagic, sizeof StateMagic) != 0) return false;
@@ -213,7 +214,7 @@ bool LoadState(const char* fileName) {
   if (!PageCountsFitHeader() || checksum != StateRomChecksum() || data[5] != machineConfig.ramPages ||
       data[6] != machineConfig.vramPages)
     return false;
-  if (got != StateFileSize()) return false;  // truncated, or longer than its blocks
+  if (got != StateFileSize()) return false;  // truncated
 
   const uint8_t* p = data.data();
   std::memcpy(&z80, p + Z80Offset, sizeof(Z80State));

@@ -101,8 +101,6 @@ TEST_F(StateFiles, FilesThatDoNotFitAreRefusedAndChangeNothing) {
   cases.push_back({"magic", changed(0, 'X'), ""});
   cases.push_back({"checksum", changed(7, static_cast<uint8_t>(good[7] + 1)), ""});
   cases.push_back({"RAM pages", good, "-ram 32"});
-  cases.push_back({"longer", good, ""});
-  cases.back().bytes.push_back(0);
   // Cut at every block boundary, and one byte short of the end.
   for (size_t cut : {size_t(16), size_t(92), size_t(104), size_t(168), size_t(184), size_t(248), size_t(332),
                      size_t(488), size_t(792), size_t(1816), size_t(1816 + 16 * 16384), good.size() - 1}) {
@@ -117,6 +115,13 @@ TEST_F(StateFiles, FilesThatDoNotFitAreRefusedAndChangeNothing) {
       EXPECT_EQ(ReadText(At("after.txt")), ReadText(At("fresh.txt"))) << c.name;
     }
   }
+
+  // Bytes after the last block are not read: the file still loads.
+  std::vector<uint8_t> longer = good;
+  longer.push_back(0);
+  WriteBytes(At("longer.sta"), longer);
+  const CommandResult run = Run("--frames 2 -state longer.sta GAME.ROM");
+  EXPECT_NE(run.output.find("Loading state from longer.sta...OK\n"), std::string::npos) << run.output;
 
   // Another cartridge gives another checksum.
   fs::copy(At("msx2p.rom"), At("OTHER.ROM"));
