@@ -44,6 +44,53 @@ TEST(Block, PausedLdirTakesInterruptsWithItsOwnAddress) {
   EXPECT_GT(FlatMachine::sliceEnds, 10);
 }
 
+// Every repeating form with a count of 3 and a budget for two iterations:
+// it pauses on its own address with the paused flags, then resumes and ends.
+TEST(Block, RepeatingFormsPauseAndResume) {
+  const struct {
+    const char* name;
+    int opcode;
+    uint16_t hl;
+    uint8_t pausedF, finishedF;
+  } cases[] = {
+      {"LDIR", 0xB0, 0x4000, 0x04, 0x00},
+      {"LDDR", 0xB8, 0x4002, 0x04, 0x00},
+      {"CPIR", 0xB1, 0x4000, 0x16, 0x12},  // 01 minus FF borrows from bit 4
+      {"CPDR", 0xB9, 0x4002, 0x16, 0x12},
+      {"INIR", 0xB2, 0x4000, 0x02, 0x42},
+      {"INDR", 0xBA, 0x4002, 0x02, 0x42},
+      {"OTIR", 0xB3, 0x40FF, 0x13, 0x53},  // FF plus the new L passes 255 from the second byte
+      {"OTDR", 0xBB, 0x4002, 0x02, 0x53},
+  };
+  for (const auto& c : cases) {
+    const bool io = (c.opcode & 2) != 0;
+    FlatMachine m;
+    m.Load(0x100, {0xED, c.opcode, 0x76});
+    for (int i = -2; i < 3; ++i) m.ram[c.hl + i] = 0xFF;
+    z80.pc.word = 0x100;
+    z80.hl.word = c.hl;
+    z80.de.word = 0x5002;
+    z80.bc.word = io ? 0x0310 : 0x0003;
+    z80.af.word = 0x0000;
+    if (c.opcode == 0xB1 || c.opcode == 0xB9) {
+      z80.af.high = 0x01;  // never equal to the FF bytes compared
+      z80.af.low = 0x00;
+    }
+    m.quitAfterSlices = 1;
+    m.Run(30);
+    EXPECT_EQ(FlatMachine::cyclesAtSliceEnd.at(0), 30 - 2 * 21) << c.name;
+    EXPECT_EQ(z80.pc.word, 0x100) << c.name;
+    EXPECT_EQ(io ? z80.bc.high : z80.bc.word, 1) << c.name;
+    EXPECT_EQ(z80.af.low, c.pausedF) << c.name;
+
+    m.quitAfterSlices = 0;
+    m.Run();
+    EXPECT_EQ(z80.pc.word, 0x102) << c.name;
+    EXPECT_EQ(io ? z80.bc.high : z80.bc.word, 0) << c.name;
+    EXPECT_EQ(z80.af.low, c.finishedF) << c.name;
+  }
+}
+
 TEST(Block, CpirStopsAtTheFirstMatch) {
   struct Case {
     uint16_t count;

@@ -66,6 +66,7 @@ TEST(Cpm, BadInputGetsAMessageAndFailure) {
       {dir + "/empty.com", "is empty"},
       {dir + "/big.com", "is larger than 65280 bytes"},
       {"--max-tstates 0 " + dir + "/spin.com", "takes a positive number"},
+      {"--max-tstates -5 " + dir + "/spin.com", "takes a positive number"},
       {"--max-tstates 100000 " + dir + "/spin.com", "without a jump to 0000h"},
       {dir + "/di-halt.com", "HALT at 0101h"},
       {dir + "/ei-halt.com", "HALT at 0101h"},

@@ -37,6 +37,16 @@ TEST(Loop, PendingInterruptTakenOneInstructionAfterEi) {
   EXPECT_EQ(z80.interruptState & (Iff1Bit | Iff2Bit), 0);
 }
 
+TEST(Loop, EiThenHaltEndsTheSliceAtOnce) {
+  FlatMachine m;
+  m.Load(0, {0xFB, 0x76});
+  m.quitAfterSlices = 1;
+  EXPECT_EQ(m.Run(100), 1);
+  // The HALT drops the budget EI put aside: the handler sees 0 + 0 - 1.
+  EXPECT_EQ(FlatMachine::cyclesAtSliceEnd.at(0), -1);
+  EXPECT_EQ(z80.interruptState & (Iff1Bit | EiPendingBit | HaltedBit), Iff1Bit | HaltedBit);
+}
+
 TEST(Loop, HaltWithInterruptsOffRunsOncePerSlice) {
   FlatMachine m;
   m.Load(0, {0x76});

@@ -123,9 +123,11 @@ int main(int argc, char** argv) {
   const char* name = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--max-tstates") == 0 && i + 1 < argc) {
+      // strtoull would take "-5" as a huge count, so only digits count.
+      const char* count = argv[++i];
       char* end = nullptr;
-      tStateLimit = std::strtoull(argv[++i], &end, 10);
-      if (!end || *end || tStateLimit == 0) {
+      tStateLimit = std::strtoull(count, &end, 10);
+      if (*count < '0' || *count > '9' || !end || *end || tStateLimit == 0) {
         std::fprintf(stderr, "vexa-cpm: --max-tstates takes a positive number\n");
         return 2;
       }
