@@ -96,9 +96,10 @@ void LoadSram() {
     return;
   }
   std::memset(sram, 0xFF, SramSize);
-  // Saved as GMASTER2.RAM; the lower-case name is looked for first.
-  FILE* file = std::fopen("gmaster2.ram", "rb");
-  if (!file) file = std::fopen("GMASTER2.RAM", "rb");
+  // Shut-down saves GMASTER2.RAM: on a case-sensitive file system that is
+  // the newer of the two names, so it is looked for first.
+  FILE* file = std::fopen("GMASTER2.RAM", "rb");
+  if (!file) file = std::fopen("gmaster2.ram", "rb");
   if (!file) {
     Say("OK\n");
     return;
