@@ -19,19 +19,6 @@ constexpr const char* MapperTypeNames[8] = {"GENERIC/8kB", "GENERIC/16kB", "KONA
                                             "ASCII/8kB",   "ASCII/16kB",   "GMASTER2/SRAM", "UNKNOWN"};
 constexpr uint8_t SramWindow = 0xFF;
 
-void Say(const char* format, auto... args) {
-  if (machineConfig.verbose) {
-    std::printf(format, args...);
-    std::fflush(stdout);
-  }
-}
-void Say(const char* text) {
-  if (machineConfig.verbose) {
-    std::fputs(text, stdout);
-    std::fflush(stdout);
-  }
-}
-
 uint8_t& MapperType(int c) { return c == 0 ? machineConfig.mapperTypeA : machineConfig.mapperTypeB; }
 
 uint8_t* Block(int c, uint32_t block) { return cartridgeRom[c] + block * PageSize; }
@@ -96,9 +83,10 @@ void LoadSram() {
     return;
   }
   std::memset(sram, 0xFF, SramSize);
-  // Saved as GMASTER2.RAM; the lower-case name is looked for first.
-  FILE* file = std::fopen("gmaster2.ram", "rb");
-  if (!file) file = std::fopen("GMASTER2.RAM", "rb");
+  // Shut-down saves GMASTER2.RAM: on a case-sensitive file system that is
+  // the newer of the two names, so it is looked for first.
+  FILE* file = std::fopen("GMASTER2.RAM", "rb");
+  if (!file) file = std::fopen("gmaster2.ram", "rb");
   if (!file) {
     Say("OK\n");
     return;

@@ -31,20 +31,6 @@ constexpr int MaxAllocations = 256;
 void* allocationList[MaxAllocations];
 int allocationCount;
 
-// Messages of start-up and shut-down, printed while verbose is set.
-void Say(const char* format, auto... args) {
-  if (machineConfig.verbose) {
-    std::printf(format, args...);
-    std::fflush(stdout);
-  }
-}
-void Say(const char* text) {
-  if (machineConfig.verbose) {
-    std::fputs(text, stdout);
-    std::fflush(stdout);
-  }
-}
-
 void ForgetBlock(void* block) {
   for (int i = 0; i < allocationCount; ++i) {
     if (allocationList[i] == block) {
@@ -141,6 +127,13 @@ const char* JoystickName(uint8_t type) {
 }
 
 }  // namespace
+
+void Say(const char* text) {
+  if (machineConfig.verbose) {
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+  }
+}
 
 uint8_t* AllocateBlock(size_t size) {
   if (allocationCount >= MaxAllocations) return nullptr;

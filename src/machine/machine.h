@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "machine/config.h"
+
 constexpr int CmosSize = 52;
 
 extern uint8_t cmos[CmosSize];
@@ -13,6 +15,16 @@ extern uint8_t* fontData;   // 2048 bytes, or null
 extern FILE* printerStream;
 extern FILE* tapeStream;    // the cassette image, or null
 extern bool diskRomPresent;
+
+// Start-up and shut-down messages: printed (and flushed) while verbose is set.
+void Say(const char* text);
+template <typename... Args>
+void Say(const char* format, Args... args) {
+  if (machineConfig.verbose) {
+    std::printf(format, args...);
+    std::fflush(stdout);
+  }
+}
 
 // 0 on failure, 1 after the emulation ended normally.
 int StartMachine();

@@ -38,19 +38,19 @@ bool AlignToBlock(FILE* tape) {
   return std::fseek(tape, position + 8 - position % 8, SEEK_SET) == 0;
 }
 
-void Say(const char* text) {
+void TapeMessage(const char* text) {
   if (MediaMessagesOn()) std::fputs(text, stdout);
 }
 
 }  // namespace
 
 void TapeFindHeader(Z80State& state) {
-  Say("TAPE: Looking for header...");
+  TapeMessage("TAPE: Looking for header...");
   TrapSetCarry(state);
   FILE* tape = tapeStream;
-  if (!tape) return Say("FAILED\n");
+  if (!tape) return TapeMessage("FAILED\n");
   if (!AlignToBlock(tape)) {
-    Say("FAILED\n");
+    TapeMessage("FAILED\n");
     return Rewind(tape);
   }
   Turn(tape, TapeDirection::Reading);
@@ -58,10 +58,10 @@ void TapeFindHeader(Z80State& state) {
   for (;;) {
     if (std::fread(block, 1, sizeof block, tape) != sizeof block) {
       Rewind(tape);
-      return Say("FAILED\n");
+      return TapeMessage("FAILED\n");
     }
     if (std::memcmp(block, CassetteHeader, sizeof block) == 0) {
-      Say("OK\n");
+      TapeMessage("OK\n");
       return TrapSucceed(state);
     }
   }

@@ -268,6 +268,38 @@ TEST_F(Cartridge, BankSwitchesPerType) {
   }
 }
 
+// Whatever is written where, every window shows a whole 8 KB block of the
+// image, an SRAM half or the empty page.
+TEST_F(Cartridge, AnyWriteKeepsTheWindowsInsideTheImage) {
+  sram = AllocateBlock(SramSize);
+  std::memset(sram, 0xFF, SramSize);
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+  for (int sizeKb : {40, 128, 256}) {
+    for (int header : {0, sizeKb * Kb - 16 * Kb}) {
+      Load(Image(sizeKb * Kb, header));
+      ASSERT_EQ(result, 1);
+      const uint32_t blocks = cartridgeBlockMask[0] + 1;
+      for (uint8_t type = 0; type <= 7; ++type) {
+        machineConfig.mapperTypeA = type;
+        SelectCartridge();
+        for (int i = 0; i < 4000; ++i) {
+          MapperWrite(static_cast<uint16_t>(0x4000 + next() % 0x8000), static_cast<uint8_t>(next()));
+          if (i % 3 == 0) MapperWrite(static_cast<uint16_t>(0x5000 + 0x1000 * (next() % 7)), static_cast<uint8_t>(next()));
+        }
+        for (int k = 0; k < 8; ++k) {
+          const uint8_t* page = slotMap[1][0][k];
+          const bool inImage = page >= cartridgeRom[0] && page < cartridgeRom[0] + blocks * PageSize &&
+                               (page - cartridgeRom[0]) % PageSize == 0;
+          const bool inSram = page == sram || page == sram + 8192;
+          ASSERT_TRUE(inImage || inSram || page == emptyPage) << sizeKb << " KB, type " << int(type) << ", page " << k;
+        }
+        EXPECT_EQ(emptyPage[0x123], 0xFF);
+      }
+    }
+  }
+}
+
 TEST_F(Cartridge, BanksOutsideTheSelectedSlotChangeOnlyTheSlotMap) {
   Load(Image(128 * Kb));
   machineConfig.mapperTypeA = 4;

@@ -11,17 +11,11 @@
 #include "bus_fixture.h"
 #include "cpu/z80.h"
 #include "machine/host.h"
+#include "support/test_host.h"
 
 namespace {
 
-int OpenNothing() { return 1; }
-void Nothing() {}
-void Quit() { quitRequested = 1; }
-uint16_t Grey(uint8_t r, uint8_t, uint8_t) { return r; }
-int NoAudio(int, int*, AudioCallbackFunction) { return 0; }
-void NoPause(int) {}
-// Quits at the first input poll: the program runs for 192 scan lines.
-const HostInterface oneFrameHost = {OpenNothing, Nothing, Nothing, Quit, Grey, NoAudio, NoPause, Nothing, Nothing, Nothing};
+// oneFrameHost quits at the first input poll: the program runs for 192 scan lines.
 
 std::vector<uint8_t> ReadProgram(const char* name) {
   std::ifstream in(std::string(VEXA_Z80_DIR) + "/" + name, std::ios::binary);

@@ -16,6 +16,7 @@
 #include "machine/host.h"
 #include "machine/machine.h"
 #include "machine/user_input.h"
+#include "support/test_host.h"
 #include "video/renderer.h"
 #include "video/vdp.h"
 
@@ -23,15 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A host that asks to quit at the first input poll, so that the machine runs
-// for one frame.
-int OpenNothing() { return 1; }
-void Nothing() {}
-void Quit() { quitRequested = 1; }
-uint16_t Grey(uint8_t r, uint8_t, uint8_t) { return r; }
-int NoAudio(int, int*, AudioCallbackFunction) { return 0; }
-void NoPause(int) {}
-const HostInterface quittingHost = {OpenNothing, Nothing, Nothing, Quit, Grey, NoAudio, NoPause, Nothing, Nothing, Nothing};
 
 void WriteFile(const fs::path& path, size_t size, uint8_t fill = 0x00) {
   std::ofstream out(path, std::ios::binary);
@@ -53,7 +45,7 @@ class StartUp : public testing::Test {
     fs::remove_all(folder);
     fs::create_directories(folder);
     fs::current_path(folder);
-    SetHost(&quittingHost);
+    SetHost(&oneFrameHost);
     InstallRenderers();
   }
   void TearDown() override {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/run.h"
+#include "support/signal.h"
 
 namespace fs = std::filesystem;
 
@@ -32,27 +33,8 @@ std::vector<int16_t> LeftChannel(const fs::path& path) {
   return left;
 }
 
-// Frequency over the last second from the upward crossings of the middle
-// level, interpolated between samples; 0 when there is no tone.
-double MeasuredFrequency(const std::vector<int16_t>& samples) {
-  if (samples.size() < static_cast<size_t>(Rate)) return 0;
-  const std::vector<int16_t> s(samples.end() - Rate, samples.end());
-  int low = 32767, high = -32768;
-  for (int16_t v : s) low = std::min<int>(low, v), high = std::max<int>(high, v);
-  if (high - low < 200) return 0;
-  const double mid = (low + high) / 2.0;
-  double first = -1, last = -1;
-  int crossings = 0;
-  for (size_t i = 1; i < s.size(); ++i) {
-    if (s[i - 1] < mid && s[i] >= mid) {
-      const double t = static_cast<double>(i - 1) + (mid - s[i - 1]) / (s[i] - s[i - 1]);
-      if (first < 0) first = t;
-      last = t;
-      crossings++;
-    }
-  }
-  return crossings < 2 ? 0 : (crossings - 1) * Rate / (last - first);
-}
+// Frequency over the last second; 0 when there is no tone.
+double MeasuredFrequency(const std::vector<int16_t>& samples) { return ToneFrequency(samples, Rate, 1.0, 200); }
 
 class FmCapture : public testing::Test {
  protected:

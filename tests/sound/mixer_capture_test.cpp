@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/run.h"
+#include "support/signal.h"
 
 namespace fs = std::filesystem;
 
@@ -56,19 +57,9 @@ Wav ReadWav(const fs::path& path) {
   return wav;
 }
 
-// Frequency of a square-ish signal over its last `seconds`: upward crossings
-// of the mid level between its extremes.
+// Frequency of a square-ish signal over its last `seconds`.
 double MeasuredFrequency(const std::vector<int16_t>& samples, double seconds = 1.0) {
-  const size_t window = static_cast<size_t>(Rate * seconds);
-  if (samples.size() < window) return 0;
-  const std::vector<int16_t> last(samples.end() - static_cast<std::ptrdiff_t>(window), samples.end());
-  int low = 32767, high = -32768;
-  for (int16_t s : last) low = std::min<int>(low, s), high = std::max<int>(high, s);
-  if (high - low < 100) return 0;
-  const int mid = (low + high) / 2;
-  int crossings = 0;
-  for (size_t i = 1; i < last.size(); ++i) crossings += last[i - 1] < mid && last[i] >= mid;
-  return crossings / seconds;
+  return ToneFrequency(samples, Rate, seconds);
 }
 
 class Capture : public testing::Test {

@@ -162,6 +162,69 @@ TEST_F(Mixer, ReadsAndResetGoThroughToThePsg) {
   for (const Frame& f : Pull(8)) EXPECT_EQ(f.left, 0);
 }
 
+// A sine on OPLL channel 0 and on MSX-AUDIO channel 0, through the bus
+// entry points.
+void FmTones() {
+  const uint8_t opll[][2] = {{0x00, 0x20}, {0x01, 0x21}, {0x02, 0x3F}, {0x03, 0x00}, {0x04, 0x00}, {0x05, 0xF0},
+                             {0x06, 0x00}, {0x07, 0x0F}, {0x30, 0x00}, {0x10, 0x20}, {0x20, 0x19}};
+  for (const auto& w : opll) SoundWriteOpll(w[0], w[1]);
+  const uint8_t audio[][2] = {{0x20, 0x20}, {0x40, 0x3F}, {0x60, 0x00}, {0x80, 0x0F}, {0x23, 0x21}, {0x43, 0x00},
+                              {0x63, 0xF0}, {0x83, 0x0F}, {0xC0, 0x00}, {0xA0, 0x44}, {0xB0, 0x36}};
+  for (const auto& w : audio) {
+    SoundWriteMsxAudio(0, w[0]);
+    SoundWriteMsxAudio(1, w[1]);
+  }
+}
+
+bool AllZero(const std::vector<Frame>& frames, bool left) {
+  for (const Frame& f : frames)
+    if ((left ? f.left : f.right) != 0) return false;
+  return true;
+}
+
+TEST_F(Mixer, StereoPutsTheOpllLeftAndMsxAudioRight) {
+  machineConfig.stereoEnabled = 1;
+  machineConfig.msxMusicEnabled = 1;
+  SoundOpen(22000, 0);
+  FmTones();
+  EXPECT_FALSE(AllZero(Pull(2000), true));
+  EXPECT_TRUE(AllZero(Pull(2000), false));
+  SoundClose();
+  machineConfig.msxMusicEnabled = 0;
+  machineConfig.msxAudioEnabled = 1;
+  SoundOpen(22000, 0);
+  FmTones();
+  EXPECT_TRUE(AllZero(Pull(2000), true));
+  EXPECT_FALSE(AllZero(Pull(2000), false));
+}
+
+// A chip whose option is off is not rendered at all: switched on later, it
+// starts where a fresh chip would.
+TEST_F(Mixer, FmChipsWithoutTheirOptionStandStill) {
+  machineConfig.stereoEnabled = 1;
+  machineConfig.msxMusicEnabled = 1;
+  machineConfig.msxAudioEnabled = 1;
+  SoundOpen(22000, 0);
+  FmTones();
+  const std::vector<Frame> fresh = Pull(3000);
+  SoundClose();
+
+  machineConfig.msxMusicEnabled = 0;
+  machineConfig.msxAudioEnabled = 0;
+  SoundOpen(22000, 0);
+  FmTones();
+  const std::vector<Frame> silent = Pull(5000);
+  EXPECT_TRUE(AllZero(silent, true));
+  EXPECT_TRUE(AllZero(silent, false));
+  machineConfig.msxMusicEnabled = 1;
+  machineConfig.msxAudioEnabled = 1;
+  const std::vector<Frame> later = Pull(3000);
+  for (size_t i = 0; i < fresh.size(); ++i) {
+    ASSERT_EQ(later[i].left, fresh[i].left) << i;
+    ASSERT_EQ(later[i].right, fresh[i].right) << i;
+  }
+}
+
 // Register writes on the emulation thread while the device's thread renders
 // through the callback under the device lock: ThreadSanitizer must stay quiet.
 TEST_F(Mixer, WritesAndRenderingDoNotRace) {
@@ -178,8 +241,12 @@ TEST_F(Mixer, WritesAndRenderingDoNotRace) {
       std::this_thread::sleep_for(std::chrono::microseconds(200));  // a device asks again later
     }
   });
+  machineConfig.msxMusicEnabled = 1;
+  machineConfig.msxAudioEnabled = 1;
   for (int i = 0; i < 3000; ++i) {
     SoundWritePsg(static_cast<uint8_t>(i & 15), static_cast<uint8_t>(i * 7));
+    SoundWriteOpll(static_cast<uint8_t>(i & 0x3F), static_cast<uint8_t>(i * 3));
+    SoundWriteMsxAudio(i & 1, static_cast<uint8_t>(i * 5));
     SoundWriteScc(static_cast<uint16_t>(0x9800 + (i & 0xFF)), static_cast<uint8_t>(i));
     SoundWriteScc(static_cast<uint16_t>(0xB800 + (i & 0xFF)), static_cast<uint8_t>(i >> 3));
     if (i % 1000 == 0) SoundReset();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "support/signal.h"
 #include "sound/adpcm.h"
 #include "sound/msx_audio.h"
 
@@ -61,20 +62,6 @@ protected:
     MsxAudioSynth* synth = nullptr;
 };
 
-double MeasureFrequency(const std::vector<int16_t>& s, double rate) {
-    double first = -1, last = -1;
-    int crossings = 0;
-    for (size_t i = 1; i < s.size(); i++) {
-        if (s[i - 1] < 0 && s[i] >= 0) {
-            const double t = (i - 1) + static_cast<double>(-s[i - 1]) / (s[i] - s[i - 1]);
-            if (first < 0) first = t;
-            last = t;
-            crossings++;
-        }
-    }
-    if (crossings < 2) return 0;
-    return (crossings - 1) * rate / (last - first);
-}
 
 double Rms(const std::vector<int16_t>& s) {
     double sum = 0;
@@ -177,7 +164,7 @@ TEST_F(MsxAudio, PureSineMeasuresItsFrequency) {
         KeyOn(c.channel, c.fnumber, c.block);
         const std::vector<int16_t> s = Render(22000);
         const double want = c.fnumber * 49716.0 * (1 << c.block) / (1 << 20) * c.multiple;
-        EXPECT_NEAR(MeasureFrequency(s, kRate), want, want * 0.005)
+        EXPECT_NEAR(ToneFrequency(s, kRate), want, want * 0.005)
             << "channel " << c.channel << " F " << c.fnumber << " block " << c.block;
         EXPECT_GT(Rms(s), 3000);
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "support/signal.h"
 #include "sound/opll.h"
 
 namespace {
@@ -47,21 +48,6 @@ protected:
     OpllSynth* synth = nullptr;
 };
 
-// Frequency from the rising zero crossings, interpolated between samples.
-double MeasureFrequency(const std::vector<int16_t>& s, double rate) {
-    double first = -1, last = -1;
-    int crossings = 0;
-    for (size_t i = 1; i < s.size(); i++) {
-        if (s[i - 1] < 0 && s[i] >= 0) {
-            const double t = (i - 1) + static_cast<double>(-s[i - 1]) / (s[i] - s[i - 1]);
-            if (first < 0) first = t;
-            last = t;
-            crossings++;
-        }
-    }
-    if (crossings < 2) return 0;
-    return (crossings - 1) * rate / (last - first);
-}
 
 double Rms(const std::vector<int16_t>& s, size_t from = 0) {
     double sum = 0;
@@ -175,7 +161,7 @@ TEST_F(Opll, PureSineMeasuresItsFrequency) {
         const std::vector<int16_t> s = Render(22000);
         const double chipMultiple = c.multiple == 0 ? 0.5 : c.multiple;
         const double want = c.fnumber * 49716.0 * (1 << c.block) / (1 << 19) * chipMultiple;
-        EXPECT_NEAR(MeasureFrequency(s, kRate), want, want * 0.005)
+        EXPECT_NEAR(ToneFrequency(s, kRate), want, want * 0.005)
             << "F " << c.fnumber << " block " << c.block;
         EXPECT_GT(Rms(s), 1000) << "full-level sine";
     }
