@@ -109,8 +109,8 @@ void ApplyMachineEntries(const uint32_t entries[MachineEntries]) {
     primarySlot[p] = static_cast<uint8_t>(entries[16 + 6 * p] & 3);
     secondarySlot[p] = static_cast<uint8_t>(entries[17 + 6 * p] & 3);
     ramSegments[p] = static_cast<uint8_t>(entries[19 + 6 * p]) & ramSegmentMask;
-    cartridgeBanks[0][p] = static_cast<uint8_t>(entries[20 + 6 * p]);
-    cartridgeBanks[1][p] = static_cast<uint8_t>(entries[21 + 6 * p]);
+    cartridgeBanks[0][p] = entries[20 + 6 * p];
+    cartridgeBanks[1][p] = entries[21 + 6 * p];
   }
   for (int c = 0; c < 2; ++c) sramSecondHalf[c] = entries[20 + 6 * 3 + c] & SramSecondHalf;
 }
@@ -126,7 +126,7 @@ void RederiveMemoryMap() {
   for (int c = 0; c < 2; ++c) {
     const uint32_t mask = cartridgeRom[c] ? cartridgeBlockMask[c] : 0;
     for (int w = 0; w < 4; ++w) {
-      uint8_t& bank = cartridgeBanks[c][w];
+      uint32_t& bank = cartridgeBanks[c][w];
       // A Game Master 2 shows its SRAM in the last window.
       const bool sramWindow = w == 3 && bank == 0xFF && sram &&
                               (c == 0 ? machineConfig.mapperTypeA : machineConfig.mapperTypeB) == 6;
@@ -134,7 +134,7 @@ void RederiveMemoryMap() {
         slotMap[c + 1][0][w + 2] = sram + (sramSecondHalf[c] ? SramHalfSize : 0);
         continue;
       }
-      bank = static_cast<uint8_t>(bank & mask);
+      bank &= mask;
       if (mask != 0) slotMap[c + 1][0][w + 2] = cartridgeRom[c] + bank * PageSize;
     }
   }
