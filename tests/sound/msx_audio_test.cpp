@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "support/signal.h"
@@ -490,6 +491,26 @@ TEST(MsxAudioWithoutAdpcm, PortsStillAnswer) {
     EXPECT_EQ(MsxAudioReadPort(s, 0) & 0x10, 0);
     EXPECT_EQ(MsxAudioRenderSample(s), 0);
     MsxAudioDestroy(s);
+}
+
+// Any register value at any output rate renders without leaving the tables
+// (run under the address and undefined-behaviour sanitizers), and a reset
+// afterwards silences the chip, ADPCM unit included.
+TEST(MsxAudioRandomWrites, RenderInsideTheTablesAndResetSilences) {
+    for (uint32_t rate : {8192u, 22000u, 44100u, 49716u}) {
+        MsxAudioSynth* s = MsxAudioCreate(14, kClock, rate, 256);
+        ASSERT_NE(s, nullptr);
+        std::mt19937 random(rate);
+        for (int i = 0; i < 20000; i++) {
+            MsxAudioWritePort(s, 0, static_cast<uint8_t>(random()));
+            MsxAudioWritePort(s, 1, static_cast<uint8_t>(random()));
+            if (random() % 4 == 0) MsxAudioReadPort(s, static_cast<int>(random() & 1));
+            for (int n = random() % 8; n > 0; n--) MsxAudioRenderSample(s);
+        }
+        MsxAudioReset(s);
+        for (int i = 0; i < 2000; i++) ASSERT_EQ(MsxAudioRenderSample(s), 0) << rate << " Hz, sample " << i;
+        MsxAudioDestroy(s);
+    }
 }
 
 }  // namespace
