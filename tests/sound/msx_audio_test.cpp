@@ -1,7 +1,9 @@
 // MSX-AUDIO: tables, ports and status, FM sound, rhythm and the ADPCM unit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -202,6 +204,24 @@ TEST_F(MsxAudio, EnvelopeShapes) {
     Render(60000);
     EXPECT_EQ(c.envCounter, 0x20000000u);
     for (int16_t v : Render(100)) EXPECT_EQ(v, 0);
+}
+
+// A program that sends an instrument's rates again while its note is held
+// must not restart the decay: the held level stays where it is.
+TEST_F(MsxAudio, DecayRateWrittenDuringTheHoldKeepsTheLevel) {
+    PureSine(0, 1);
+    Write(0x63, 0xFA);  // carrier attack 15, decay 10
+    Write(0x83, 0x46);  // sustain level 4, release 6
+    KeyOn(0, 580, 4);
+    Render(3000);
+    AudioSlot& c = synth->channels[0].carrier;
+    ASSERT_EQ(c.envEnd, 0x20000000u) << "held at the sustain level";
+    ASSERT_EQ(c.envSpeed, 0u);
+    const double held = Rms(Render(2000));
+    Write(0x63, 0xFA);
+    for (int window = 0; window < 6; window++)
+        EXPECT_NEAR(Rms(Render(2000)), held, held * 0.01) << "window " << window;
+    EXPECT_EQ(c.envCounter, 0x10000000u + 4 * 0x800000u);
 }
 
 TEST_F(MsxAudio, KeyOffDuringAttackJumpsToFullLevel) {
@@ -452,6 +472,35 @@ TEST_F(MsxAudio, AdpcmRateLoweredDuringPlaybackKeepsPlaying) {
     Render(70000);  // the slope of the fast rate runs for a whole slow nibble
     EXPECT_EQ(synth->adpcmUnit->playing, 1);
     EXPECT_EQ(synth->adpcmUnit->stepSize, 2u);
+}
+
+// The output moves between decoded values at the rate in force: a rate
+// lowered while playing must not carry the old rate's slope into the long
+// wait for the next nibble, where it would run far past the sample's range.
+TEST_F(MsxAudio, AdpcmRateLoweredDuringPlaybackStaysInRange) {
+    std::vector<uint8_t> sample(4096);
+    for (size_t i = 0; i < sample.size(); i++) sample[i] = i % 3 ? 0x77 : 0xFF;
+    LoadSample(sample);
+    Write(0x12, 0xFF);
+    // At full volume the decoded values span 8 x 255 x 32768, which the chip
+    // turns into 8160; at this rate, below the output rate, the interpolation
+    // overshoots a value by less than a seventh of a step.
+    const int fast = 0x4000;
+    const int limit = 8160 + 2 * 8160 / 7;
+    Write(0x10, fast & 0xFF);
+    Write(0x11, fast >> 8);
+    Write(0x07, 0x80);
+    for (int slow : {0x0100, 0x0001, 0x0000}) {
+        for (int i = 0; i < 5; i++) MsxAudioRenderSample(synth);
+        Write(0x10, slow & 0xFF);
+        Write(0x11, slow >> 8);
+        int worst = 0;
+        for (int16_t v : Render(30000)) worst = std::max(worst, std::abs(static_cast<int>(v)));
+        EXPECT_LE(worst, limit) << "rate " << slow;
+        Write(0x10, fast & 0xFF);
+        Write(0x11, fast >> 8);
+    }
+    EXPECT_EQ(synth->adpcmUnit->playing, 1);
 }
 
 TEST(MsxAudioSmallMemory, AddressesMovedPastTheMemoryStopPlayback) {
