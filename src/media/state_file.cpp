@@ -112,7 +112,13 @@ void ApplyMachineEntries(const uint32_t entries[MachineEntries]) {
     cartridgeBanks[0][p] = entries[20 + 6 * p];
     cartridgeBanks[1][p] = entries[21 + 6 * p];
   }
-  for (int c = 0; c < 2; ++c) sramSecondHalf[c] = entries[20 + 6 * 3 + c] & SramSecondHalf;
+  // A Game Master 2 marks its SRAM window 0xFF, with the second half in bit 8.
+  for (int c = 0; c < 2; ++c) {
+    uint32_t& window3 = cartridgeBanks[c][3];
+    const bool gameMaster2 = (c == 0 ? machineConfig.mapperTypeA : machineConfig.mapperTypeB) == 6;
+    sramSecondHalf[c] = gameMaster2 && (window3 & 0xFF) == 0xFF && (window3 & SramSecondHalf);
+    if (gameMaster2 && (window3 & 0xFF) == 0xFF) window3 = 0xFF;
+  }
 }
 
 // Points the RAM slot and the cartridge windows at what the loaded registers
