@@ -44,6 +44,9 @@ TEST(HeadlessRunner, BadCaptureAndScriptValuesAreRefused) {
       {"--press 10:R+:5", "unknown button ''"},
       {"--press 10:a:5", "unknown button 'a'"},
       {"--press 99999999999999999999:A:5", "is not a frame number"},
+      // The press would end past the last frame number a run can count to.
+      {"--frames 1 --press 9223372036854775807:A:1", "--press: FRAME + LENGTH is too large in '9223372036854775807:A:1'"},
+      {"--frames 1 --press 5:A:9223372036854775807", "--press: FRAME + LENGTH is too large in '5:A:9223372036854775807'"},
   };
   for (const auto& c : cases) {
     const CommandResult run = RunCommand(HeadlessProgram() + " " + c.arguments, VEXA_RUN_DIR);
