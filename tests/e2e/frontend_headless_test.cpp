@@ -42,7 +42,7 @@ TEST(HeadlessRunner, BadCaptureAndScriptValuesAreRefused) {
       {"--press 10:A:", "'' is not a length of at least 1 frame"},
       {"--press 10:X:5", "unknown button 'X'"},
       {"--press 10:R+:5", "unknown button ''"},
-      {"--press 10:a:5", "unknown button 'a'"},
+      {"--press 10:a:5", "unknown button 'a' in 'a' (buttons: UP DOWN LEFT RIGHT START SELECT R L A B VOLUP VOLDOWN"},
       {"--press 99999999999999999999:A:5", "is not a frame number"},
       // The press would end past the last frame number a run can count to.
       {"--frames 1 --press 9223372036854775807:A:1", "--press: FRAME + LENGTH is too large in '9223372036854775807:A:1'"},

@@ -154,7 +154,7 @@ bool ParseButtons(const char* text, std::vector<int>& buttons) {
     }
     if (!known)
       return HeadlessOptionError(
-          "--press: unknown button '%.*s' in '%s' (buttons: UP DOWN LEFT RIGHT START SELECT R A B VOLUP VOLDOWN, "
+          "--press: unknown button '%.*s' in '%s' (buttons: UP DOWN LEFT RIGHT START SELECT R L A B VOLUP VOLDOWN, "
           "joined with +)",
           static_cast<int>(length), start, text);
     if (!end) return true;
