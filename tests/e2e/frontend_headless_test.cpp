@@ -45,11 +45,13 @@ TEST(HeadlessRunner, BadCaptureAndScriptValuesAreRefused) {
       {"--press 10:a:5", "unknown button 'a' in 'a' (buttons: UP DOWN LEFT RIGHT START SELECT R L A B VOLUP VOLDOWN"},
       {"--press 99999999999999999999:A:5", "is not a frame number"},
       // The press would end past the last frame number a run can count to.
-      {"--frames 1 --press 9223372036854775807:A:1", "--press: FRAME + LENGTH is too large in '9223372036854775807:A:1'"},
-      {"--frames 1 --press 5:A:9223372036854775807", "--press: FRAME + LENGTH is too large in '5:A:9223372036854775807'"},
+      {"--press 9223372036854775807:A:1", "--press: FRAME + LENGTH is too large in '9223372036854775807:A:1'"},
+      {"--press 5:A:9223372036854775807", "--press: FRAME + LENGTH is too large in '5:A:9223372036854775807'"},
   };
   for (const auto& c : cases) {
-    const CommandResult run = RunCommand(HeadlessProgram() + " " + c.arguments, VEXA_RUN_DIR);
+    // A frame limit first, so that a value taken by mistake ends the run
+    // instead of leaving it running.
+    const CommandResult run = RunCommand(HeadlessProgram() + " --frames 1 " + c.arguments, VEXA_RUN_DIR);
     EXPECT_EQ(run.status, 2) << c.arguments;
     EXPECT_NE(run.output.find(c.message), std::string::npos) << c.arguments << "\n" << run.output;
     EXPECT_EQ(run.output.find("RUNNING"), std::string::npos) << run.output;
