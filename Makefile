@@ -1,7 +1,8 @@
 # Two commands do everything on a fresh Debian machine:
 #   make run    installs, builds, prepares the ROM folder and starts vexa
 #   make test   installs, builds and runs the whole test suite, then again
-#               under AddressSanitizer and UndefinedBehaviorSanitizer
+#               under AddressSanitizer and UndefinedBehaviorSanitizer, and the
+#               audio-path tests under ThreadSanitizer
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
@@ -22,7 +23,7 @@ build: deps
 run: build
 	@bash scripts/run.sh "$(abspath $(BUILD))/vexa" "$(abspath $(BUILD))/run" "$(abspath $(BUILD))/z80/vexa_demo.bin" $(ARGS)
 
-test: test-release test-asan
+test: test-release test-asan test-tsan
 
 test-release: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

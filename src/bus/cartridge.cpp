@@ -10,14 +10,14 @@
 
 uint8_t* cartridgeRom[2];
 uint32_t cartridgeBlockMask[2];
-uint8_t cartridgeBanks[2][4];
+uint32_t cartridgeBanks[2][4];
 uint8_t* sram;
 
 namespace {
 
 constexpr const char* MapperTypeNames[8] = {"GENERIC/8kB", "GENERIC/16kB", "KONAMI5/8kB",   "KONAMI4/8kB",
                                             "ASCII/8kB",   "ASCII/16kB",   "GMASTER2/SRAM", "UNKNOWN"};
-constexpr uint8_t SramWindow = 0xFF;
+constexpr uint32_t SramWindow = 0xFF;
 
 uint8_t& MapperType(int c) { return c == 0 ? machineConfig.mapperTypeA : machineConfig.mapperTypeB; }
 
@@ -34,7 +34,7 @@ void SetSixteenKilobyteBanks(int c) {
   const uint32_t m = cartridgeBlockMask[c];
   const uint32_t banks[4] = {0, m & 1, (m - 1) & m, m};
   for (int w = 0; w < 4; ++w) {
-    cartridgeBanks[c][w] = static_cast<uint8_t>(banks[w]);
+    cartridgeBanks[c][w] = banks[w];
     slotMap[c + 1][0][w + 2] = Block(c, banks[w]);
   }
   RefreshPage(1);
@@ -45,10 +45,10 @@ void SetSixteenKilobyteBanks(int c) {
 // block b + 1 in the next window.
 void SwitchBank(int c, int w, uint32_t b, bool sixteen) {
   if (b == cartridgeBanks[c][w]) return;
-  cartridgeBanks[c][w] = static_cast<uint8_t>(b);
+  cartridgeBanks[c][w] = b;
   slotMap[c + 1][0][w + 2] = Block(c, b);
   if (sixteen) {
-    cartridgeBanks[c][w + 1] = static_cast<uint8_t>(b + 1);
+    cartridgeBanks[c][w + 1] = b + 1;
     slotMap[c + 1][0][w + 3] = Block(c, b + 1);
   }
   RefreshPage((w + 2) / 2);
@@ -189,7 +189,7 @@ int LoadCartridge(const char* fileName, int c) {
     }
     for (int w = 0; w < 4; ++w) {
       pages[w + 2] = Block(c, banks[w]);
-      cartridgeBanks[c][w] = static_cast<uint8_t>(banks[w]);
+      cartridgeBanks[c][w] = banks[w];
     }
   }
   for (int page = 0; page < 4; ++page) RefreshPage(page);

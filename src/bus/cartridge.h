@@ -7,7 +7,9 @@ constexpr int SramFileSize = 8192;    // bank 0 then bank 1
 
 extern uint8_t* cartridgeRom[2];
 extern uint32_t cartridgeBlockMask[2];
-extern uint8_t cartridgeBanks[2][4];  // 0xFF in window 3: SRAM shown (Game Master 2)
+// Block shown per window; 0xFF in window 3: SRAM shown (Game Master 2). Wider
+// than a byte: an image over 2 MB has blocks above 255.
+extern uint32_t cartridgeBanks[2][4];
 extern uint8_t* sram;
 
 // "GENERIC/8kB" ... "GMASTER2/SRAM"; "UNKNOWN" for 7 and above.

@@ -55,245 +55,279 @@ inline uint16_t SliceEnd(Z80State& s) {
 
 }  // namespace
 
+// Every instruction ends with its own fetch and jump through the opcode
+// table (threaded dispatch): the host's branch predictor learns each
+// instruction's likely successors, where one shared switch jump mispredicts.
+#define NEXT_INSTRUCTION                         \
+  do {                                           \
+    if (s.cyclesLeft <= 0) goto sliceEnd;        \
+    op = Fetch(s);                               \
+    s.cyclesLeft -= MainCycleTable[op];          \
+    goto* opcodeLabels[op];                      \
+  } while (0)
+
 uint16_t ProcessorRun(Z80State& s) {
+  static const void* const opcodeLabels[256] = {
+      &&op00, &&op01, &&op02, &&op03, &&op04, &&op05, &&op06, &&op07, &&op08, &&op09, &&op0A, &&op0B,
+      &&op0C, &&op0D, &&op0E, &&op0F, &&op10, &&op11, &&op12, &&op13, &&op14, &&op15, &&op16, &&op17,
+      &&op18, &&op19, &&op1A, &&op1B, &&op1C, &&op1D, &&op1E, &&op1F, &&op20, &&op21, &&op22, &&op23,
+      &&op24, &&op25, &&op26, &&op27, &&op28, &&op29, &&op2A, &&op2B, &&op2C, &&op2D, &&op2E, &&op2F,
+      &&op30, &&op31, &&op32, &&op33, &&op34, &&op35, &&op36, &&op37, &&op38, &&op39, &&op3A, &&op3B,
+      &&op3C, &&op3D, &&op3E, &&op3F, &&op40, &&op41, &&op42, &&op43, &&op44, &&op45, &&op46, &&op47,
+      &&op48, &&op49, &&op4A, &&op4B, &&op4C, &&op4D, &&op4E, &&op4F, &&op50, &&op51, &&op52, &&op53,
+      &&op54, &&op55, &&op56, &&op57, &&op58, &&op59, &&op5A, &&op5B, &&op5C, &&op5D, &&op5E, &&op5F,
+      &&op60, &&op61, &&op62, &&op63, &&op64, &&op65, &&op66, &&op67, &&op68, &&op69, &&op6A, &&op6B,
+      &&op6C, &&op6D, &&op6E, &&op6F, &&op70, &&op71, &&op72, &&op73, &&op74, &&op75, &&op76, &&op77,
+      &&op78, &&op79, &&op7A, &&op7B, &&op7C, &&op7D, &&op7E, &&op7F, &&op80, &&op81, &&op82, &&op83,
+      &&op84, &&op85, &&op86, &&op87, &&op88, &&op89, &&op8A, &&op8B, &&op8C, &&op8D, &&op8E, &&op8F,
+      &&op90, &&op91, &&op92, &&op93, &&op94, &&op95, &&op96, &&op97, &&op98, &&op99, &&op9A, &&op9B,
+      &&op9C, &&op9D, &&op9E, &&op9F, &&opA0, &&opA1, &&opA2, &&opA3, &&opA4, &&opA5, &&opA6, &&opA7,
+      &&opA8, &&opA9, &&opAA, &&opAB, &&opAC, &&opAD, &&opAE, &&opAF, &&opB0, &&opB1, &&opB2, &&opB3,
+      &&opB4, &&opB5, &&opB6, &&opB7, &&opB8, &&opB9, &&opBA, &&opBB, &&opBC, &&opBD, &&opBE, &&opBF,
+      &&opC0, &&opC1, &&opC2, &&opC3, &&opC4, &&opC5, &&opC6, &&opC7, &&opC8, &&opC9, &&opCA, &&opCB,
+      &&opCC, &&opCD, &&opCE, &&opCF, &&opD0, &&opD1, &&opD2, &&opD3, &&opD4, &&opD5, &&opD6, &&opD7,
+      &&opD8, &&opD9, &&opDA, &&opDB, &&opDC, &&opDD, &&opDE, &&opDF, &&opE0, &&opE1, &&opE2, &&opE3,
+      &&opE4, &&opE5, &&opE6, &&opE7, &&opE8, &&opE9, &&opEA, &&opEB, &&opEC, &&opED, &&opEE, &&opEF,
+      &&opF0, &&opF1, &&opF2, &&opF3, &&opF4, &&opF5, &&opF6, &&opF7, &&opF8, &&opF9, &&opFA, &&opFB,
+      &&opFC, &&opFD, &&opFE, &&opFF,
+  };
+  int op;
   for (;;) {
-    do {
-      int op = Fetch(s);
-      s.cyclesLeft -= MainCycleTable[op];
-    dispatch:
-      switch (op) {
+    op = Fetch(s);
+    s.cyclesLeft -= MainCycleTable[op];
+    goto* opcodeLabels[op];
       // INC r, DEC r, LD r,n
-      case 0x04: s.bc.high = Increment8(s, s.bc.high); break;
-      case 0x05: s.bc.high = Decrement8(s, s.bc.high); break;
-      case 0x06: s.bc.high = Fetch(s); break;
-      case 0x0C: s.bc.low = Increment8(s, s.bc.low); break;
-      case 0x0D: s.bc.low = Decrement8(s, s.bc.low); break;
-      case 0x0E: s.bc.low = Fetch(s); break;
-      case 0x14: s.de.high = Increment8(s, s.de.high); break;
-      case 0x15: s.de.high = Decrement8(s, s.de.high); break;
-      case 0x16: s.de.high = Fetch(s); break;
-      case 0x1C: s.de.low = Increment8(s, s.de.low); break;
-      case 0x1D: s.de.low = Decrement8(s, s.de.low); break;
-      case 0x1E: s.de.low = Fetch(s); break;
-      case 0x24: s.hl.high = Increment8(s, s.hl.high); break;
-      case 0x25: s.hl.high = Decrement8(s, s.hl.high); break;
-      case 0x26: s.hl.high = Fetch(s); break;
-      case 0x2C: s.hl.low = Increment8(s, s.hl.low); break;
-      case 0x2D: s.hl.low = Decrement8(s, s.hl.low); break;
-      case 0x2E: s.hl.low = Fetch(s); break;
-      case 0x3C: s.af.high = Increment8(s, s.af.high); break;
-      case 0x3D: s.af.high = Decrement8(s, s.af.high); break;
-      case 0x3E: s.af.high = Fetch(s); break;
+      op04: s.bc.high = Increment8(s, s.bc.high); NEXT_INSTRUCTION;
+      op05: s.bc.high = Decrement8(s, s.bc.high); NEXT_INSTRUCTION;
+      op06: s.bc.high = Fetch(s); NEXT_INSTRUCTION;
+      op0C: s.bc.low = Increment8(s, s.bc.low); NEXT_INSTRUCTION;
+      op0D: s.bc.low = Decrement8(s, s.bc.low); NEXT_INSTRUCTION;
+      op0E: s.bc.low = Fetch(s); NEXT_INSTRUCTION;
+      op14: s.de.high = Increment8(s, s.de.high); NEXT_INSTRUCTION;
+      op15: s.de.high = Decrement8(s, s.de.high); NEXT_INSTRUCTION;
+      op16: s.de.high = Fetch(s); NEXT_INSTRUCTION;
+      op1C: s.de.low = Increment8(s, s.de.low); NEXT_INSTRUCTION;
+      op1D: s.de.low = Decrement8(s, s.de.low); NEXT_INSTRUCTION;
+      op1E: s.de.low = Fetch(s); NEXT_INSTRUCTION;
+      op24: s.hl.high = Increment8(s, s.hl.high); NEXT_INSTRUCTION;
+      op25: s.hl.high = Decrement8(s, s.hl.high); NEXT_INSTRUCTION;
+      op26: s.hl.high = Fetch(s); NEXT_INSTRUCTION;
+      op2C: s.hl.low = Increment8(s, s.hl.low); NEXT_INSTRUCTION;
+      op2D: s.hl.low = Decrement8(s, s.hl.low); NEXT_INSTRUCTION;
+      op2E: s.hl.low = Fetch(s); NEXT_INSTRUCTION;
+      op3C: s.af.high = Increment8(s, s.af.high); NEXT_INSTRUCTION;
+      op3D: s.af.high = Decrement8(s, s.af.high); NEXT_INSTRUCTION;
+      op3E: s.af.high = Fetch(s); NEXT_INSTRUCTION;
       // LD r,r', LD r,(HL), LD (HL),r
-      case 0x40: break;  // LD r,r
-      case 0x41: s.bc.high = s.bc.low; break;
-      case 0x42: s.bc.high = s.de.high; break;
-      case 0x43: s.bc.high = s.de.low; break;
-      case 0x44: s.bc.high = s.hl.high; break;
-      case 0x45: s.bc.high = s.hl.low; break;
-      case 0x46: s.bc.high = MemoryRead(s.hl.word); break;
-      case 0x47: s.bc.high = s.af.high; break;
-      case 0x48: s.bc.low = s.bc.high; break;
-      case 0x49: break;  // LD r,r
-      case 0x4A: s.bc.low = s.de.high; break;
-      case 0x4B: s.bc.low = s.de.low; break;
-      case 0x4C: s.bc.low = s.hl.high; break;
-      case 0x4D: s.bc.low = s.hl.low; break;
-      case 0x4E: s.bc.low = MemoryRead(s.hl.word); break;
-      case 0x4F: s.bc.low = s.af.high; break;
-      case 0x50: s.de.high = s.bc.high; break;
-      case 0x51: s.de.high = s.bc.low; break;
-      case 0x52: break;  // LD r,r
-      case 0x53: s.de.high = s.de.low; break;
-      case 0x54: s.de.high = s.hl.high; break;
-      case 0x55: s.de.high = s.hl.low; break;
-      case 0x56: s.de.high = MemoryRead(s.hl.word); break;
-      case 0x57: s.de.high = s.af.high; break;
-      case 0x58: s.de.low = s.bc.high; break;
-      case 0x59: s.de.low = s.bc.low; break;
-      case 0x5A: s.de.low = s.de.high; break;
-      case 0x5B: break;  // LD r,r
-      case 0x5C: s.de.low = s.hl.high; break;
-      case 0x5D: s.de.low = s.hl.low; break;
-      case 0x5E: s.de.low = MemoryRead(s.hl.word); break;
-      case 0x5F: s.de.low = s.af.high; break;
-      case 0x60: s.hl.high = s.bc.high; break;
-      case 0x61: s.hl.high = s.bc.low; break;
-      case 0x62: s.hl.high = s.de.high; break;
-      case 0x63: s.hl.high = s.de.low; break;
-      case 0x64: break;  // LD r,r
-      case 0x65: s.hl.high = s.hl.low; break;
-      case 0x66: s.hl.high = MemoryRead(s.hl.word); break;
-      case 0x67: s.hl.high = s.af.high; break;
-      case 0x68: s.hl.low = s.bc.high; break;
-      case 0x69: s.hl.low = s.bc.low; break;
-      case 0x6A: s.hl.low = s.de.high; break;
-      case 0x6B: s.hl.low = s.de.low; break;
-      case 0x6C: s.hl.low = s.hl.high; break;
-      case 0x6D: break;  // LD r,r
-      case 0x6E: s.hl.low = MemoryRead(s.hl.word); break;
-      case 0x6F: s.hl.low = s.af.high; break;
-      case 0x70: MemoryWrite(s.hl.word, s.bc.high); break;
-      case 0x71: MemoryWrite(s.hl.word, s.bc.low); break;
-      case 0x72: MemoryWrite(s.hl.word, s.de.high); break;
-      case 0x73: MemoryWrite(s.hl.word, s.de.low); break;
-      case 0x74: MemoryWrite(s.hl.word, s.hl.high); break;
-      case 0x75: MemoryWrite(s.hl.word, s.hl.low); break;
-      case 0x77: MemoryWrite(s.hl.word, s.af.high); break;
-      case 0x78: s.af.high = s.bc.high; break;
-      case 0x79: s.af.high = s.bc.low; break;
-      case 0x7A: s.af.high = s.de.high; break;
-      case 0x7B: s.af.high = s.de.low; break;
-      case 0x7C: s.af.high = s.hl.high; break;
-      case 0x7D: s.af.high = s.hl.low; break;
-      case 0x7E: s.af.high = MemoryRead(s.hl.word); break;
-      case 0x7F: break;  // LD r,r
+      op40: NEXT_INSTRUCTION;  // LD r,r
+      op41: s.bc.high = s.bc.low; NEXT_INSTRUCTION;
+      op42: s.bc.high = s.de.high; NEXT_INSTRUCTION;
+      op43: s.bc.high = s.de.low; NEXT_INSTRUCTION;
+      op44: s.bc.high = s.hl.high; NEXT_INSTRUCTION;
+      op45: s.bc.high = s.hl.low; NEXT_INSTRUCTION;
+      op46: s.bc.high = MemoryRead(s.hl.word); NEXT_INSTRUCTION;
+      op47: s.bc.high = s.af.high; NEXT_INSTRUCTION;
+      op48: s.bc.low = s.bc.high; NEXT_INSTRUCTION;
+      op49: NEXT_INSTRUCTION;  // LD r,r
+      op4A: s.bc.low = s.de.high; NEXT_INSTRUCTION;
+      op4B: s.bc.low = s.de.low; NEXT_INSTRUCTION;
+      op4C: s.bc.low = s.hl.high; NEXT_INSTRUCTION;
+      op4D: s.bc.low = s.hl.low; NEXT_INSTRUCTION;
+      op4E: s.bc.low = MemoryRead(s.hl.word); NEXT_INSTRUCTION;
+      op4F: s.bc.low = s.af.high; NEXT_INSTRUCTION;
+      op50: s.de.high = s.bc.high; NEXT_INSTRUCTION;
+      op51: s.de.high = s.bc.low; NEXT_INSTRUCTION;
+      op52: NEXT_INSTRUCTION;  // LD r,r
+      op53: s.de.high = s.de.low; NEXT_INSTRUCTION;
+      op54: s.de.high = s.hl.high; NEXT_INSTRUCTION;
+      op55: s.de.high = s.hl.low; NEXT_INSTRUCTION;
+      op56: s.de.high = MemoryRead(s.hl.word); NEXT_INSTRUCTION;
+      op57: s.de.high = s.af.high; NEXT_INSTRUCTION;
+      op58: s.de.low = s.bc.high; NEXT_INSTRUCTION;
+      op59: s.de.low = s.bc.low; NEXT_INSTRUCTION;
+      op5A: s.de.low = s.de.high; NEXT_INSTRUCTION;
+      op5B: NEXT_INSTRUCTION;  // LD r,r
+      op5C: s.de.low = s.hl.high; NEXT_INSTRUCTION;
+      op5D: s.de.low = s.hl.low; NEXT_INSTRUCTION;
+      op5E: s.de.low = MemoryRead(s.hl.word); NEXT_INSTRUCTION;
+      op5F: s.de.low = s.af.high; NEXT_INSTRUCTION;
+      op60: s.hl.high = s.bc.high; NEXT_INSTRUCTION;
+      op61: s.hl.high = s.bc.low; NEXT_INSTRUCTION;
+      op62: s.hl.high = s.de.high; NEXT_INSTRUCTION;
+      op63: s.hl.high = s.de.low; NEXT_INSTRUCTION;
+      op64: NEXT_INSTRUCTION;  // LD r,r
+      op65: s.hl.high = s.hl.low; NEXT_INSTRUCTION;
+      op66: s.hl.high = MemoryRead(s.hl.word); NEXT_INSTRUCTION;
+      op67: s.hl.high = s.af.high; NEXT_INSTRUCTION;
+      op68: s.hl.low = s.bc.high; NEXT_INSTRUCTION;
+      op69: s.hl.low = s.bc.low; NEXT_INSTRUCTION;
+      op6A: s.hl.low = s.de.high; NEXT_INSTRUCTION;
+      op6B: s.hl.low = s.de.low; NEXT_INSTRUCTION;
+      op6C: s.hl.low = s.hl.high; NEXT_INSTRUCTION;
+      op6D: NEXT_INSTRUCTION;  // LD r,r
+      op6E: s.hl.low = MemoryRead(s.hl.word); NEXT_INSTRUCTION;
+      op6F: s.hl.low = s.af.high; NEXT_INSTRUCTION;
+      op70: MemoryWrite(s.hl.word, s.bc.high); NEXT_INSTRUCTION;
+      op71: MemoryWrite(s.hl.word, s.bc.low); NEXT_INSTRUCTION;
+      op72: MemoryWrite(s.hl.word, s.de.high); NEXT_INSTRUCTION;
+      op73: MemoryWrite(s.hl.word, s.de.low); NEXT_INSTRUCTION;
+      op74: MemoryWrite(s.hl.word, s.hl.high); NEXT_INSTRUCTION;
+      op75: MemoryWrite(s.hl.word, s.hl.low); NEXT_INSTRUCTION;
+      op77: MemoryWrite(s.hl.word, s.af.high); NEXT_INSTRUCTION;
+      op78: s.af.high = s.bc.high; NEXT_INSTRUCTION;
+      op79: s.af.high = s.bc.low; NEXT_INSTRUCTION;
+      op7A: s.af.high = s.de.high; NEXT_INSTRUCTION;
+      op7B: s.af.high = s.de.low; NEXT_INSTRUCTION;
+      op7C: s.af.high = s.hl.high; NEXT_INSTRUCTION;
+      op7D: s.af.high = s.hl.low; NEXT_INSTRUCTION;
+      op7E: s.af.high = MemoryRead(s.hl.word); NEXT_INSTRUCTION;
+      op7F: NEXT_INSTRUCTION;  // LD r,r
       // arithmetic and logic on A: registers, (HL), then immediates
-      case 0x80: Add8(s, s.bc.high, 0); break;
-      case 0x81: Add8(s, s.bc.low, 0); break;
-      case 0x82: Add8(s, s.de.high, 0); break;
-      case 0x83: Add8(s, s.de.low, 0); break;
-      case 0x84: Add8(s, s.hl.high, 0); break;
-      case 0x85: Add8(s, s.hl.low, 0); break;
-      case 0x86: Add8(s, MemoryRead(s.hl.word), 0); break;
-      case 0x87: Add8(s, s.af.high, 0); break;
-      case 0x88: Add8(s, s.bc.high, s.af.low & FlagC); break;
-      case 0x89: Add8(s, s.bc.low, s.af.low & FlagC); break;
-      case 0x8A: Add8(s, s.de.high, s.af.low & FlagC); break;
-      case 0x8B: Add8(s, s.de.low, s.af.low & FlagC); break;
-      case 0x8C: Add8(s, s.hl.high, s.af.low & FlagC); break;
-      case 0x8D: Add8(s, s.hl.low, s.af.low & FlagC); break;
-      case 0x8E: Add8(s, MemoryRead(s.hl.word), s.af.low & FlagC); break;
-      case 0x8F: Add8(s, s.af.high, s.af.low & FlagC); break;
-      case 0x90: s.af.high = Subtract8(s, s.bc.high, 0); break;
-      case 0x91: s.af.high = Subtract8(s, s.bc.low, 0); break;
-      case 0x92: s.af.high = Subtract8(s, s.de.high, 0); break;
-      case 0x93: s.af.high = Subtract8(s, s.de.low, 0); break;
-      case 0x94: s.af.high = Subtract8(s, s.hl.high, 0); break;
-      case 0x95: s.af.high = Subtract8(s, s.hl.low, 0); break;
-      case 0x96: s.af.high = Subtract8(s, MemoryRead(s.hl.word), 0); break;
-      case 0x97: s.af.high = Subtract8(s, s.af.high, 0); break;
-      case 0x98: s.af.high = Subtract8(s, s.bc.high, s.af.low & FlagC); break;
-      case 0x99: s.af.high = Subtract8(s, s.bc.low, s.af.low & FlagC); break;
-      case 0x9A: s.af.high = Subtract8(s, s.de.high, s.af.low & FlagC); break;
-      case 0x9B: s.af.high = Subtract8(s, s.de.low, s.af.low & FlagC); break;
-      case 0x9C: s.af.high = Subtract8(s, s.hl.high, s.af.low & FlagC); break;
-      case 0x9D: s.af.high = Subtract8(s, s.hl.low, s.af.low & FlagC); break;
-      case 0x9E: s.af.high = Subtract8(s, MemoryRead(s.hl.word), s.af.low & FlagC); break;
-      case 0x9F: s.af.high = Subtract8(s, s.af.high, s.af.low & FlagC); break;
-      case 0xA0: And8(s, s.bc.high); break;
-      case 0xA1: And8(s, s.bc.low); break;
-      case 0xA2: And8(s, s.de.high); break;
-      case 0xA3: And8(s, s.de.low); break;
-      case 0xA4: And8(s, s.hl.high); break;
-      case 0xA5: And8(s, s.hl.low); break;
-      case 0xA6: And8(s, MemoryRead(s.hl.word)); break;
-      case 0xA7: And8(s, s.af.high); break;
-      case 0xA8: Xor8(s, s.bc.high); break;
-      case 0xA9: Xor8(s, s.bc.low); break;
-      case 0xAA: Xor8(s, s.de.high); break;
-      case 0xAB: Xor8(s, s.de.low); break;
-      case 0xAC: Xor8(s, s.hl.high); break;
-      case 0xAD: Xor8(s, s.hl.low); break;
-      case 0xAE: Xor8(s, MemoryRead(s.hl.word)); break;
-      case 0xAF: Xor8(s, s.af.high); break;
-      case 0xB0: Or8(s, s.bc.high); break;
-      case 0xB1: Or8(s, s.bc.low); break;
-      case 0xB2: Or8(s, s.de.high); break;
-      case 0xB3: Or8(s, s.de.low); break;
-      case 0xB4: Or8(s, s.hl.high); break;
-      case 0xB5: Or8(s, s.hl.low); break;
-      case 0xB6: Or8(s, MemoryRead(s.hl.word)); break;
-      case 0xB7: Or8(s, s.af.high); break;
-      case 0xB8: Subtract8(s, s.bc.high, 0); break;
-      case 0xB9: Subtract8(s, s.bc.low, 0); break;
-      case 0xBA: Subtract8(s, s.de.high, 0); break;
-      case 0xBB: Subtract8(s, s.de.low, 0); break;
-      case 0xBC: Subtract8(s, s.hl.high, 0); break;
-      case 0xBD: Subtract8(s, s.hl.low, 0); break;
-      case 0xBE: Subtract8(s, MemoryRead(s.hl.word), 0); break;
-      case 0xBF: Subtract8(s, s.af.high, 0); break;
-      case 0xC6: Add8(s, Fetch(s), 0); break;
-      case 0xCE: Add8(s, Fetch(s), s.af.low & FlagC); break;
-      case 0xD6: s.af.high = Subtract8(s, Fetch(s), 0); break;
-      case 0xDE: s.af.high = Subtract8(s, Fetch(s), s.af.low & FlagC); break;
-      case 0xE6: And8(s, Fetch(s)); break;
-      case 0xEE: Xor8(s, Fetch(s)); break;
-      case 0xF6: Or8(s, Fetch(s)); break;
-      case 0xFE: Subtract8(s, Fetch(s), 0); break;
+      op80: Add8(s, s.bc.high, 0); NEXT_INSTRUCTION;
+      op81: Add8(s, s.bc.low, 0); NEXT_INSTRUCTION;
+      op82: Add8(s, s.de.high, 0); NEXT_INSTRUCTION;
+      op83: Add8(s, s.de.low, 0); NEXT_INSTRUCTION;
+      op84: Add8(s, s.hl.high, 0); NEXT_INSTRUCTION;
+      op85: Add8(s, s.hl.low, 0); NEXT_INSTRUCTION;
+      op86: Add8(s, MemoryRead(s.hl.word), 0); NEXT_INSTRUCTION;
+      op87: Add8(s, s.af.high, 0); NEXT_INSTRUCTION;
+      op88: Add8(s, s.bc.high, s.af.low & FlagC); NEXT_INSTRUCTION;
+      op89: Add8(s, s.bc.low, s.af.low & FlagC); NEXT_INSTRUCTION;
+      op8A: Add8(s, s.de.high, s.af.low & FlagC); NEXT_INSTRUCTION;
+      op8B: Add8(s, s.de.low, s.af.low & FlagC); NEXT_INSTRUCTION;
+      op8C: Add8(s, s.hl.high, s.af.low & FlagC); NEXT_INSTRUCTION;
+      op8D: Add8(s, s.hl.low, s.af.low & FlagC); NEXT_INSTRUCTION;
+      op8E: Add8(s, MemoryRead(s.hl.word), s.af.low & FlagC); NEXT_INSTRUCTION;
+      op8F: Add8(s, s.af.high, s.af.low & FlagC); NEXT_INSTRUCTION;
+      op90: s.af.high = Subtract8(s, s.bc.high, 0); NEXT_INSTRUCTION;
+      op91: s.af.high = Subtract8(s, s.bc.low, 0); NEXT_INSTRUCTION;
+      op92: s.af.high = Subtract8(s, s.de.high, 0); NEXT_INSTRUCTION;
+      op93: s.af.high = Subtract8(s, s.de.low, 0); NEXT_INSTRUCTION;
+      op94: s.af.high = Subtract8(s, s.hl.high, 0); NEXT_INSTRUCTION;
+      op95: s.af.high = Subtract8(s, s.hl.low, 0); NEXT_INSTRUCTION;
+      op96: s.af.high = Subtract8(s, MemoryRead(s.hl.word), 0); NEXT_INSTRUCTION;
+      op97: s.af.high = Subtract8(s, s.af.high, 0); NEXT_INSTRUCTION;
+      op98: s.af.high = Subtract8(s, s.bc.high, s.af.low & FlagC); NEXT_INSTRUCTION;
+      op99: s.af.high = Subtract8(s, s.bc.low, s.af.low & FlagC); NEXT_INSTRUCTION;
+      op9A: s.af.high = Subtract8(s, s.de.high, s.af.low & FlagC); NEXT_INSTRUCTION;
+      op9B: s.af.high = Subtract8(s, s.de.low, s.af.low & FlagC); NEXT_INSTRUCTION;
+      op9C: s.af.high = Subtract8(s, s.hl.high, s.af.low & FlagC); NEXT_INSTRUCTION;
+      op9D: s.af.high = Subtract8(s, s.hl.low, s.af.low & FlagC); NEXT_INSTRUCTION;
+      op9E: s.af.high = Subtract8(s, MemoryRead(s.hl.word), s.af.low & FlagC); NEXT_INSTRUCTION;
+      op9F: s.af.high = Subtract8(s, s.af.high, s.af.low & FlagC); NEXT_INSTRUCTION;
+      opA0: And8(s, s.bc.high); NEXT_INSTRUCTION;
+      opA1: And8(s, s.bc.low); NEXT_INSTRUCTION;
+      opA2: And8(s, s.de.high); NEXT_INSTRUCTION;
+      opA3: And8(s, s.de.low); NEXT_INSTRUCTION;
+      opA4: And8(s, s.hl.high); NEXT_INSTRUCTION;
+      opA5: And8(s, s.hl.low); NEXT_INSTRUCTION;
+      opA6: And8(s, MemoryRead(s.hl.word)); NEXT_INSTRUCTION;
+      opA7: And8(s, s.af.high); NEXT_INSTRUCTION;
+      opA8: Xor8(s, s.bc.high); NEXT_INSTRUCTION;
+      opA9: Xor8(s, s.bc.low); NEXT_INSTRUCTION;
+      opAA: Xor8(s, s.de.high); NEXT_INSTRUCTION;
+      opAB: Xor8(s, s.de.low); NEXT_INSTRUCTION;
+      opAC: Xor8(s, s.hl.high); NEXT_INSTRUCTION;
+      opAD: Xor8(s, s.hl.low); NEXT_INSTRUCTION;
+      opAE: Xor8(s, MemoryRead(s.hl.word)); NEXT_INSTRUCTION;
+      opAF: Xor8(s, s.af.high); NEXT_INSTRUCTION;
+      opB0: Or8(s, s.bc.high); NEXT_INSTRUCTION;
+      opB1: Or8(s, s.bc.low); NEXT_INSTRUCTION;
+      opB2: Or8(s, s.de.high); NEXT_INSTRUCTION;
+      opB3: Or8(s, s.de.low); NEXT_INSTRUCTION;
+      opB4: Or8(s, s.hl.high); NEXT_INSTRUCTION;
+      opB5: Or8(s, s.hl.low); NEXT_INSTRUCTION;
+      opB6: Or8(s, MemoryRead(s.hl.word)); NEXT_INSTRUCTION;
+      opB7: Or8(s, s.af.high); NEXT_INSTRUCTION;
+      opB8: Subtract8(s, s.bc.high, 0); NEXT_INSTRUCTION;
+      opB9: Subtract8(s, s.bc.low, 0); NEXT_INSTRUCTION;
+      opBA: Subtract8(s, s.de.high, 0); NEXT_INSTRUCTION;
+      opBB: Subtract8(s, s.de.low, 0); NEXT_INSTRUCTION;
+      opBC: Subtract8(s, s.hl.high, 0); NEXT_INSTRUCTION;
+      opBD: Subtract8(s, s.hl.low, 0); NEXT_INSTRUCTION;
+      opBE: Subtract8(s, MemoryRead(s.hl.word), 0); NEXT_INSTRUCTION;
+      opBF: Subtract8(s, s.af.high, 0); NEXT_INSTRUCTION;
+      opC6: Add8(s, Fetch(s), 0); NEXT_INSTRUCTION;
+      opCE: Add8(s, Fetch(s), s.af.low & FlagC); NEXT_INSTRUCTION;
+      opD6: s.af.high = Subtract8(s, Fetch(s), 0); NEXT_INSTRUCTION;
+      opDE: s.af.high = Subtract8(s, Fetch(s), s.af.low & FlagC); NEXT_INSTRUCTION;
+      opE6: And8(s, Fetch(s)); NEXT_INSTRUCTION;
+      opEE: Xor8(s, Fetch(s)); NEXT_INSTRUCTION;
+      opF6: Or8(s, Fetch(s)); NEXT_INSTRUCTION;
+      opFE: Subtract8(s, Fetch(s), 0); NEXT_INSTRUCTION;
       // the irregular rest
-      case 0x00: break;  // NOP
-      case 0x01: s.bc.word = Fetch16(s); break;
-      case 0x11: s.de.word = Fetch16(s); break;
-      case 0x21: s.hl.word = Fetch16(s); break;
-      case 0x31: s.sp.word = Fetch16(s); break;
-      case 0x02: MemoryWrite(s.bc.word, s.af.high); break;
-      case 0x12: MemoryWrite(s.de.word, s.af.high); break;
-      case 0x0A: s.af.high = MemoryRead(s.bc.word); break;
-      case 0x1A: s.af.high = MemoryRead(s.de.word); break;
-      case 0x22: Write16(Fetch16(s), s.hl.word); break;
-      case 0x2A: s.hl.word = Read16(Fetch16(s)); break;
-      case 0x32: MemoryWrite(Fetch16(s), s.af.high); break;
-      case 0x3A: s.af.high = MemoryRead(Fetch16(s)); break;
-      case 0x03: ++s.bc.word; break;
-      case 0x13: ++s.de.word; break;
-      case 0x23: ++s.hl.word; break;
-      case 0x33: ++s.sp.word; break;
-      case 0x0B: --s.bc.word; break;
-      case 0x1B: --s.de.word; break;
-      case 0x2B: --s.hl.word; break;
-      case 0x3B: --s.sp.word; break;
-      case 0x09: s.hl.word = Add16(s, s.hl.word, s.bc.word); break;
-      case 0x19: s.hl.word = Add16(s, s.hl.word, s.de.word); break;
-      case 0x29: s.hl.word = Add16(s, s.hl.word, s.hl.word); break;
-      case 0x39: s.hl.word = Add16(s, s.hl.word, s.sp.word); break;
-      case 0x34: MemoryWrite(s.hl.word, Increment8(s, MemoryRead(s.hl.word))); break;
-      case 0x35: MemoryWrite(s.hl.word, Decrement8(s, MemoryRead(s.hl.word))); break;
-      case 0x36: MemoryWrite(s.hl.word, Fetch(s)); break;
-      case 0x07: {  // RLCA
+      op00: NEXT_INSTRUCTION;  // NOP
+      op01: s.bc.word = Fetch16(s); NEXT_INSTRUCTION;
+      op11: s.de.word = Fetch16(s); NEXT_INSTRUCTION;
+      op21: s.hl.word = Fetch16(s); NEXT_INSTRUCTION;
+      op31: s.sp.word = Fetch16(s); NEXT_INSTRUCTION;
+      op02: MemoryWrite(s.bc.word, s.af.high); NEXT_INSTRUCTION;
+      op12: MemoryWrite(s.de.word, s.af.high); NEXT_INSTRUCTION;
+      op0A: s.af.high = MemoryRead(s.bc.word); NEXT_INSTRUCTION;
+      op1A: s.af.high = MemoryRead(s.de.word); NEXT_INSTRUCTION;
+      op22: Write16(Fetch16(s), s.hl.word); NEXT_INSTRUCTION;
+      op2A: s.hl.word = Read16(Fetch16(s)); NEXT_INSTRUCTION;
+      op32: MemoryWrite(Fetch16(s), s.af.high); NEXT_INSTRUCTION;
+      op3A: s.af.high = MemoryRead(Fetch16(s)); NEXT_INSTRUCTION;
+      op03: ++s.bc.word; NEXT_INSTRUCTION;
+      op13: ++s.de.word; NEXT_INSTRUCTION;
+      op23: ++s.hl.word; NEXT_INSTRUCTION;
+      op33: ++s.sp.word; NEXT_INSTRUCTION;
+      op0B: --s.bc.word; NEXT_INSTRUCTION;
+      op1B: --s.de.word; NEXT_INSTRUCTION;
+      op2B: --s.hl.word; NEXT_INSTRUCTION;
+      op3B: --s.sp.word; NEXT_INSTRUCTION;
+      op09: s.hl.word = Add16(s, s.hl.word, s.bc.word); NEXT_INSTRUCTION;
+      op19: s.hl.word = Add16(s, s.hl.word, s.de.word); NEXT_INSTRUCTION;
+      op29: s.hl.word = Add16(s, s.hl.word, s.hl.word); NEXT_INSTRUCTION;
+      op39: s.hl.word = Add16(s, s.hl.word, s.sp.word); NEXT_INSTRUCTION;
+      op34: MemoryWrite(s.hl.word, Increment8(s, MemoryRead(s.hl.word))); NEXT_INSTRUCTION;
+      op35: MemoryWrite(s.hl.word, Decrement8(s, MemoryRead(s.hl.word))); NEXT_INSTRUCTION;
+      op36: MemoryWrite(s.hl.word, Fetch(s)); NEXT_INSTRUCTION;
+      op07: {  // RLCA
         const uint8_t a = s.af.high;
         s.af.high = static_cast<uint8_t>(a << 1 | a >> 7);
         s.af.low = static_cast<uint8_t>((s.af.low & 0xEC) | a >> 7);
-        break;
+        NEXT_INSTRUCTION;
       }
-      case 0x0F: {  // RRCA
+      op0F: {  // RRCA
         const uint8_t a = s.af.high;
         s.af.high = static_cast<uint8_t>(a >> 1 | a << 7);
         s.af.low = static_cast<uint8_t>((s.af.low & 0xEC) | (a & 1));
-        break;
+        NEXT_INSTRUCTION;
       }
-      case 0x17: {  // RLA
+      op17: {  // RLA
         const uint8_t a = s.af.high;
         s.af.high = static_cast<uint8_t>(a << 1 | (s.af.low & FlagC));
         s.af.low = static_cast<uint8_t>((s.af.low & 0xEC) | a >> 7);
-        break;
+        NEXT_INSTRUCTION;
       }
-      case 0x1F: {  // RRA
+      op1F: {  // RRA
         const uint8_t a = s.af.high;
         s.af.high = static_cast<uint8_t>(a >> 1 | (s.af.low & FlagC) << 7);
         s.af.low = static_cast<uint8_t>((s.af.low & 0xEC) | (a & 1));
-        break;
+        NEXT_INSTRUCTION;
       }
-      case 0x27:  // DAA
+      op27:  // DAA
         s.af.word = DecimalAdjustTable[s.af.high | (s.af.low & FlagC) << 8 |
                                        (s.af.low & FlagH) << 5 | (s.af.low & FlagN) << 9];
-        break;
-      case 0x2F:  // CPL
+        NEXT_INSTRUCTION;
+      op2F:  // CPL
         s.af.high = static_cast<uint8_t>(~s.af.high);
         s.af.low |= FlagH | FlagN;
-        break;
-      case 0x37: s.af.low = static_cast<uint8_t>((s.af.low & 0xEC) | FlagC); break;  // SCF
-      case 0x3F:  // CCF
+        NEXT_INSTRUCTION;
+      op37: s.af.low = static_cast<uint8_t>((s.af.low & 0xEC) | FlagC); NEXT_INSTRUCTION;  // SCF
+      op3F:  // CCF
         s.af.low = static_cast<uint8_t>((s.af.low & 0xEC) | (s.af.low & FlagC) << 4 |
                                         (~s.af.low & FlagC));
-        break;
-      case 0x08: {  // EX AF,AF'
+        NEXT_INSTRUCTION;
+      op08: {  // EX AF,AF'
         const uint16_t t = s.af.word;
         s.af.word = s.altAf.word;
         s.altAf.word = t;
-        break;
+        NEXT_INSTRUCTION;
       }
-      case 0xD9: {  // EXX
+      opD9: {  // EXX
         uint16_t t = s.bc.word;
         s.bc.word = s.altBc.word;
         s.altBc.word = t;
@@ -303,57 +337,57 @@ uint16_t ProcessorRun(Z80State& s) {
         t = s.hl.word;
         s.hl.word = s.altHl.word;
         s.altHl.word = t;
-        break;
+        NEXT_INSTRUCTION;
       }
-      case 0xEB: {  // EX DE,HL
+      opEB: {  // EX DE,HL
         const uint16_t t = s.de.word;
         s.de.word = s.hl.word;
         s.hl.word = t;
-        break;
+        NEXT_INSTRUCTION;
       }
-      case 0xE3: {  // EX (SP),HL
+      opE3: {  // EX (SP),HL
         const uint8_t low = MemoryRead(s.sp.word);
         MemoryWrite(s.sp.word, s.hl.low);
         const uint16_t high = static_cast<uint16_t>(s.sp.word + 1);
         const uint8_t value = MemoryRead(high);
         MemoryWrite(high, s.hl.high);
         s.hl.word = static_cast<uint16_t>(low | value << 8);
-        break;
+        NEXT_INSTRUCTION;
       }
-      case 0x10:  // DJNZ e
+      op10:  // DJNZ e
         if (--s.bc.high) {
           s.cyclesLeft -= 5;
           JumpRelative(s);
         } else {
           ++s.pc.word;
         }
-        break;
-      case 0x18: JumpRelative(s); break;
-      case 0x20: case 0x28: case 0x30: case 0x38:  // JR cc,e
+        NEXT_INSTRUCTION;
+      op18: JumpRelative(s); NEXT_INSTRUCTION;
+      op20: op28: op30: op38:  // JR cc,e
         if (Condition(s, (op >> 3) & 3)) {
           s.cyclesLeft -= 5;
           JumpRelative(s);
         } else {
           ++s.pc.word;
         }
-        break;
-      case 0xC3: s.pc.word = Fetch16(s); break;
-      case 0xC2: case 0xCA: case 0xD2: case 0xDA:
-      case 0xE2: case 0xEA: case 0xF2: case 0xFA:  // JP cc,nn
+        NEXT_INSTRUCTION;
+      opC3: s.pc.word = Fetch16(s); NEXT_INSTRUCTION;
+      opC2: opCA: opD2: opDA:
+      opE2: opEA: opF2: opFA:  // JP cc,nn
         if (Condition(s, (op >> 3) & 7))
           s.pc.word = Fetch16(s);
         else
           s.pc.word += 2;
-        break;
-      case 0xE9: s.pc.word = s.hl.word; break;
-      case 0xCD: {
+        NEXT_INSTRUCTION;
+      opE9: s.pc.word = s.hl.word; NEXT_INSTRUCTION;
+      opCD: {
         const uint16_t target = Fetch16(s);
         Push(s, s.pc.word);
         s.pc.word = target;
-        break;
+        NEXT_INSTRUCTION;
       }
-      case 0xC4: case 0xCC: case 0xD4: case 0xDC:
-      case 0xE4: case 0xEC: case 0xF4: case 0xFC:  // CALL cc,nn
+      opC4: opCC: opD4: opDC:
+      opE4: opEC: opF4: opFC:  // CALL cc,nn
         if (Condition(s, (op >> 3) & 7)) {
           s.cyclesLeft -= 7;
           const uint16_t target = Fetch16(s);
@@ -362,63 +396,62 @@ uint16_t ProcessorRun(Z80State& s) {
         } else {
           s.pc.word += 2;
         }
-        break;
-      case 0xC9: s.pc.word = Pop(s); break;
-      case 0xC0: case 0xC8: case 0xD0: case 0xD8:
-      case 0xE0: case 0xE8: case 0xF0: case 0xF8:  // RET cc
+        NEXT_INSTRUCTION;
+      opC9: s.pc.word = Pop(s); NEXT_INSTRUCTION;
+      opC0: opC8: opD0: opD8:
+      opE0: opE8: opF0: opF8:  // RET cc
         if (Condition(s, (op >> 3) & 7)) {
           s.cyclesLeft -= 6;
           s.pc.word = Pop(s);
         }
-        break;
-      case 0xC7: case 0xCF: case 0xD7: case 0xDF:
-      case 0xE7: case 0xEF: case 0xF7: case 0xFF:  // RST p
+        NEXT_INSTRUCTION;
+      opC7: opCF: opD7: opDF:
+      opE7: opEF: opF7: opFF:  // RST p
         Push(s, s.pc.word);
         s.pc.word = static_cast<uint16_t>(op & 0x38);
-        break;
-      case 0xC1: s.bc.word = Pop(s); break;
-      case 0xD1: s.de.word = Pop(s); break;
-      case 0xE1: s.hl.word = Pop(s); break;
-      case 0xF1: s.af.word = Pop(s); break;
-      case 0xC5: Push(s, s.bc.word); break;
-      case 0xD5: Push(s, s.de.word); break;
-      case 0xE5: Push(s, s.hl.word); break;
-      case 0xF5: Push(s, s.af.word); break;
-      case 0xF9: s.sp.word = s.hl.word; break;
-      case 0xD3: OutPort(Fetch(s), s.af.high); break;
-      case 0xDB: s.af.high = InPort(Fetch(s)); break;
-      case 0x76:  // HALT: the rest of the slice is skipped
+        NEXT_INSTRUCTION;
+      opC1: s.bc.word = Pop(s); NEXT_INSTRUCTION;
+      opD1: s.de.word = Pop(s); NEXT_INSTRUCTION;
+      opE1: s.hl.word = Pop(s); NEXT_INSTRUCTION;
+      opF1: s.af.word = Pop(s); NEXT_INSTRUCTION;
+      opC5: Push(s, s.bc.word); NEXT_INSTRUCTION;
+      opD5: Push(s, s.de.word); NEXT_INSTRUCTION;
+      opE5: Push(s, s.hl.word); NEXT_INSTRUCTION;
+      opF5: Push(s, s.af.word); NEXT_INSTRUCTION;
+      opF9: s.sp.word = s.hl.word; NEXT_INSTRUCTION;
+      opD3: OutPort(Fetch(s), s.af.high); NEXT_INSTRUCTION;
+      opDB: s.af.high = InPort(Fetch(s)); NEXT_INSTRUCTION;
+      op76:  // HALT: the rest of the slice is skipped
         --s.pc.word;
         s.interruptState |= HaltedBit;
         s.eiSavedCycles = 0;
         s.cyclesLeft = 0;
-        break;
-      case 0xF3:  // DI
+        NEXT_INSTRUCTION;
+      opF3:  // DI
         if (s.interruptState & EiPendingBit) s.cyclesLeft += s.eiSavedCycles - 1;
         s.interruptState &= static_cast<uint8_t>(~(Iff1Bit | Iff2Bit | EiPendingBit));
-        break;
-      case 0xFB:  // EI: interrupts open after the next instruction
+        NEXT_INSTRUCTION;
+      opFB:  // EI: interrupts open after the next instruction
         if (!(s.interruptState & (Iff1Bit | EiPendingBit))) {
           s.eiSavedCycles = s.cyclesLeft;
           s.interruptState |= EiPendingBit | Iff2Bit;
           s.cyclesLeft = 1;
         }
-        break;
-      case 0xCB: ExecuteCbGroup(s); break;
-      case 0xED: ExecuteEdGroup(s); break;
-      case 0xDD:
-      case 0xFD:
+        NEXT_INSTRUCTION;
+      opCB: ExecuteCbGroup(s); NEXT_INSTRUCTION;
+      opED: ExecuteEdGroup(s); NEXT_INSTRUCTION;
+      opDD:
+      opFD:
         // An opcode that names no index register runs as in the main group,
         // charged its main cost plus 4 for the prefix.
         op = ExecuteIndexGroup(s, op == 0xDD ? s.ix : s.iy);
         if (op >= 0) {
           s.cyclesLeft -= MainCycleTable[op] + 4;
-          goto dispatch;
+          goto* opcodeLabels[op];
         }
-        break;
-      }
-    } while (s.cyclesLeft > 0);
+        NEXT_INSTRUCTION;
 
+  sliceEnd:
     // Slice end.
     uint16_t request;
     if (s.interruptState & EiPendingBit) {
@@ -437,3 +470,5 @@ uint16_t ProcessorRun(Z80State& s) {
     if (request != RequestNone) ProcessorInterrupt(s, request);
   }
 }
+
+#undef NEXT_INSTRUCTION

@@ -33,6 +33,13 @@ static_assert(sizeof(PpiState) == 10);
 
 constexpr int MachineEntries = 40;
 
+// A Game Master 2 entry for window 3 holds 0xFF while SRAM is shown there;
+// bit 8, above the byte that loaders take, tells that it is the SRAM's second
+// 8 KB, so that a resumed game reads and writes the bank it was using.
+constexpr uint32_t SramSecondHalf = 0x100;
+constexpr uint32_t SramHalfSize = 8192;
+bool sramSecondHalf[2];  // as loaded, for the memory map
+
 uint32_t ReadWord(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 void WriteWord(uint8_t* p, uint32_t value) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
@@ -73,6 +80,9 @@ void FillMachineEntries(uint32_t entries[MachineEntries]) {
     entries[20 + 6 * p] = cartridgeBanks[0][p];
     entries[21 + 6 * p] = cartridgeBanks[1][p];
   }
+  for (int c = 0; c < 2; ++c)
+    if (sram && cartridgeBanks[c][3] == 0xFF && slotMap[c + 1][0][5] == sram + SramHalfSize)
+      entries[20 + 6 * 3 + c] |= SramSecondHalf;
 }
 
 // Puts the entries back, bringing every value inside what the machine holds.
@@ -99,8 +109,15 @@ void ApplyMachineEntries(const uint32_t entries[MachineEntries]) {
     primarySlot[p] = static_cast<uint8_t>(entries[16 + 6 * p] & 3);
     secondarySlot[p] = static_cast<uint8_t>(entries[17 + 6 * p] & 3);
     ramSegments[p] = static_cast<uint8_t>(entries[19 + 6 * p]) & ramSegmentMask;
-    cartridgeBanks[0][p] = static_cast<uint8_t>(entries[20 + 6 * p]);
-    cartridgeBanks[1][p] = static_cast<uint8_t>(entries[21 + 6 * p]);
+    cartridgeBanks[0][p] = entries[20 + 6 * p];
+    cartridgeBanks[1][p] = entries[21 + 6 * p];
+  }
+  // A Game Master 2 marks its SRAM window 0xFF, with the second half in bit 8.
+  for (int c = 0; c < 2; ++c) {
+    uint32_t& window3 = cartridgeBanks[c][3];
+    const bool gameMaster2 = (c == 0 ? machineConfig.mapperTypeA : machineConfig.mapperTypeB) == 6;
+    sramSecondHalf[c] = gameMaster2 && (window3 & 0xFF) == 0xFF && (window3 & SramSecondHalf);
+    if (gameMaster2 && (window3 & 0xFF) == 0xFF) window3 = 0xFF;
   }
 }
 
@@ -115,15 +132,15 @@ void RederiveMemoryMap() {
   for (int c = 0; c < 2; ++c) {
     const uint32_t mask = cartridgeRom[c] ? cartridgeBlockMask[c] : 0;
     for (int w = 0; w < 4; ++w) {
-      uint8_t& bank = cartridgeBanks[c][w];
+      uint32_t& bank = cartridgeBanks[c][w];
       // A Game Master 2 shows its SRAM in the last window.
       const bool sramWindow = w == 3 && bank == 0xFF && sram &&
                               (c == 0 ? machineConfig.mapperTypeA : machineConfig.mapperTypeB) == 6;
       if (sramWindow) {
-        slotMap[c + 1][0][w + 2] = sram;
+        slotMap[c + 1][0][w + 2] = sram + (sramSecondHalf[c] ? SramHalfSize : 0);
         continue;
       }
-      bank = static_cast<uint8_t>(bank & mask);
+      bank &= mask;
       if (mask != 0) slotMap[c + 1][0][w + 2] = cartridgeRom[c] + bank * PageSize;
     }
   }
@@ -193,8 +210,9 @@ size_t StateFileSize() { return StateFixedSize + RamBytes() + VramBytes(); }
 bool LoadState(const char* fileName) {
   FILE* file = std::fopen(fileName, "rb");
   if (!file) return false;
-  // The whole file is read and checked before any live state changes.
-  std::vector<uint8_t> data(StateFileSize() + 1);
+  // Every block is read and checked before any live state changes; bytes
+  // after the last block are not part of the state.
+  std::vector<uint8_t> data(StateFileSize());
   const size_t got = std::fread(data.data(), 1, data.size(), file);
   std::fclose(file);
   if (got < StateHeaderSize || std::memcmp(data.data(), StateMagic, sizeof StateMagic) != 0) return false;
@@ -202,7 +220,7 @@ bool LoadState(const char* fileName) {
   if (!PageCountsFitHeader() || checksum != StateRomChecksum() || data[5] != machineConfig.ramPages ||
       data[6] != machineConfig.vramPages)
     return false;
-  if (got != StateFileSize()) return false;  // truncated, or longer than its blocks
+  if (got != StateFileSize()) return false;  // truncated
 
   const uint8_t* p = data.data();
   std::memcpy(&z80, p + Z80Offset, sizeof(Z80State));

@@ -88,10 +88,17 @@ void AdpcmWriteRegister(AdpcmUnit* u, int reg, uint8_t value) {
     }
     case 9:
     case 10:
+    {
+        const uint32_t previous = u->stepSize;
         u->deltaN = r[9] + 256 * r[10];
         u->stepSize = static_cast<uint32_t>(u->deltaN * u->freqBase);
+        // The slope is a per-sample share of the way to the next value: a new
+        // rate changes the share, so the level still arrives, not overshoots.
+        if (previous != 0)
+            u->slope = TruncToInt32(static_cast<double>(u->slope) * u->stepSize / previous);
         UpdateVolumeStep(u);
         break;
+    }
     case 11: {
         const int32_t previous = u->volumeValue;
         u->volumeValue = value * (u->outputRange / 256) / 32768;

@@ -27,6 +27,8 @@ const uint32_t kMultiplier[16] = {1, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 20, 24,
 const int32_t kKeyScaleBase[16] = {0,    768,  1024, 1184, 1280, 1376, 1440, 1504,
                                    1536, 1600, 1632, 1664, 1696, 1728, 1760, 1792};
 const int32_t kZeroRateRow[16] = {};
+// Envelope counter of silence; also the end of a held sustain.
+constexpr uint32_t kEnvelopeOff = 0x20000000;
 
 uint32_t sustainLevelTable[16];
 int32_t keyScaleTable[8 * 16];
@@ -178,7 +180,9 @@ void WriteOperator(MsxAudioSynth* s, int reg, uint8_t v) {
         if (op->envMode == kAudioAttack) op->envSpeed = op->attackSpeed;
         op->decayRow = decayRate ? &s->decaySpeedTable[decayRate * 4] : kZeroRateRow;
         op->decaySpeed = static_cast<uint32_t>(op->decayRow[op->rateKeyIndex]);
-        if (op->envMode == kAudioDecay) op->envSpeed = op->decaySpeed;
+        // Only while the decay runs: a held sustain (its end at the off
+        // level) stays held rather than fading out and jumping back.
+        if (op->envMode == kAudioDecay && op->envEnd != kEnvelopeOff) op->envSpeed = op->decaySpeed;
         break;
     }
     case 0x80: {

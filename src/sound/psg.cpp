@@ -16,6 +16,14 @@ constexpr int32_t FineVolumes[32] = {0,  1,  1,  2,  2,  3,  3,  4,   5,   6,   
 constexpr int32_t PairedVolumes[32] = {0,  0,  1,  1,  2,  2,  3,  3,  5,  5,  7,   7,   11,  11,  15,  15,
                                        22, 22, 31, 31, 45, 45, 63, 63, 90, 90, 127, 127, 180, 180, 255, 255};
 
+// Adds ticks to a counter modulo 2^32. A counter that is never reduced by
+// its period (a period below 2, or 0) keeps growing for as long as the chip
+// plays and passes the top of the signed range after a few hours; its flag
+// bits lie well below bit 31, so wrapping leaves them as they would be.
+inline int32_t AddTicks(int32_t counter, uint32_t ticks) {
+  return static_cast<int32_t>(static_cast<uint32_t>(counter) + ticks);
+}
+
 }  // namespace
 
 void PsgSetClock(uint32_t clock, int32_t rate) {
@@ -102,11 +110,11 @@ uint8_t PsgReadRegister(const PsgSynth* psg, int reg) { return psg->registers[re
 
 int16_t PsgRenderSample(PsgSynth* psg) {
   const uint32_t t = psg->tickFraction + psgTicksPerSample;
-  const int32_t ticks = static_cast<int32_t>(t >> 24);
+  const uint32_t ticks = t >> 24;
   psg->tickFraction = t & 0xFFFFFF;
 
   if (psg->envelopeRunning) {
-    psg->envelopeCounter += ticks;
+    psg->envelopeCounter = AddTicks(psg->envelopeCounter, ticks);
     if (psg->envelopeCounter & 0x10000) {
       psg->envelopeStep = (psg->envelopeStep + 1) & 31;
       if (psg->envelopeStep == 0) {
@@ -117,7 +125,7 @@ int16_t PsgRenderSample(PsgSynth* psg) {
     }
   }
 
-  psg->noiseCounter += ticks;
+  psg->noiseCounter = AddTicks(psg->noiseCounter, ticks);
   if (psg->noiseCounter & 0x40) {
     if (psg->noiseShift & 1) psg->noiseShift ^= 0x24000;
     psg->noiseShift >>= 1;
@@ -128,7 +136,7 @@ int16_t PsgRenderSample(PsgSynth* psg) {
   const int32_t envelopeIndex = psg->envelopeDecaying ? 31 - psg->envelopeStep : psg->envelopeStep;
   uint32_t sum = 0;
   for (int k = 0; k < 3; ++k) {
-    psg->toneCounter[k] += ticks;
+    psg->toneCounter[k] = AddTicks(psg->toneCounter[k], ticks);
     if (psg->toneCounter[k] & 0x1000) {
       if (psg->tonePeriod[k] < 2) {
         psg->toneOutput[k] = 1;

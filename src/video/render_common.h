@@ -59,13 +59,27 @@ inline constexpr NibbleMasks nibbleMasks = MakeNibbleMasks();
 
 inline uint64_t Replicate4(uint16_t colour) { return colour * uint64_t{0x0001000100010001}; }
 
-// Eight pattern pixels, bit 7 leftmost, as two four-pixel stores.
-inline void PatternPixels(uint16_t* pixels, uint8_t pattern, uint16_t fg, uint16_t bg) {
-  const uint64_t fg4 = Replicate4(fg), bg4 = Replicate4(bg);
-  const uint64_t high = nibbleMasks.mask[pattern >> 4], low = nibbleMasks.mask[pattern & 15];
-  const uint64_t left = (fg4 & high) | (bg4 & ~high), right = (fg4 & low) | (bg4 & ~low);
+// Eight pattern pixels, bit 7 leftmost, as two four-pixel stores; fg4 and
+// bg4 are the colours replicated four times.
+inline void PatternPixels4(uint16_t* pixels, uint8_t pattern, uint64_t fg4, uint64_t bg4) {
+  const uint64_t differ = fg4 ^ bg4;
+  const uint64_t left = bg4 ^ (differ & nibbleMasks.mask[pattern >> 4]);
+  const uint64_t right = bg4 ^ (differ & nibbleMasks.mask[pattern & 15]);
   std::memcpy(pixels, &left, sizeof left);
   std::memcpy(pixels + 4, &right, sizeof right);
+}
+inline void PatternPixels(uint16_t* pixels, uint8_t pattern, uint16_t fg, uint16_t bg) {
+  PatternPixels4(pixels, pattern, Replicate4(fg), Replicate4(bg));
+}
+
+// The 16 palette colours of the current line, each replicated four times.
+struct Palette4 {
+  uint64_t four[16];
+};
+inline Palette4 LinePalette4() {
+  Palette4 p;
+  for (int i = 0; i < 16; ++i) p.four[i] = Replicate4(static_cast<uint16_t>(hostPalette[i]));
+  return p;
 }
 
 // Lays the sprite-mode-2 line over the rendered pixels of its span: a

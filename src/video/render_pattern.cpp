@@ -14,12 +14,12 @@ void Graphic2Pixels(uint16_t* out, int y) {
   uint8_t scratch[32];
   const uint8_t* names = NameRow(y, scratch);
   const uint32_t block = (y & 7) + (y & 0xC0) * 32;
+  const Palette4 palette = LinePalette4();
   for (int c = 0; c < 32; ++c, out += 8) {
     const uint32_t offset = block + names[c] * 8;
     const uint8_t colour = VramByte(vdp.colourTable + (offset & vdp.colourMask));
     const uint8_t bits = VramByte(vdp.patternTable + (offset & vdp.patternMask));
-    PatternPixels(out, bits, static_cast<uint16_t>(hostPalette[colour >> 4]),
-                  static_cast<uint16_t>(hostPalette[colour & 15]));
+    PatternPixels4(out, bits, palette.four[colour >> 4], palette.four[colour & 15]);
   }
 }
 }  // namespace
@@ -30,13 +30,15 @@ void RenderGraphic1(int line) {
   if (!out) return;
   if (!DisplayEnabled()) return FillPixels(out, 256, border);
   const int y = ScrolledLine(line);
-  uint8_t scratch[32];
+  uint8_t scratch[32], colourScratch[32], patternScratch[2048];
   const uint8_t* names = NameRow(y, scratch);
-  const uint32_t patterns = vdp.patternTable + (y & 7);
+  const uint8_t* colours = VramSpan(vdp.colourTable, 32, colourScratch);
+  const uint8_t* patterns = VramSpan(vdp.patternTable, 2048, patternScratch) + (y & 7);
+  const Palette4 palette = LinePalette4();
   for (int c = 0; c < 32; ++c) {
-    const uint8_t colour = VramByte(vdp.colourTable + (names[c] >> 3));
-    PatternPixels(out + 8 * c, VramByte(patterns + names[c] * 8), static_cast<uint16_t>(hostPalette[colour >> 4]),
-                  static_cast<uint16_t>(hostPalette[colour & 15]));
+    const uint8_t name = names[c];
+    const uint8_t colour = colours[name >> 3];
+    PatternPixels4(out + 8 * c, patterns[name * 8], palette.four[colour >> 4], palette.four[colour & 15]);
   }
   DrawSpritesMode1(y, out);
 }

@@ -2,7 +2,11 @@
 // 1-3) and sprite mode 2 resolved into a colour line that the renderers of
 // modes 4-8 and the YJK display lay over their pixels.
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "video/render_common.h"
 
@@ -24,11 +28,43 @@ uint32_t SpriteRowBits(int pattern, int row, int size) {
 // end marker, sprite 31 or the per-line limit. Stores the sprite numbers and
 // their top lines (Y'), returns how many.
 int FindSprites(int y, int size, int endMarker, int limit, int scroll, int* numbers, int* tops) {
+  uint8_t scratch[128];
+  const uint8_t* attributes = VramSpan(vdp.spriteAttributes, 128, scratch);
+  // First pass without branches: the end markers, and the candidates whose
+  // line distance (y - 1 - Y') taken modulo 256 is below the size. Every
+  // sprite on the line is a candidate; the exact test below drops the few
+  // that only wrap onto it.
+  const uint8_t base = static_cast<uint8_t>(y - 1 + scroll);
+  uint32_t candidates = 0, ends = 0;
+#ifdef __SSE2__
+  // The 32 Y bytes (every fourth byte) packed into two vectors of 16.
+  const __m128i low = _mm_set1_epi32(0xFF);
+  __m128i words[8];
+  for (int i = 0; i < 8; ++i)
+    words[i] = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(attributes + 16 * i)), low);
+  for (int half = 0; half < 2; ++half) {
+    const __m128i* w = words + 4 * half;
+    const __m128i ys = _mm_packus_epi16(_mm_packs_epi32(w[0], w[1]), _mm_packs_epi32(w[2], w[3]));
+    const __m128i distance = _mm_sub_epi8(_mm_set1_epi8(static_cast<char>(base)), ys);
+    const __m128i near = _mm_cmpeq_epi8(_mm_min_epu8(distance, _mm_set1_epi8(static_cast<char>(size - 1))), distance);
+    const __m128i end = _mm_cmpeq_epi8(ys, _mm_set1_epi8(static_cast<char>(endMarker)));
+    candidates |= static_cast<uint32_t>(_mm_movemask_epi8(near)) << (16 * half);
+    ends |= static_cast<uint32_t>(_mm_movemask_epi8(end)) << (16 * half);
+  }
+#else
+  for (int n = 0; n < 32; ++n) {
+    const uint8_t spriteY = attributes[4 * n];
+    candidates |= static_cast<uint32_t>(static_cast<uint8_t>(base - spriteY) < size) << n;
+    ends |= static_cast<uint32_t>(spriteY == endMarker) << n;
+  }
+#endif
+  // Only the sprites before the first end marker count.
+  candidates &= (ends & -ends) - 1;
   int count = 0;
-  for (int n = 0; n < 32 && count < limit; ++n) {
-    const int spriteY = VramByte(vdp.spriteAttributes + 4 * n);
-    if (spriteY == endMarker) break;
-    int top = (spriteY - scroll) & 255;
+  while (candidates && count < limit) {
+    const int n = std::countr_zero(candidates);
+    candidates &= candidates - 1;
+    int top = (attributes[4 * n] - scroll) & 255;
     if (top > 256 - size) top -= 256;
     if (top < y && y <= top + size) {
       numbers[count] = n;
@@ -56,9 +92,25 @@ void DrawSpritesMode1(int y, uint16_t* pixels) {
     if (x <= -size) continue;
     const uint32_t bits = SpriteRowBits(VramByte(attribute + 2), y - tops[count] - 1, size);
     const uint16_t host = static_cast<uint16_t>(hostPalette[colour]);
-    for (int k = 0; k < size; ++k) {
-      const int px = x + k;
-      if ((bits & (0x8000u >> k)) && px >= 0 && px <= 255) pixels[px] = host;
+    if (x >= 0 && x + size <= 256) {
+      // Wholly on the screen: four pixels at a time under the nibble masks.
+      const uint64_t host4 = Replicate4(host);
+      for (int k = 0; k < size; k += 4) {
+        const uint64_t mask = nibbleMasks.mask[(bits >> (12 - k)) & 15];
+        uint64_t four;
+        std::memcpy(&four, pixels + x + k, sizeof four);
+        four = (four & ~mask) | (host4 & mask);
+        std::memcpy(pixels + x + k, &four, sizeof four);
+      }
+      continue;
+    }
+    // Only the pixels on the screen, without a branch on the pattern bits:
+    // sprite patterns make that test unpredictable.
+    const int first = x < 0 ? -x : 0;
+    const int end = std::min(size, 256 - x);
+    for (int k = first; k < end; ++k) {
+      const uint16_t keep = ((bits << k) & 0x8000u) ? 0 : 0xFFFF;
+      pixels[x + k] = static_cast<uint16_t>((pixels[x + k] & keep) | (host & ~keep));
     }
   }
 }

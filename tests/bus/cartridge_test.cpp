@@ -141,6 +141,31 @@ TEST_F(Cartridge, HeaderAtTheEndSetsTheBanksToTheLast16Kb) {
   EXPECT_EQ(PageBlock(1, 2), 30);
 }
 
+// A 4 MB image has 512 blocks: bank numbers above 255 must not be cut to a
+// byte, or a later switch to the block they alias is taken for no change.
+TEST_F(Cartridge, FourMegabyteImagesKeepBankNumbersAbove255) {
+  std::vector<uint8_t> image = Image(4096 * Kb, 4096 * Kb - 16 * Kb);
+  for (int block = 0; block < 512; ++block) image[block * PageSize + Marker + 1] = static_cast<uint8_t>(block >> 8);
+  Load(image);
+  ASSERT_EQ(result, 1);
+  ASSERT_EQ(cartridgeBlockMask[0], 511u);
+  auto shown = [](int k) { return slotMap[1][0][k][Marker] | (slotMap[1][0][k][Marker + 1] << 8); };
+  EXPECT_EQ(shown(2), 510);
+  EXPECT_EQ(shown(3), 511);
+  EXPECT_EQ(cartridgeBanks[0][1], 511u);
+  machineConfig.mapperTypeA = 0;
+  SelectCartridge();
+  MapperWrite(0x6000, 0xFF);  // block 255, not the 511 already shown
+  EXPECT_EQ(shown(3), 255);
+  machineConfig.mapperTypeA = 5;
+  MapperWrite(0x7000, 0xFF);  // ASCII/16kB: blocks 510 and 511 at 0x8000
+  EXPECT_EQ(shown(4), 510);
+  EXPECT_EQ(shown(5), 511);
+  EXPECT_EQ(cartridgeBanks[0][2], 510u);
+  MapperWrite(0x6000, 0x7F);  // blocks 254 and 255 at 0x4000
+  EXPECT_EQ(shown(2), 254);
+}
+
 TEST_F(Cartridge, LoaderMessages) {
   const struct {
     std::vector<uint8_t> image;

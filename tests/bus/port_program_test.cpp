@@ -33,7 +33,10 @@ TEST_F(PortProgram, ProcessorDrivesEveryPortProtocol) {
   for (size_t i = 0; i < kanji.size(); ++i) kanji[i] = static_cast<uint8_t>(i ^ (i >> 7));
   kanjiRom = kanji.data();
   keyboardMatrix[4] = 0xEF;
-  joystickState = 0x11;  // up and trigger A
+  joystickState = 0x11;  // up and trigger A, on a joystick in port A
+  machineConfig.joystickTypeA = 1;
+  machineConfig.joystickTypeB = 0;
+  psgShadow[PsgRegister15Image] = 0;
   ASSERT_TRUE(RtcFixTime("2026-06-01T12:00:00"));
 
   SetHost(&oneFrameHost);

@@ -1,7 +1,10 @@
 // MSX-AUDIO: tables, ports and status, FM sound, rhythm and the ADPCM unit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <random>
 #include <vector>
 
 #include "support/signal.h"
@@ -201,6 +204,24 @@ TEST_F(MsxAudio, EnvelopeShapes) {
     Render(60000);
     EXPECT_EQ(c.envCounter, 0x20000000u);
     for (int16_t v : Render(100)) EXPECT_EQ(v, 0);
+}
+
+// A program that sends an instrument's rates again while its note is held
+// must not restart the decay: the held level stays where it is.
+TEST_F(MsxAudio, DecayRateWrittenDuringTheHoldKeepsTheLevel) {
+    PureSine(0, 1);
+    Write(0x63, 0xFA);  // carrier attack 15, decay 10
+    Write(0x83, 0x46);  // sustain level 4, release 6
+    KeyOn(0, 580, 4);
+    Render(3000);
+    AudioSlot& c = synth->channels[0].carrier;
+    ASSERT_EQ(c.envEnd, 0x20000000u) << "held at the sustain level";
+    ASSERT_EQ(c.envSpeed, 0u);
+    const double held = Rms(Render(2000));
+    Write(0x63, 0xFA);
+    for (int window = 0; window < 6; window++)
+        EXPECT_NEAR(Rms(Render(2000)), held, held * 0.01) << "window " << window;
+    EXPECT_EQ(c.envCounter, 0x10000000u + 4 * 0x800000u);
 }
 
 TEST_F(MsxAudio, KeyOffDuringAttackJumpsToFullLevel) {
@@ -453,6 +474,35 @@ TEST_F(MsxAudio, AdpcmRateLoweredDuringPlaybackKeepsPlaying) {
     EXPECT_EQ(synth->adpcmUnit->stepSize, 2u);
 }
 
+// The output moves between decoded values at the rate in force: a rate
+// lowered while playing must not carry the old rate's slope into the long
+// wait for the next nibble, where it would run far past the sample's range.
+TEST_F(MsxAudio, AdpcmRateLoweredDuringPlaybackStaysInRange) {
+    std::vector<uint8_t> sample(4096);
+    for (size_t i = 0; i < sample.size(); i++) sample[i] = i % 3 ? 0x77 : 0xFF;
+    LoadSample(sample);
+    Write(0x12, 0xFF);
+    // At full volume the decoded values span 8 x 255 x 32768, which the chip
+    // turns into 8160; at this rate, below the output rate, the interpolation
+    // overshoots a value by less than a seventh of a step.
+    const int fast = 0x4000;
+    const int limit = 8160 + 2 * 8160 / 7;
+    Write(0x10, fast & 0xFF);
+    Write(0x11, fast >> 8);
+    Write(0x07, 0x80);
+    for (int slow : {0x0100, 0x0001, 0x0000}) {
+        for (int i = 0; i < 5; i++) MsxAudioRenderSample(synth);
+        Write(0x10, slow & 0xFF);
+        Write(0x11, slow >> 8);
+        int worst = 0;
+        for (int16_t v : Render(30000)) worst = std::max(worst, std::abs(static_cast<int>(v)));
+        EXPECT_LE(worst, limit) << "rate " << slow;
+        Write(0x10, fast & 0xFF);
+        Write(0x11, fast >> 8);
+    }
+    EXPECT_EQ(synth->adpcmUnit->playing, 1);
+}
+
 TEST(MsxAudioSmallMemory, AddressesMovedPastTheMemoryStopPlayback) {
     MsxAudioSynth* s = MsxAudioCreate(14, kClock, kRate, 1);
     ASSERT_NE(s, nullptr);
@@ -490,6 +540,26 @@ TEST(MsxAudioWithoutAdpcm, PortsStillAnswer) {
     EXPECT_EQ(MsxAudioReadPort(s, 0) & 0x10, 0);
     EXPECT_EQ(MsxAudioRenderSample(s), 0);
     MsxAudioDestroy(s);
+}
+
+// Any register value at any output rate renders without leaving the tables
+// (run under the address and undefined-behaviour sanitizers), and a reset
+// afterwards silences the chip, ADPCM unit included.
+TEST(MsxAudioRandomWrites, RenderInsideTheTablesAndResetSilences) {
+    for (uint32_t rate : {8192u, 22000u, 44100u, 49716u}) {
+        MsxAudioSynth* s = MsxAudioCreate(14, kClock, rate, 256);
+        ASSERT_NE(s, nullptr);
+        std::mt19937 random(rate);
+        for (int i = 0; i < 20000; i++) {
+            MsxAudioWritePort(s, 0, static_cast<uint8_t>(random()));
+            MsxAudioWritePort(s, 1, static_cast<uint8_t>(random()));
+            if (random() % 4 == 0) MsxAudioReadPort(s, static_cast<int>(random() & 1));
+            for (int n = random() % 8; n > 0; n--) MsxAudioRenderSample(s);
+        }
+        MsxAudioReset(s);
+        for (int i = 0; i < 2000; i++) ASSERT_EQ(MsxAudioRenderSample(s), 0) << rate << " Hz, sample " << i;
+        MsxAudioDestroy(s);
+    }
 }
 
 }  // namespace

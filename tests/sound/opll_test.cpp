@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "support/signal.h"
@@ -365,6 +366,26 @@ TEST_F(Opll, ResetClearsUserInstrumentAndRhythm) {
     EXPECT_EQ(synth->slots[14].isCarrier, 0);
     for (int c = 0; c < 9; c++) EXPECT_EQ(synth->channels[c].instrument, 0);
     for (int16_t v : Render(1000)) ASSERT_EQ(v, 0);
+}
+
+// Any register value at any output rate renders without leaving the tables
+// (run under the address and undefined-behaviour sanitizers), and a reset
+// afterwards silences the chip.
+TEST(OpllRandomWrites, RenderInsideTheTablesAndResetSilences) {
+    for (uint32_t rate : {8192u, 22000u, 44100u, 49716u}) {
+        OpllBuildTables(kClock, rate);
+        OpllSynth* s = OpllCreate();
+        ASSERT_NE(s, nullptr);
+        std::mt19937 random(rate);
+        for (int i = 0; i < 20000; i++) {
+            OpllWriteRegister(s, random() & 0xFF, random() & 0xFF);
+            for (int n = random() % 8; n > 0; n--) OpllRenderSample(s);
+        }
+        OpllReset(s);
+        for (int i = 0; i < 2000; i++) ASSERT_EQ(OpllRenderSample(s), 0) << rate << " Hz, sample " << i;
+        OpllDestroy(s);
+    }
+    OpllBuildTables(kClock, kRate);
 }
 
 }  // namespace

@@ -110,6 +110,28 @@ TEST_F(Psg, PeriodShorterThanATickBurstTogglesThenPauses) {
   EXPECT_GT(holds, 0);  // the counter's bit 12 clears by itself every so often
 }
 
+// A counter that is never reduced (tone period 0 or 1, noise period 0, an
+// envelope period 0) gains about ten ticks a sample for as long as the machine
+// runs: after some hours it passes the top of its 32-bit range and goes on
+// counting from the bottom, its flag bits behaving as before.
+TEST_F(Psg, CountersThatAreNeverReducedWrapAroundAfterHoursOfPlay) {
+  ToneA(0);
+  Write(6, 0x20);   // noise period 0
+  Write(11, 0);     // envelope period 0
+  Write(12, 0);
+  Write(13, 8);
+  Write(9, 0x10);   // channel B on the envelope, so that it runs
+  Write(7, 0x3C);   // tones A and B, no noise
+  const int32_t nearTop = INT32_MAX - 40;  // a few samples below the top
+  for (int32_t& counter : psg->toneCounter) counter = nearTop;
+  psg->noiseCounter = nearTop;
+  psg->envelopeCounter = nearTop;
+  for (int16_t sample : Render(20)) ASSERT_GE(sample, 255 * 16);  // tone A stays high
+  EXPECT_LT(psg->toneCounter[0], 0);
+  EXPECT_LT(psg->noiseCounter, 0);
+  EXPECT_LT(psg->envelopeCounter, 0);
+}
+
 TEST_F(Psg, NoiseShiftsAtItsPeriod) {
   Write(7, 0x07);  // noise only
   Write(6, 10);

@@ -101,8 +101,6 @@ TEST_F(StateFiles, FilesThatDoNotFitAreRefusedAndChangeNothing) {
   cases.push_back({"magic", changed(0, 'X'), ""});
   cases.push_back({"checksum", changed(7, static_cast<uint8_t>(good[7] + 1)), ""});
   cases.push_back({"RAM pages", good, "-ram 32"});
-  cases.push_back({"longer", good, ""});
-  cases.back().bytes.push_back(0);
   // Cut at every block boundary, and one byte short of the end.
   for (size_t cut : {size_t(16), size_t(92), size_t(104), size_t(168), size_t(184), size_t(248), size_t(332),
                      size_t(488), size_t(792), size_t(1816), size_t(1816 + 16 * 16384), good.size() - 1}) {
@@ -117,6 +115,13 @@ TEST_F(StateFiles, FilesThatDoNotFitAreRefusedAndChangeNothing) {
       EXPECT_EQ(ReadText(At("after.txt")), ReadText(At("fresh.txt"))) << c.name;
     }
   }
+
+  // Bytes after the last block are not read: the file still loads.
+  std::vector<uint8_t> longer = good;
+  longer.push_back(0);
+  WriteBytes(At("longer.sta"), longer);
+  const CommandResult run = Run("--frames 2 -state longer.sta GAME.ROM");
+  EXPECT_NE(run.output.find("Loading state from longer.sta...OK\n"), std::string::npos) << run.output;
 
   // Another cartridge gives another checksum.
   fs::copy(At("msx2p.rom"), At("OTHER.ROM"));
@@ -326,6 +331,30 @@ TEST_F(StateInProcess, NoCommandRunsAfterALoad) {
   EXPECT_EQ(commandState.activeStep, nullptr);
   vdp.registers[15] = 2;
   EXPECT_EQ(PortRead(0x99) & StatusCE, 0);
+}
+
+TEST_F(StateInProcess, AGameMaster2KeepsTheSramHalfItShowed) {
+  // A Game Master 2 cartridge in slot 1, seen at 0x8000-0xBFFF, with its
+  // SRAM's second half (bank 1) at 0xA000.
+  std::vector<uint8_t> rom(16 * PageSize, 0x00), backup(SramSize, 0xFF);
+  cartridgeRom[0] = rom.data();
+  cartridgeBlockMask[0] = 15;
+  machineConfig.mapperTypeA = 6;
+  sram = backup.data();
+  SetPrimarySlots(0xDF);
+  MemoryWrite(0xA000, 0x30);
+  MemoryWrite(0xB123, 0x55);
+  ASSERT_EQ(backup[8192 + 0x123], 0x55);
+  ASSERT_TRUE(SaveState(file.c_str()));
+
+  MemoryWrite(0xA000, 0x02);  // a ROM bank there again
+  ASSERT_TRUE(LoadState(file.c_str()));
+  EXPECT_EQ(MemoryRead(0xB123), 0x55);
+  MemoryWrite(0xB124, 0x66);  // lands in bank 1, not in bank 0's save data
+  EXPECT_EQ(backup[8192 + 0x124], 0x66);
+  EXPECT_EQ(backup[0x124], 0xFF);
+  ForgetCartridges();
+  ClearCartridgeBlockMasks();
 }
 
 TEST_F(StateInProcess, TwoHundredFiftySixRamPagesNeverMatch) {
