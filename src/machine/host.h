@@ -9,7 +9,7 @@ struct HostInterface {
   // Opens the host side (screen, buttons, sound through SoundOpen); 1 or 0.
   int (*frontEndOpen)();
   void (*frontEndClose)();
-  // Shows the finished frameBuffer and paces to real time (Part of ShowFrame).
+  // Shows the finished frameBuffer and paces to real time: the host side of ShowFrame.
   void (*showFrame)();
   // Drains host events into the button handling; once per emulated frame.
   void (*pollInput)();

@@ -95,7 +95,10 @@ void ButtonEvent(int button, bool pressed) {
       break;
     case ButtonR: shiftHeld = pressed; break;
     case ButtonL:
-      if (pressed && shifted) SetMessage(SaveState(machineConfig.stateFileName) ? "State saved" : "State NOT saved");
+      // Framed by line ends as the disk message is: only text before a line
+      // end is drawn.
+      if (pressed && shifted)
+        SetMessage(SaveState(machineConfig.stateFileName) ? "\n State saved \n\n" : "\n State NOT saved \n\n");
       break;
     case ButtonA:
       if (shifted)

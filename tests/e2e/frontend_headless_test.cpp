@@ -42,11 +42,16 @@ TEST(HeadlessRunner, BadCaptureAndScriptValuesAreRefused) {
       {"--press 10:A:", "'' is not a length of at least 1 frame"},
       {"--press 10:X:5", "unknown button 'X'"},
       {"--press 10:R+:5", "unknown button ''"},
-      {"--press 10:a:5", "unknown button 'a'"},
+      {"--press 10:a:5", "unknown button 'a' in 'a' (buttons: UP DOWN LEFT RIGHT START SELECT R L A B VOLUP VOLDOWN"},
       {"--press 99999999999999999999:A:5", "is not a frame number"},
+      // The press would end past the last frame number a run can count to.
+      {"--press 9223372036854775807:A:1", "--press: FRAME + LENGTH is too large in '9223372036854775807:A:1'"},
+      {"--press 5:A:9223372036854775807", "--press: FRAME + LENGTH is too large in '5:A:9223372036854775807'"},
   };
   for (const auto& c : cases) {
-    const CommandResult run = RunCommand(HeadlessProgram() + " " + c.arguments, VEXA_RUN_DIR);
+    // A frame limit first, so that a value taken by mistake ends the run
+    // instead of leaving it running.
+    const CommandResult run = RunCommand(HeadlessProgram() + " --frames 1 " + c.arguments, VEXA_RUN_DIR);
     EXPECT_EQ(run.status, 2) << c.arguments;
     EXPECT_NE(run.output.find(c.message), std::string::npos) << c.arguments << "\n" << run.output;
     EXPECT_EQ(run.output.find("RUNNING"), std::string::npos) << run.output;
@@ -98,22 +103,14 @@ TEST(HeadlessRunner, ButtonScriptReachesJoystickAndKeys) {
 
 namespace {
 
-// R + volume down puts the next image into drive A: the name goes to
-// standard output and onto the screen, white on black in the middle.
-TEST(HeadlessRunner, DiskChangeShowsItsMessageOnScreen) {
-  const std::string folder = CopyOfRunFolder("vexa-disk-message");
-  const CommandResult run = RunCommand(HeadlessProgram() +
-                                           " -diska one.dsk -diska two.dsk --press 100:R+VOLDOWN:2 --frames 110"
-                                           " --screenshot shot.png",
-                                       folder);
-  ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_NE(run.output.find("\n Disk A: two.dsk \n\n"), std::string::npos) << run.output;
+// The screenshot shows `line` as the middle of three 8-row bands, white on
+// black and centred, as a message "\n<line>\n\n" is drawn.
+void ExpectMessageBand(const std::string& shotFile, const std::string& line) {
   std::vector<uint8_t> rgb;
   int width = 0, height = 0;
   std::string error;
-  ASSERT_TRUE(ReadPngRgb((folder + "/shot.png").c_str(), rgb, width, height, &error)) << error;
+  ASSERT_TRUE(ReadPngRgb(shotFile.c_str(), rgb, width, height, &error)) << error;
   ASSERT_EQ(width, 320);
-  const std::string line = " Disk A: two.dsk ";
   const int columns = static_cast<int>(line.size());
   const int top = 120 - 4 * 4, left = 160 - columns * 4;
   for (int y = top; y < top + 24; ++y)
@@ -124,9 +121,44 @@ TEST(HeadlessRunner, DiskChangeShowsItsMessageOnScreen) {
         white = MessageFont[static_cast<unsigned char>(line[cell]) * 8 + row] & (0x80 >> ((x - left) % 8));
       const uint8_t* pixel = &rgb[(y * width + x) * 3];
       const uint8_t want = white ? 255 : 0;
-      ASSERT_TRUE(pixel[0] == want && pixel[1] == want && pixel[2] == want) << x << "," << y;
+      ASSERT_TRUE(pixel[0] == want && pixel[1] == want && pixel[2] == want) << line << ": " << x << "," << y;
     }
+}
+
+// R + volume down puts the next image into drive A: the name goes to
+// standard output and onto the screen, white on black in the middle.
+TEST(HeadlessRunner, DiskChangeShowsItsMessageOnScreen) {
+  const std::string folder = CopyOfRunFolder("vexa-disk-message");
+  const CommandResult run = RunCommand(HeadlessProgram() +
+                                           " -diska one.dsk -diska two.dsk --press 100:R+VOLDOWN:2 --frames 110"
+                                           " --screenshot shot.png",
+                                       folder);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("\n Disk A: two.dsk \n\n"), std::string::npos) << run.output;
+  ExpectMessageBand(folder + "/shot.png", " Disk A: two.dsk ");
   std::filesystem::remove_all(folder);
+}
+
+// R + L saves the machine to the state file and says so on the screen.
+TEST(HeadlessRunner, StateSaveShowsItsMessageOnScreen) {
+  const struct {
+    const char* options;
+    const char* stateFile;
+    const char* line;
+    bool saved;
+  } cases[] = {
+      {"", "CARTA.sta", " State saved ", true},
+      {"-state no-such-folder/game.sta", "no-such-folder/game.sta", " State NOT saved ", false},
+  };
+  for (const auto& c : cases) {
+    const std::string folder = CopyOfRunFolder("vexa-state-message");
+    const CommandResult run = RunCommand(
+        HeadlessProgram() + " " + c.options + " --press 100:R+L:2 --frames 110 --screenshot shot.png", folder);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(std::filesystem::exists(folder + "/" + c.stateFile), c.saved) << c.line;
+    ExpectMessageBand(folder + "/shot.png", c.line);
+    std::filesystem::remove_all(folder);
+  }
 }
 
 }  // namespace

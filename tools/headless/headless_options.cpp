@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -86,6 +87,9 @@ bool TakePress(char** values) {
     return HeadlessOptionError("--press: '%s' is not a frame number in '%s'", frame.c_str(), text);
   if (!ParseNumber(lastColon + 1, 1, press.length))
     return HeadlessOptionError("--press: '%s' is not a length of at least 1 frame in '%s'", lastColon + 1, text);
+  // The release falls due at frame + length, which must still be a number.
+  if (press.length > LONG_MAX - press.frame)
+    return HeadlessOptionError("--press: FRAME + LENGTH is too large in '%s'", text);
   if (!ParseButtons(buttons.c_str(), press.buttons)) return false;
   headlessOptions.presses.push_back(press);
   return true;
@@ -150,7 +154,7 @@ bool ParseButtons(const char* text, std::vector<int>& buttons) {
     }
     if (!known)
       return HeadlessOptionError(
-          "--press: unknown button '%.*s' in '%s' (buttons: UP DOWN LEFT RIGHT START SELECT R A B VOLUP VOLDOWN, "
+          "--press: unknown button '%.*s' in '%s' (buttons: UP DOWN LEFT RIGHT START SELECT R L A B VOLUP VOLDOWN, "
           "joined with +)",
           static_cast<int>(length), start, text);
     if (!end) return true;
