@@ -91,7 +91,7 @@ uint16_t ProcessorRun(Z80State& s) {
   // compiler keeps it in a register; s.pc is written back whenever code
   // outside this loop may look at it (prefix groups, ports, slice end).
   uint16_t pc;
-// Operand fetches through the local program counter.
+  // Operand fetches through the local program counter.
 #define FETCH() MemoryRead(pc++)
 #define FETCH16() (pc = static_cast<uint16_t>(pc + 2), Read16(static_cast<uint16_t>(pc - 2)))
   for (;;) {
