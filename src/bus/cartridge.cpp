@@ -66,8 +66,10 @@ void GameMaster2Write(int c, uint16_t address, uint8_t value, uint32_t mask) {
     return;
   }
   // Without SRAM the window shows the shared empty page, which must stay 0xFF.
-  if (address >= 0xB000 && cartridgeBanks[c][3] == SramWindow && sram) {
-    uint8_t* bank = slotMap[c + 1][0][5];
+  // Bank 0xFF of an image of 2 MB or more also reads as the SRAM mark: only a
+  // window that shows an SRAM half takes the byte, never the ROM image.
+  uint8_t* bank = slotMap[c + 1][0][5];
+  if (address >= 0xB000 && cartridgeBanks[c][3] == SramWindow && sram && (bank == sram || bank == sram + 8192)) {
     bank[address & 0x0FFF] = value;
     bank[(address & 0x0FFF) + 0x1000] = value;
     sramDirty = true;

@@ -44,11 +44,6 @@ inline bool Condition(const Z80State& s, int cc) {
   return (cc & 1) ? set : !set;
 }
 
-inline void JumpRelative(Z80State& s) {
-  const int8_t e = static_cast<int8_t>(Fetch(s));
-  s.pc.word = static_cast<uint16_t>(s.pc.word + e);
-}
-
 inline uint16_t SliceEnd(Z80State& s) {
   return processorHooks.sliceEnd ? processorHooks.sliceEnd(s) : VdpScanline(s);
 }
@@ -61,7 +56,7 @@ inline uint16_t SliceEnd(Z80State& s) {
 #define NEXT_INSTRUCTION                         \
   do {                                           \
     if (s.cyclesLeft <= 0) goto sliceEnd;        \
-    op = Fetch(s);                               \
+    op = FETCH();                                \
     s.cyclesLeft -= MainCycleTable[op];          \
     goto* opcodeLabels[op];                      \
   } while (0)
@@ -92,32 +87,40 @@ uint16_t ProcessorRun(Z80State& s) {
       &&opFC, &&opFD, &&opFE, &&opFF,
   };
   int op;
+  // The program counter lives in a local between slice ends, so that the
+  // compiler keeps it in a register; s.pc is written back whenever code
+  // outside this loop may look at it (prefix groups, ports, slice end).
+  uint16_t pc;
+// Operand fetches through the local program counter.
+#define FETCH() MemoryRead(pc++)
+#define FETCH16() (pc = static_cast<uint16_t>(pc + 2), Read16(static_cast<uint16_t>(pc - 2)))
   for (;;) {
-    op = Fetch(s);
+    pc = s.pc.word;
+    op = FETCH();
     s.cyclesLeft -= MainCycleTable[op];
     goto* opcodeLabels[op];
       // INC r, DEC r, LD r,n
       op04: s.bc.high = Increment8(s, s.bc.high); NEXT_INSTRUCTION;
       op05: s.bc.high = Decrement8(s, s.bc.high); NEXT_INSTRUCTION;
-      op06: s.bc.high = Fetch(s); NEXT_INSTRUCTION;
+      op06: s.bc.high = FETCH(); NEXT_INSTRUCTION;
       op0C: s.bc.low = Increment8(s, s.bc.low); NEXT_INSTRUCTION;
       op0D: s.bc.low = Decrement8(s, s.bc.low); NEXT_INSTRUCTION;
-      op0E: s.bc.low = Fetch(s); NEXT_INSTRUCTION;
+      op0E: s.bc.low = FETCH(); NEXT_INSTRUCTION;
       op14: s.de.high = Increment8(s, s.de.high); NEXT_INSTRUCTION;
       op15: s.de.high = Decrement8(s, s.de.high); NEXT_INSTRUCTION;
-      op16: s.de.high = Fetch(s); NEXT_INSTRUCTION;
+      op16: s.de.high = FETCH(); NEXT_INSTRUCTION;
       op1C: s.de.low = Increment8(s, s.de.low); NEXT_INSTRUCTION;
       op1D: s.de.low = Decrement8(s, s.de.low); NEXT_INSTRUCTION;
-      op1E: s.de.low = Fetch(s); NEXT_INSTRUCTION;
+      op1E: s.de.low = FETCH(); NEXT_INSTRUCTION;
       op24: s.hl.high = Increment8(s, s.hl.high); NEXT_INSTRUCTION;
       op25: s.hl.high = Decrement8(s, s.hl.high); NEXT_INSTRUCTION;
-      op26: s.hl.high = Fetch(s); NEXT_INSTRUCTION;
+      op26: s.hl.high = FETCH(); NEXT_INSTRUCTION;
       op2C: s.hl.low = Increment8(s, s.hl.low); NEXT_INSTRUCTION;
       op2D: s.hl.low = Decrement8(s, s.hl.low); NEXT_INSTRUCTION;
-      op2E: s.hl.low = Fetch(s); NEXT_INSTRUCTION;
+      op2E: s.hl.low = FETCH(); NEXT_INSTRUCTION;
       op3C: s.af.high = Increment8(s, s.af.high); NEXT_INSTRUCTION;
       op3D: s.af.high = Decrement8(s, s.af.high); NEXT_INSTRUCTION;
-      op3E: s.af.high = Fetch(s); NEXT_INSTRUCTION;
+      op3E: s.af.high = FETCH(); NEXT_INSTRUCTION;
       // LD r,r', LD r,(HL), LD (HL),r
       op40: NEXT_INSTRUCTION;  // LD r,r
       op41: s.bc.high = s.bc.low; NEXT_INSTRUCTION;
@@ -247,28 +250,28 @@ uint16_t ProcessorRun(Z80State& s) {
       opBD: Subtract8(s, s.hl.low, 0); NEXT_INSTRUCTION;
       opBE: Subtract8(s, MemoryRead(s.hl.word), 0); NEXT_INSTRUCTION;
       opBF: Subtract8(s, s.af.high, 0); NEXT_INSTRUCTION;
-      opC6: Add8(s, Fetch(s), 0); NEXT_INSTRUCTION;
-      opCE: Add8(s, Fetch(s), s.af.low & FlagC); NEXT_INSTRUCTION;
-      opD6: s.af.high = Subtract8(s, Fetch(s), 0); NEXT_INSTRUCTION;
-      opDE: s.af.high = Subtract8(s, Fetch(s), s.af.low & FlagC); NEXT_INSTRUCTION;
-      opE6: And8(s, Fetch(s)); NEXT_INSTRUCTION;
-      opEE: Xor8(s, Fetch(s)); NEXT_INSTRUCTION;
-      opF6: Or8(s, Fetch(s)); NEXT_INSTRUCTION;
-      opFE: Subtract8(s, Fetch(s), 0); NEXT_INSTRUCTION;
+      opC6: Add8(s, FETCH(), 0); NEXT_INSTRUCTION;
+      opCE: Add8(s, FETCH(), s.af.low & FlagC); NEXT_INSTRUCTION;
+      opD6: s.af.high = Subtract8(s, FETCH(), 0); NEXT_INSTRUCTION;
+      opDE: s.af.high = Subtract8(s, FETCH(), s.af.low & FlagC); NEXT_INSTRUCTION;
+      opE6: And8(s, FETCH()); NEXT_INSTRUCTION;
+      opEE: Xor8(s, FETCH()); NEXT_INSTRUCTION;
+      opF6: Or8(s, FETCH()); NEXT_INSTRUCTION;
+      opFE: Subtract8(s, FETCH(), 0); NEXT_INSTRUCTION;
       // the irregular rest
       op00: NEXT_INSTRUCTION;  // NOP
-      op01: s.bc.word = Fetch16(s); NEXT_INSTRUCTION;
-      op11: s.de.word = Fetch16(s); NEXT_INSTRUCTION;
-      op21: s.hl.word = Fetch16(s); NEXT_INSTRUCTION;
-      op31: s.sp.word = Fetch16(s); NEXT_INSTRUCTION;
+      op01: s.bc.word = FETCH16(); NEXT_INSTRUCTION;
+      op11: s.de.word = FETCH16(); NEXT_INSTRUCTION;
+      op21: s.hl.word = FETCH16(); NEXT_INSTRUCTION;
+      op31: s.sp.word = FETCH16(); NEXT_INSTRUCTION;
       op02: MemoryWrite(s.bc.word, s.af.high); NEXT_INSTRUCTION;
       op12: MemoryWrite(s.de.word, s.af.high); NEXT_INSTRUCTION;
       op0A: s.af.high = MemoryRead(s.bc.word); NEXT_INSTRUCTION;
       op1A: s.af.high = MemoryRead(s.de.word); NEXT_INSTRUCTION;
-      op22: Write16(Fetch16(s), s.hl.word); NEXT_INSTRUCTION;
-      op2A: s.hl.word = Read16(Fetch16(s)); NEXT_INSTRUCTION;
-      op32: MemoryWrite(Fetch16(s), s.af.high); NEXT_INSTRUCTION;
-      op3A: s.af.high = MemoryRead(Fetch16(s)); NEXT_INSTRUCTION;
+      op22: Write16(FETCH16(), s.hl.word); NEXT_INSTRUCTION;
+      op2A: s.hl.word = Read16(FETCH16()); NEXT_INSTRUCTION;
+      op32: MemoryWrite(FETCH16(), s.af.high); NEXT_INSTRUCTION;
+      op3A: s.af.high = MemoryRead(FETCH16()); NEXT_INSTRUCTION;
       op03: ++s.bc.word; NEXT_INSTRUCTION;
       op13: ++s.de.word; NEXT_INSTRUCTION;
       op23: ++s.hl.word; NEXT_INSTRUCTION;
@@ -283,7 +286,7 @@ uint16_t ProcessorRun(Z80State& s) {
       op39: s.hl.word = Add16(s, s.hl.word, s.sp.word); NEXT_INSTRUCTION;
       op34: MemoryWrite(s.hl.word, Increment8(s, MemoryRead(s.hl.word))); NEXT_INSTRUCTION;
       op35: MemoryWrite(s.hl.word, Decrement8(s, MemoryRead(s.hl.word))); NEXT_INSTRUCTION;
-      op36: MemoryWrite(s.hl.word, Fetch(s)); NEXT_INSTRUCTION;
+      op36: MemoryWrite(s.hl.word, FETCH()); NEXT_INSTRUCTION;
       op07: {  // RLCA
         const uint8_t a = s.af.high;
         s.af.high = static_cast<uint8_t>(a << 1 | a >> 7);
@@ -357,58 +360,58 @@ uint16_t ProcessorRun(Z80State& s) {
       op10:  // DJNZ e
         if (--s.bc.high) {
           s.cyclesLeft -= 5;
-          JumpRelative(s);
+          pc = static_cast<uint16_t>(pc + 1 + static_cast<int8_t>(MemoryRead(pc)));
         } else {
-          ++s.pc.word;
+          ++pc;
         }
         NEXT_INSTRUCTION;
-      op18: JumpRelative(s); NEXT_INSTRUCTION;
+      op18: pc = static_cast<uint16_t>(pc + 1 + static_cast<int8_t>(MemoryRead(pc))); NEXT_INSTRUCTION;
       op20: op28: op30: op38:  // JR cc,e
         if (Condition(s, (op >> 3) & 3)) {
           s.cyclesLeft -= 5;
-          JumpRelative(s);
+          pc = static_cast<uint16_t>(pc + 1 + static_cast<int8_t>(MemoryRead(pc)));
         } else {
-          ++s.pc.word;
+          ++pc;
         }
         NEXT_INSTRUCTION;
-      opC3: s.pc.word = Fetch16(s); NEXT_INSTRUCTION;
+      opC3: pc = FETCH16(); NEXT_INSTRUCTION;
       opC2: opCA: opD2: opDA:
       opE2: opEA: opF2: opFA:  // JP cc,nn
         if (Condition(s, (op >> 3) & 7))
-          s.pc.word = Fetch16(s);
+          pc = FETCH16();
         else
-          s.pc.word += 2;
+          pc += 2;
         NEXT_INSTRUCTION;
-      opE9: s.pc.word = s.hl.word; NEXT_INSTRUCTION;
+      opE9: pc = s.hl.word; NEXT_INSTRUCTION;
       opCD: {
-        const uint16_t target = Fetch16(s);
-        Push(s, s.pc.word);
-        s.pc.word = target;
+        const uint16_t target = FETCH16();
+        Push(s, pc);
+        pc = target;
         NEXT_INSTRUCTION;
       }
       opC4: opCC: opD4: opDC:
       opE4: opEC: opF4: opFC:  // CALL cc,nn
         if (Condition(s, (op >> 3) & 7)) {
           s.cyclesLeft -= 7;
-          const uint16_t target = Fetch16(s);
-          Push(s, s.pc.word);
-          s.pc.word = target;
+          const uint16_t target = FETCH16();
+          Push(s, pc);
+          pc = target;
         } else {
-          s.pc.word += 2;
+          pc += 2;
         }
         NEXT_INSTRUCTION;
-      opC9: s.pc.word = Pop(s); NEXT_INSTRUCTION;
+      opC9: pc = Pop(s); NEXT_INSTRUCTION;
       opC0: opC8: opD0: opD8:
       opE0: opE8: opF0: opF8:  // RET cc
         if (Condition(s, (op >> 3) & 7)) {
           s.cyclesLeft -= 6;
-          s.pc.word = Pop(s);
+          pc = Pop(s);
         }
         NEXT_INSTRUCTION;
       opC7: opCF: opD7: opDF:
       opE7: opEF: opF7: opFF:  // RST p
-        Push(s, s.pc.word);
-        s.pc.word = static_cast<uint16_t>(op & 0x38);
+        Push(s, pc);
+        pc = static_cast<uint16_t>(op & 0x38);
         NEXT_INSTRUCTION;
       opC1: s.bc.word = Pop(s); NEXT_INSTRUCTION;
       opD1: s.de.word = Pop(s); NEXT_INSTRUCTION;
@@ -419,10 +422,22 @@ uint16_t ProcessorRun(Z80State& s) {
       opE5: Push(s, s.hl.word); NEXT_INSTRUCTION;
       opF5: Push(s, s.af.word); NEXT_INSTRUCTION;
       opF9: s.sp.word = s.hl.word; NEXT_INSTRUCTION;
-      opD3: OutPort(Fetch(s), s.af.high); NEXT_INSTRUCTION;
-      opDB: s.af.high = InPort(Fetch(s)); NEXT_INSTRUCTION;
+      opD3: {
+        const uint8_t port = FETCH();
+        s.pc.word = pc;
+        OutPort(port, s.af.high);
+        pc = s.pc.word;
+        NEXT_INSTRUCTION;
+      }
+      opDB: {
+        const uint8_t port = FETCH();
+        s.pc.word = pc;
+        s.af.high = InPort(port);
+        pc = s.pc.word;
+        NEXT_INSTRUCTION;
+      }
       op76:  // HALT: the rest of the slice is skipped
-        --s.pc.word;
+        --pc;
         s.interruptState |= HaltedBit;
         s.eiSavedCycles = 0;
         s.cyclesLeft = 0;
@@ -438,13 +453,23 @@ uint16_t ProcessorRun(Z80State& s) {
           s.cyclesLeft = 1;
         }
         NEXT_INSTRUCTION;
-      opCB: ExecuteCbGroup(s); NEXT_INSTRUCTION;
-      opED: ExecuteEdGroup(s); NEXT_INSTRUCTION;
+      opCB:
+        s.pc.word = pc;
+        ExecuteCbGroup(s);
+        pc = s.pc.word;
+        NEXT_INSTRUCTION;
+      opED:
+        s.pc.word = pc;
+        ExecuteEdGroup(s);
+        pc = s.pc.word;
+        NEXT_INSTRUCTION;
       opDD:
       opFD:
         // An opcode that names no index register runs as in the main group,
         // charged its main cost plus 4 for the prefix.
+        s.pc.word = pc;
         op = ExecuteIndexGroup(s, op == 0xDD ? s.ix : s.iy);
+        pc = s.pc.word;
         if (op >= 0) {
           s.cyclesLeft -= MainCycleTable[op] + 4;
           goto* opcodeLabels[op];
@@ -453,6 +478,7 @@ uint16_t ProcessorRun(Z80State& s) {
 
   sliceEnd:
     // Slice end.
+    s.pc.word = pc;
     uint16_t request;
     if (s.interruptState & EiPendingBit) {
       s.interruptState = static_cast<uint8_t>((s.interruptState & ~EiPendingBit) | Iff1Bit);
@@ -472,3 +498,5 @@ uint16_t ProcessorRun(Z80State& s) {
 }
 
 #undef NEXT_INSTRUCTION
+#undef FETCH
+#undef FETCH16

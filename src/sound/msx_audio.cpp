@@ -181,13 +181,14 @@ void WriteOperator(MsxAudioSynth* s, int reg, uint8_t v) {
         op->decayRow = decayRate ? &s->decaySpeedTable[decayRate * 4] : kZeroRateRow;
         op->decaySpeed = static_cast<uint32_t>(op->decayRow[op->rateKeyIndex]);
         // Only while the decay runs: a held sustain (its end at the off
-        // level) stays held rather than fading out and jumping back.
+        // level) stays held rather than fading out and jumping back, as it
+        // does for a sustain-level write below.
         if (op->envMode == kAudioDecay && op->envEnd != kEnvelopeOff) op->envSpeed = op->decaySpeed;
         break;
     }
     case 0x80: {
         op->sustainTarget = sustainLevelTable[v >> 4];
-        if (op->envMode == kAudioDecay) op->envEnd = op->sustainTarget;
+        if (op->envMode == kAudioDecay && op->envEnd != kEnvelopeOff) op->envEnd = op->sustainTarget;
         // Release rate 0 never releases, whatever the key scale rate adds.
         const int releaseRate = v & 0x0F;
         op->releaseRow = releaseRate ? &s->decaySpeedTable[releaseRate * 4] : kZeroRateRow;

@@ -395,6 +395,27 @@ TEST_F(Cartridge, GameMaster2WithoutSramKeepsTheEmptyPageEmpty) {
   EXPECT_FALSE(sramDirty);
 }
 
+// A 2 MB image with its header at the end starts with block 255 at 0xA000,
+// the same number that marks SRAM there: writes must not land in the ROM.
+TEST_F(Cartridge, GameMaster2WritesNeverReachTheRomImage) {
+  sram = AllocateBlock(SramSize);
+  std::memset(sram, 0xFF, SramSize);
+  Load(Image(2048 * Kb, 2048 * Kb - 16 * Kb));
+  ASSERT_EQ(result, 1);
+  ASSERT_EQ(cartridgeBanks[0][3], 255u);
+  machineConfig.mapperTypeA = 6;
+  SelectCartridge();
+  const uint8_t before = MemoryRead(0xB123);
+  MapperWrite(0xB123, static_cast<uint8_t>(before + 1));
+  EXPECT_EQ(MemoryRead(0xB123), before);
+  EXPECT_EQ(cartridgeRom[0][255 * PageSize + 0x1123], before);
+  EXPECT_FALSE(sramDirty);
+  MapperWrite(0xA000, 0x10);  // SRAM proper still takes the write
+  MapperWrite(0xB123, 0x42);
+  EXPECT_EQ(MemoryRead(0xB123), 0x42);
+  EXPECT_TRUE(sramDirty);
+}
+
 TEST_F(Cartridge, SramIsKeptAcrossRuns) {
   machineConfig.mapperTypeA = 6;
   Save("CARTA.ROM", Image(128 * Kb));

@@ -12,8 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "machine/config.h"
+#include "machine/host.h"
+#include "sound/sound.h"
 #include "support/run.h"
 #include "support/signal.h"
+#include "video/vdp.h"
+#include "wav_capture.h"
 
 namespace fs = std::filesystem;
 
@@ -101,8 +106,10 @@ TEST_F(Capture, WavFormatAndLengthFollowTheFrames) {
   EXPECT_EQ(wav.channels, 2);
   EXPECT_EQ(wav.rate, Rate);
   EXPECT_EQ(wav.bits, 16);
-  // 59736 cycles per frame: 367.15 samples per frame, the fraction carried over.
-  EXPECT_EQ(wav.left.size(), static_cast<size_t>(120.0 * Rate * 59736 / Clock));
+  // C-BIOS sets PAL timing within its first frames: from then on a frame is
+  // 313 lines of 228 cycles, 438.6 samples, the fraction carried over.
+  const Wav longer = Run("", "longer.wav", 170);
+  EXPECT_NEAR(static_cast<double>(longer.left.size() - wav.left.size()), 50.0 * Rate * 71364 / Clock, 1.0);
 }
 
 TEST_F(Capture, SameRunSameFile) {
@@ -165,6 +172,42 @@ TEST_F(Capture, RealAudioDeviceMatchesTheCapture) {
     return std::make_pair(*std::min_element(last.begin(), last.end()), *std::max_element(last.begin(), last.end()));
   };
   EXPECT_EQ(range(left), range(capture.left));
+}
+
+// Each frame's samples cover the processor cycles that frame really lasts:
+// 262 or, with PAL timing, 313 scan lines of the configured line length,
+// stretched to the configured frame length when that is longer.
+TEST(CaptureFrames, SamplesFollowTheCyclesOfEachFrame) {
+  const struct {
+    bool pal;
+    int cyclesPerLine, cyclesPerFrame;
+    int frameCycles;
+  } cases[] = {
+      {false, 228, 59736, 59736},
+      {true, 228, 59736, 71364},
+      {false, 228, 80000, 80000},
+      {true, 228, 80000, 80000},
+      {false, 300, 59736, 78600},
+      {true, 300, 80000, 93900 + 80000 - 71364},
+  };
+  const fs::path file = fs::temp_directory_path() / ("vexa-capture-frames-" + std::to_string(getpid()) + ".wav");
+  SetHost(nullptr);
+  for (const auto& c : cases) {
+    machineConfig = MachineConfig();
+    machineConfig.cyclesPerLine = c.cyclesPerLine;
+    machineConfig.cyclesPerFrame = c.cyclesPerFrame;
+    SoundOpen(Rate, 0);
+    vdp.registers[9] = c.pal ? 0x02 : 0x00;
+    ASSERT_TRUE(WavCaptureOpen(file.c_str()));
+    for (int frame = 0; frame < 50; ++frame) WavCaptureFrame();
+    ASSERT_TRUE(WavCaptureClose());
+    SoundClose();
+    EXPECT_EQ(ReadWav(file).left.size(), static_cast<size_t>(50.0 * Rate * c.frameCycles / Clock))
+        << (c.pal ? "PAL, " : "NTSC, ") << c.cyclesPerLine << " per line, " << c.cyclesPerFrame << " per frame";
+  }
+  vdp.registers[9] = 0;
+  machineConfig = MachineConfig();
+  fs::remove(file);
 }
 
 TEST_F(Capture, UnwritableFileIsRefusedBeforeTheRun) {

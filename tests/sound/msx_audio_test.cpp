@@ -206,9 +206,15 @@ TEST_F(MsxAudio, EnvelopeShapes) {
     for (int16_t v : Render(100)) EXPECT_EQ(v, 0);
 }
 
-// A program that sends an instrument's rates again while its note is held
-// must not restart the decay: the held level stays where it is.
-TEST_F(MsxAudio, DecayRateWrittenDuringTheHoldKeepsTheLevel) {
+// A program that sends an instrument's settings again while its note is held
+// must not restart the decay or move the held level.
+TEST_F(MsxAudio, WritesDuringTheHoldKeepTheLevel) {
+    struct { const char* name; uint8_t reg, value; } const writes[] = {
+        {"same decay rate", 0x63, 0xFA},
+        {"louder sustain level", 0x83, 0x26},
+        {"quieter sustain level, then the rates", 0x83, 0x66},
+        {"the rates after it", 0x63, 0xFA},
+    };
     PureSine(0, 1);
     Write(0x63, 0xFA);  // carrier attack 15, decay 10
     Write(0x83, 0x46);  // sustain level 4, release 6
@@ -218,10 +224,16 @@ TEST_F(MsxAudio, DecayRateWrittenDuringTheHoldKeepsTheLevel) {
     ASSERT_EQ(c.envEnd, 0x20000000u) << "held at the sustain level";
     ASSERT_EQ(c.envSpeed, 0u);
     const double held = Rms(Render(2000));
-    Write(0x63, 0xFA);
-    for (int window = 0; window < 6; window++)
-        EXPECT_NEAR(Rms(Render(2000)), held, held * 0.01) << "window " << window;
+    for (const auto& w : writes) {
+        Write(w.reg, w.value);
+        for (int window = 0; window < 6; window++)
+            EXPECT_NEAR(Rms(Render(2000)), held, held * 0.01) << w.name << ", window " << window;
+        EXPECT_EQ(c.envCounter, 0x10000000u + 4 * 0x800000u) << w.name;
+    }
+    Write(0xB0, (4 << 2) | 2);  // key off: the release starts from the held level
     EXPECT_EQ(c.envCounter, 0x10000000u + 4 * 0x800000u);
+    EXPECT_EQ(c.envEnd, 0x20000000u);
+    EXPECT_GT(c.envSpeed, 0u);
 }
 
 TEST_F(MsxAudio, KeyOffDuringAttackJumpsToFullLevel) {

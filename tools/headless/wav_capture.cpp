@@ -6,6 +6,7 @@
 #include "headless_host.h"
 #include "machine/config.h"
 #include "sound/sound.h"
+#include "video/vdp.h"
 
 namespace {
 
@@ -35,6 +36,17 @@ bool WriteHeader() {
   return std::fseek(wavFile, 0, SEEK_SET) == 0 && std::fwrite(header, 1, sizeof header, wavFile) == sizeof header;
 }
 
+// Processor cycles of one frame, as the scanline timing runs it: 262 scan
+// lines, or 313 with PAL timing (VDP R#9 bit 1), of the configured line
+// length, stretched at the last line to the configured frame length when
+// that is longer.
+uint64_t FrameCycles() {
+  const uint64_t lines = (vdp.registers[9] & 0x02) ? 313 : 262;
+  const uint64_t shortest = 228 * lines;
+  const uint64_t wanted = static_cast<uint64_t>(machineConfig.cyclesPerFrame);
+  return lines * static_cast<uint64_t>(machineConfig.cyclesPerLine) + (wanted > shortest ? wanted - shortest : 0);
+}
+
 }  // namespace
 
 bool WavCaptureOpen(const char* fileName) {
@@ -52,8 +64,8 @@ bool WavCaptureOpen(const char* fileName) {
 
 void WavCaptureFrame() {
   if (!wavFile || soundSampleRate <= 0) return;
-  // One frame lasts cyclesPerFrame processor cycles of the chip clock.
-  sampleRemainder += static_cast<uint64_t>(soundSampleRate) * static_cast<uint64_t>(machineConfig.cyclesPerFrame);
+  // The processor runs at the chip clock.
+  sampleRemainder += static_cast<uint64_t>(soundSampleRate) * FrameCycles();
   uint64_t frames = sampleRemainder / SoundChipClock;
   sampleRemainder %= SoundChipClock;
   while (frames > 0) {
