@@ -18,22 +18,6 @@ uint8_t ShiftOperation(Z80State& s, int operation, uint8_t v) {
   return result;
 }
 
-namespace {
-
-inline uint8_t& Register(Z80State& s, int index) {
-  switch (index) {
-    case 0: return s.bc.high;
-    case 1: return s.bc.low;
-    case 2: return s.de.high;
-    case 3: return s.de.low;
-    case 4: return s.hl.high;
-    case 5: return s.hl.low;
-    default: return s.af.high;
-  }
-}
-
-}  // namespace
-
 void ExecuteCbGroup(Z80State& s) {
   const int op = Fetch(s);
   s.cyclesLeft -= CbCycleTable[op];

@@ -6,18 +6,6 @@
 
 namespace {
 
-inline uint8_t& Register(Z80State& s, int index) {
-  switch (index) {
-    case 0: return s.bc.high;
-    case 1: return s.bc.low;
-    case 2: return s.de.high;
-    case 3: return s.de.low;
-    case 4: return s.hl.high;
-    case 5: return s.hl.low;
-    default: return s.af.high;
-  }
-}
-
 // BC, DE, HL, SP selected by bits 4-5 of the opcode.
 inline uint16_t& Pair(Z80State& s, int op) {
   switch ((op >> 4) & 3) {

@@ -5,19 +5,6 @@
 
 namespace {
 
-// Registers 0-7 (B, C, D, E, H, L, -, A) with H and L the real ones.
-inline uint8_t& Register(Z80State& s, int index) {
-  switch (index) {
-    case 0: return s.bc.high;
-    case 1: return s.bc.low;
-    case 2: return s.de.high;
-    case 3: return s.de.low;
-    case 4: return s.hl.high;
-    case 5: return s.hl.low;
-    default: return s.af.high;
-  }
-}
-
 // The same with H and L replaced by the index register's halves.
 inline uint8_t& IndexedRegister(Z80State& s, RegisterPair& x, int index) {
   if (index == 4) return x.high;

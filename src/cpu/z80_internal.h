@@ -44,6 +44,20 @@ inline void OutPort(uint8_t port, uint8_t value) {
     PortWrite(port, value);
 }
 
+// Registers 0-7 of an opcode's register field (B, C, D, E, H, L, -, A); 6
+// is (HL) and is never asked for here.
+inline uint8_t& Register(Z80State& s, int index) {
+  switch (index) {
+    case 0: return s.bc.high;
+    case 1: return s.bc.low;
+    case 2: return s.de.high;
+    case 3: return s.de.low;
+    case 4: return s.hl.high;
+    case 5: return s.hl.low;
+    default: return s.af.high;
+  }
+}
+
 inline uint8_t Fetch(Z80State& s) { return MemoryRead(s.pc.word++); }
 inline uint16_t Fetch16(Z80State& s) {
   const uint8_t low = Fetch(s);

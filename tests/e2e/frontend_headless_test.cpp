@@ -157,6 +157,11 @@ TEST(HeadlessRunner, StateSaveShowsItsMessageOnScreen) {
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(std::filesystem::exists(folder + "/" + c.stateFile), c.saved) << c.line;
     ExpectMessageBand(folder + "/shot.png", c.line);
+    if (c.saved) {  // the next start resumes from it
+      const CommandResult again = RunCommand(HeadlessProgram() + " --frames 1", folder);
+      EXPECT_NE(again.output.find(std::string("Loading state from ") + c.stateFile + "...OK"), std::string::npos)
+          << again.output;
+    }
     std::filesystem::remove_all(folder);
   }
 }
