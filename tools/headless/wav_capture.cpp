@@ -17,6 +17,7 @@ FILE* wavFile;
 const char* wavName;
 uint64_t sampleRemainder;  // in units of 1 / SoundChipClock samples
 uint32_t dataBytes;
+constexpr uint32_t MaxDataBytes = 0xFFFFFFFFu - 36;
 bool writeFailed;
 uint8_t chunk[4 * ChunkFrames];
 
@@ -68,8 +69,14 @@ void WavCaptureFrame() {
   sampleRemainder += static_cast<uint64_t>(soundSampleRate) * FrameCycles();
   uint64_t frames = sampleRemainder / SoundChipClock;
   sampleRemainder %= SoundChipClock;
-  while (frames > 0) {
+  while (frames > 0 && !writeFailed) {
     const int count = frames > ChunkFrames ? ChunkFrames : static_cast<int>(frames);
+    // A WAV file counts its bytes in 32 bits: stop, and report the capture as
+    // failed, rather than write a header whose sizes have wrapped.
+    if (dataBytes > MaxDataBytes - 4u * static_cast<uint32_t>(count)) {
+      writeFailed = true;
+      break;
+    }
     SoundRenderFrames(chunk, count);
     if (std::fwrite(chunk, 4, static_cast<size_t>(count), wavFile) != static_cast<size_t>(count)) writeFailed = true;
     dataBytes += 4u * static_cast<uint32_t>(count);
