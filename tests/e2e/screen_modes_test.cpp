@@ -1,0 +1,55 @@
+// The screen mode tour cartridge on the MSX2+: every screen mode with its
+// sprites, compared pixel for pixel with the pictures we looked at.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "png_file.h"
+#include "support/run.h"
+
+namespace {
+
+// The program holds each mode for 60 frames; every frame below lies well
+// inside its mode's hold, after the display came back on.
+TEST(ScreenModeTour, EveryModeShowsItsPatternAndSprites) {
+  const struct {
+    const char* name;
+    int frame;
+  } modes[] = {
+      {"text1", 180},    {"text2", 240},    {"graphic1", 300}, {"graphic2", 380},
+      {"multicolour", 440}, {"graphic3", 510}, {"graphic4", 590}, {"graphic5", 670},
+      {"graphic6", 750}, {"graphic7", 830}, {"yjk", 910},     {"yjk_attributes", 970},
+  };
+  const std::string folder = CopyOfRunFolder("vexa-modes");
+  const std::string program = std::string(VEXA_Z80_DIR) + "/screen_modes.bin";
+  const CommandResult run = RunCommand(
+      HeadlessProgram() + " -msx2+ --frames 1000 --screenshot-every 5 shots '" + program + "'", folder);
+  ASSERT_EQ(run.status, 0) << run.output;
+
+  bool allSame = true;
+  for (const auto& mode : modes) {
+    char shotName[64];
+    std::snprintf(shotName, sizeof shotName, "/shots/frame-%06d.png", mode.frame);
+    const std::string shotFile = folder + shotName;
+    const std::string goldenFile = std::string(VEXA_FIXTURE_DIR) + "/screen_mode_" + mode.name + ".png";
+    std::vector<uint8_t> shot, golden;
+    int width = 0, height = 0, goldenWidth = 0, goldenHeight = 0;
+    std::string error;
+    ASSERT_TRUE(ReadPngRgb(shotFile.c_str(), shot, width, height, &error)) << mode.name << ": " << error;
+    ASSERT_TRUE(ReadPngRgb(goldenFile.c_str(), golden, goldenWidth, goldenHeight, &error)) << error;
+    const bool same = width == goldenWidth && height == goldenHeight && shot == golden;
+    if (!same) {
+      const std::string kept = std::string(VEXA_BUILD_DIR) + "/screen_mode_" + mode.name + "-shown.png";
+      std::filesystem::copy_file(shotFile, kept, std::filesystem::copy_options::overwrite_existing);
+      ADD_FAILURE() << mode.name << ": frame " << mode.frame << " differs from screen_mode_" << mode.name
+                    << ".png; the shown picture is kept as " << kept;
+      allSame = false;
+    }
+  }
+  if (allSame) std::filesystem::remove_all(folder);
+}
+
+}  // namespace
