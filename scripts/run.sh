@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Starts vexa in the run folder. Arguments that name existing files relative to
-# the caller's folder are made absolute first, so that they still name the
-# user's files once the program runs in the run folder. Without a cartridge of
-# the user's own, our demo cartridge is started.
+# Starts vexa in the run folder. File names relative to the caller's folder
+# (cartridges that exist, and the values of the file options) are made absolute
+# first, so that they still name the user's files once the program runs in the
+# run folder. Without a cartridge of the user's own, our demo cartridge is
+# started.
 set -euo pipefail
 exe=${1:?usage: run.sh VEXA RUN_DIR DEMO_ROM [ARGS...]}
 run_dir=${2:?usage: run.sh VEXA RUN_DIR DEMO_ROM [ARGS...]}
@@ -12,18 +13,22 @@ args=()
 cartridges=0
 takes_value=0
 for a in "$@"; do
-  if [[ "$a" != -* && -e "$a" ]]; then
-    args+=("$(realpath -- "$a")")
-  else
+  if [ "$takes_value" = file ]; then
+    # A file option's value names a file in the caller's folder, even one that
+    # does not exist yet (a state file to save).
+    args+=("$(realpath -m -- "$a")")
+    takes_value=0
+  elif [ "$takes_value" = number ]; then
     args+=("$a")
-  fi
-  if [ "$takes_value" = 1 ]; then
     takes_value=0
   elif [[ "$a" == -* ]]; then
+    args+=("$a")
     case "$a" in
-      -diska|-diskb|-tape|-state|-ram|-vram|-rom|-buffer|-filter) takes_value=1 ;;
+      -diska|-diskb|-tape|-state) takes_value=file ;;
+      -ram|-vram|-rom|-buffer|-filter) takes_value=number ;;
     esac
   else
+    if [ -e "$a" ]; then args+=("$(realpath -- "$a")"); else args+=("$a"); fi
     cartridges=$((cartridges + 1))
   fi
 done
