@@ -113,10 +113,7 @@ const char* DeriveStateFileName() {
   const char* base = machineConfig.cartridgeAFileName;
   if (!base) base = machineConfig.cartridgeBFileName;
   if (!base) base = "Vexa";
-  // Only a dot in the file name itself starts the extension, not one in a
-  // folder name.
-  const char* slash = std::strrchr(base, '/');
-  const char* dot = std::strrchr(slash ? slash + 1 : base, '.');
+  const char* dot = std::strrchr(base, '.');
   const size_t stem = dot ? static_cast<size_t>(dot - base) : std::strlen(base);
   char* name = reinterpret_cast<char*>(AllocateBlock(stem + 5));
   if (!name) return nullptr;
