@@ -228,7 +228,10 @@ TEST_F(Mixer, FmChipsWithoutTheirOptionStandStill) {
 // Register writes on the emulation thread while the device's thread renders
 // through the callback under the device lock: ThreadSanitizer must stay quiet.
 TEST_F(Mixer, WritesAndRenderingDoNotRace) {
+  // The configuration is fixed before the device runs, as in the program.
   machineConfig.stereoEnabled = 1;
+  machineConfig.msxMusicEnabled = 1;
+  machineConfig.msxAudioEnabled = 1;
   SoundOpen(22000, 0);
   std::atomic<bool> done{false};
   std::thread audio([&] {
@@ -241,8 +244,6 @@ TEST_F(Mixer, WritesAndRenderingDoNotRace) {
       std::this_thread::sleep_for(std::chrono::microseconds(200));  // a device asks again later
     }
   });
-  machineConfig.msxMusicEnabled = 1;
-  machineConfig.msxAudioEnabled = 1;
   for (int i = 0; i < 3000; ++i) {
     SoundWritePsg(static_cast<uint8_t>(i & 15), static_cast<uint8_t>(i * 7));
     SoundWriteOpll(static_cast<uint8_t>(i & 0x3F), static_cast<uint8_t>(i * 3));
