@@ -45,37 +45,35 @@ uint32_t Scale(double x) {
                                  static_cast<double>(scaleRate) + 0.5);
 }
 
+// The fields that both operators keep in the same bits: the flag and
+// multiple byte, the attack/decay byte and the sustain/release byte.
+void DecodeOperator(OperatorPatch& op, uint8_t flags, uint8_t attackDecay, uint8_t sustainRelease) {
+    op.tremolo = flags >> 7;
+    op.vibrato = (flags >> 6) & 1;
+    op.sustained = (flags >> 5) & 1;
+    op.keyScaleRate = (flags >> 4) & 1;
+    op.multiple = flags & 0x0F;
+    op.attackRate = attackDecay >> 4;
+    op.decayRate = attackDecay & 0x0F;
+    op.sustainLevel = sustainRelease >> 4;
+    op.releaseRate = sustainRelease & 0x0F;
+}
+
 }  // namespace
 
 void OpllDecodePatch(const uint8_t* b, OperatorPatch* modulator, OperatorPatch* carrier) {
     OperatorPatch& m = *modulator;
     OperatorPatch& c = *carrier;
+    DecodeOperator(m, b[0], b[4], b[6]);
     m.totalLevel = b[2] & 0x3F;
     m.feedback = b[3] & 0x07;
-    m.sustained = (b[0] >> 5) & 1;
-    m.multiple = b[0] & 0x0F;
-    m.attackRate = b[4] >> 4;
-    m.decayRate = b[4] & 0x0F;
-    m.sustainLevel = b[6] >> 4;
-    m.releaseRate = b[6] & 0x0F;
-    m.keyScaleRate = (b[0] >> 4) & 1;
     m.keyScaleLevel = b[2] >> 6;
-    m.tremolo = b[0] >> 7;
-    m.vibrato = (b[0] >> 6) & 1;
     m.halfWave = (b[3] >> 3) & 1;
 
+    DecodeOperator(c, b[1], b[5], b[7]);
     c.totalLevel = 0;
     c.feedback = 0;
-    c.sustained = (b[1] >> 5) & 1;
-    c.multiple = b[1] & 0x0F;
-    c.attackRate = b[5] >> 4;
-    c.decayRate = b[5] & 0x0F;
-    c.sustainLevel = b[7] >> 4;
-    c.releaseRate = b[7] & 0x0F;
-    c.keyScaleRate = (b[1] >> 4) & 1;
     c.keyScaleLevel = b[3] >> 6;
-    c.tremolo = b[1] >> 7;
-    c.vibrato = (b[1] >> 6) & 1;
     c.halfWave = (b[3] >> 4) & 1;
 }
 

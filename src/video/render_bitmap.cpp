@@ -14,9 +14,8 @@ uint32_t BitmapRow256(int line) {
 
 void RenderGraphic4(int line) {
   const uint16_t border = PaletteColour(vdp.backgroundColour);
-  uint16_t* out = LineStart(line, border);
+  uint16_t* out = DisplayLineStart(line, border);
   if (!out) return;
-  if (!DisplayEnabled()) return FillPixels(out, 256, border);
   uint8_t sprites[spriteLineLength];
   SpriteSpan span;
   BuildSpriteLine(line, sprites, &span);
@@ -30,9 +29,8 @@ void RenderGraphic4(int line) {
 
 void RenderGraphic5(int line) {
   const uint16_t border = PaletteColour(vdp.backgroundColour & 3);
-  uint16_t* out = LineStart(line, border);
+  uint16_t* out = DisplayLineStart(line, border);
   if (!out) return;
-  if (!DisplayEnabled()) return FillPixels(out, 256, border);
   uint8_t sprites[spriteLineLength];
   SpriteSpan span;
   BuildSpriteLine(line, sprites, &span);
@@ -46,9 +44,8 @@ void RenderGraphic5(int line) {
 
 void RenderGraphic6(int line) {
   const uint16_t border = PaletteColour(vdp.backgroundColour);
-  uint16_t* out = LineStart(line, border);
+  uint16_t* out = DisplayLineStart(line, border);
   if (!out) return;
-  if (!DisplayEnabled()) return FillPixels(out, 256, border);
   uint8_t sprites[spriteLineLength];
   SpriteSpan span;
   BuildSpriteLine(line, sprites, &span);
@@ -62,9 +59,8 @@ void RenderGraphic6(int line) {
 
 void RenderGraphic7(int line) {
   const uint16_t border = static_cast<uint16_t>(hostPalette256[vdp.registers[7]]);
-  uint16_t* out = LineStart(line, border);
+  uint16_t* out = DisplayLineStart(line, border);
   if (!out) return;
-  if (!DisplayEnabled()) return FillPixels(out, 256, border);
   uint8_t sprites[spriteLineLength];
   SpriteSpan span;
   BuildSpriteLine(line, sprites, &span);

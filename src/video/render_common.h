@@ -43,6 +43,18 @@ inline void FillPixels(uint16_t* pixels, int count, uint16_t colour) {
   for (int i = 0; i < count; ++i) pixels[i] = colour;
 }
 
+// The first display pixel of a line to draw, or null when there is nothing to
+// draw: the row lies below the picture, or the display is blanked (then the
+// row shows the border colour throughout).
+inline uint16_t* DisplayLineStart(int line, uint16_t border) {
+  uint16_t* out = LineStart(line, border);
+  if (out && !DisplayEnabled()) {
+    FillPixels(out, 256, border);
+    return nullptr;
+  }
+  return out;
+}
+
 // Pixel masks of a 4-bit pattern nibble: pixel i (bit 3 - i of the nibble)
 // is all ones in bits 16i to 16i + 15 when its bit is set.
 struct NibbleMasks {

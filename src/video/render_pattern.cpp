@@ -26,9 +26,8 @@ void Graphic2Pixels(uint16_t* out, int y) {
 
 void RenderGraphic1(int line) {
   const uint16_t border = PaletteColour(vdp.backgroundColour);
-  uint16_t* out = LineStart(line, border);
+  uint16_t* out = DisplayLineStart(line, border);
   if (!out) return;
-  if (!DisplayEnabled()) return FillPixels(out, 256, border);
   const int y = ScrolledLine(line);
   uint8_t scratch[32], colourScratch[32], patternScratch[2048];
   const uint8_t* names = NameRow(y, scratch);
@@ -45,9 +44,8 @@ void RenderGraphic1(int line) {
 
 void RenderGraphic2(int line) {
   const uint16_t border = PaletteColour(vdp.backgroundColour);
-  uint16_t* out = LineStart(line, border);
+  uint16_t* out = DisplayLineStart(line, border);
   if (!out) return;
-  if (!DisplayEnabled()) return FillPixels(out, 256, border);
   const int y = ScrolledLine(line);
   Graphic2Pixels(out, y);
   DrawSpritesMode1(y, out);
@@ -55,9 +53,8 @@ void RenderGraphic2(int line) {
 
 void RenderMulticolour(int line) {
   const uint16_t border = PaletteColour(vdp.backgroundColour);
-  uint16_t* out = LineStart(line, border);
+  uint16_t* out = DisplayLineStart(line, border);
   if (!out) return;
-  if (!DisplayEnabled()) return FillPixels(out, 256, border);
   const int y = ScrolledLine(line);
   uint8_t scratch[32];
   const uint8_t* names = NameRow(y, scratch);
@@ -72,9 +69,8 @@ void RenderMulticolour(int line) {
 
 void RenderGraphic3(int line) {
   const uint16_t border = PaletteColour(vdp.backgroundColour);
-  uint16_t* out = LineStart(line, border);
+  uint16_t* out = DisplayLineStart(line, border);
   if (!out) return;
-  if (!DisplayEnabled()) return FillPixels(out, 256, border);
   uint8_t sprites[spriteLineLength];
   SpriteSpan span;
   BuildSpriteLine(line, sprites, &span);

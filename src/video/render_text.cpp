@@ -4,9 +4,8 @@
 
 void RenderText1(int line) {
   const uint16_t bg = PaletteColour(vdp.backgroundColour);
-  uint16_t* out = LineStart(line, bg);
+  uint16_t* out = DisplayLineStart(line, bg);
   if (!out) return;
-  if (!DisplayEnabled()) return FillPixels(out, 256, bg);
   const uint16_t fg = static_cast<uint16_t>(hostPalette[vdp.foregroundColour]);
   // The character row follows R#23; the name row does not scroll.
   const int row = (line + vdp.registers[23]) & 7;
@@ -24,9 +23,8 @@ void RenderText1(int line) {
 
 void RenderText2(int line) {
   const uint16_t border = PaletteColour(vdp.backgroundColour);
-  uint16_t* out = LineStart(line, border);
+  uint16_t* out = DisplayLineStart(line, border);
   if (!out) return;
-  if (!DisplayEnabled()) return FillPixels(out, 256, border);
   const uint16_t fg = static_cast<uint16_t>(hostPalette[vdp.foregroundColour]);
   const uint16_t bg = static_cast<uint16_t>(hostPalette[vdp.backgroundColour]);
   const uint16_t blinkFg = static_cast<uint16_t>(hostPalette[vdp.blinkForeground]);

@@ -54,9 +54,8 @@ void YjkGroups(uint16_t* out, const uint8_t* bytes) {
 template <bool attributes>
 void RenderYjkLine(int line) {
   const uint16_t border = static_cast<uint16_t>(hostPalette256[vdp.registers[7]]);
-  uint16_t* out = LineStart(line, border);
+  uint16_t* out = DisplayLineStart(line, border);
   if (!out) return;
-  if (!DisplayEnabled()) return FillPixels(out, 256, border);
   uint8_t sprites[spriteLineLength];
   SpriteSpan span;
   BuildSpriteLine(line, sprites, &span);
