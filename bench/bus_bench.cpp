@@ -5,11 +5,11 @@
 
 #include <vector>
 
-#include "bus/memory.h"
-#include "bus/ports.h"
+#include "memory/memory.h"
+#include "ports/ports.h"
 #include "cpu/z80.h"
 #include "machine/config.h"
-#include "machine/host.h"
+#include "support/host.h"
 #include "video/vdp.h"
 
 namespace {

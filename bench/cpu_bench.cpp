@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "bus/memory.h"
+#include "memory/memory.h"
 #include "cpu/z80.h"
 
 namespace {

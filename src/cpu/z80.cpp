@@ -44,10 +44,6 @@ inline bool Condition(const Z80State& s, int cc) {
   return (cc & 1) ? set : !set;
 }
 
-inline uint16_t SliceEnd(Z80State& s) {
-  return processorHooks.sliceEnd ? processorHooks.sliceEnd(s) : VdpScanline(s);
-}
-
 }  // namespace
 
 // Every instruction ends with its own fetch and jump through the opcode
@@ -488,7 +484,7 @@ uint16_t ProcessorRun(Z80State& s) {
         goto accept;
       }
     }
-    request = SliceEnd(s);
+    request = processorHooks.sliceEnd(s);
     s.cyclesLeft += s.sliceLength;
     if (request == RequestNone) request = s.pendingInterrupt;
   accept:

@@ -180,10 +180,7 @@ void ExecuteEdGroup(Z80State& s) {
     case 0xBB: OutputRepeat(s, -1); break;
     case 0xED: --s.pc.word; break;  // the second ED starts a new instruction
     case 0xFE:                      // BIOS trap; pc points after the two bytes
-      if (processorHooks.trap)
-        processorHooks.trap(s);
-      else
-        HandleBiosTrap(s);
+      processorHooks.trap(s);
       break;
     default:
       if (s.reportBadOpcodes)

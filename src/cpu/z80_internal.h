@@ -4,11 +4,8 @@
 #include <array>
 #include <cstdint>
 
-#include "bus/memory.h"
-#include "bus/ports.h"
 #include "cpu/z80.h"
-#include "media/bios_traps.h"
-#include "video/vdp.h"
+#include "memory/memory.h"
 
 extern const std::array<uint8_t, 256> MainCycleTable;
 extern const std::array<uint8_t, 256> CbCycleTable;
@@ -34,15 +31,8 @@ int ExecuteIndexGroup(Z80State& s, RegisterPair& index);
 // the opcode; sets F.
 uint8_t ShiftOperation(Z80State& s, int operation, uint8_t v);
 
-inline uint8_t InPort(uint8_t port) {
-  return processorHooks.portRead ? processorHooks.portRead(port) : PortRead(port);
-}
-inline void OutPort(uint8_t port, uint8_t value) {
-  if (processorHooks.portWrite)
-    processorHooks.portWrite(port, value);
-  else
-    PortWrite(port, value);
-}
+inline uint8_t InPort(uint8_t port) { return processorHooks.portRead(port); }
+inline void OutPort(uint8_t port, uint8_t value) { processorHooks.portWrite(port, value); }
 
 // Registers 0-7 of an opcode's register field (B, C, D, E, H, L, -, A); 6
 // is (HL) and is never asked for here.

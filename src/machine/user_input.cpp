@@ -5,17 +5,17 @@
 #include <cstddef>
 #include <cstring>
 
-#include "bus/ports.h"
-#include "machine/config.h"
-#include "machine/host.h"
 #include "machine/machine.h"
+#include "machine/state_file.h"
 #include "media/disk.h"
-#include "media/state_file.h"
+#include "support/host.h"
+#include "support/machine_config.h"
 #include "video/renderer.h"
 #include "video/vdp.h"
 
 volatile int quitRequested;
-uint8_t joystickState;
+bool resetRequested;
+bool saveStateRequested;
 uint8_t hostKeyboard[16];
 bool shiftHeld;
 int currentDisk[2];
@@ -88,17 +88,14 @@ void ButtonEvent(int button, bool pressed) {
     case ButtonDown: SetJoystickBit(JoystickDown, pressed); break;
     case ButtonRight: SetJoystickBit(JoystickRight, pressed); break;
     case ButtonStart:
-      if (pressed && shifted) MachineReset(true);
+      if (pressed && shifted) resetRequested = true;
       break;
     case ButtonSelect:
       if (pressed && shifted) quitRequested = 1;
       break;
     case ButtonR: shiftHeld = pressed; break;
     case ButtonL:
-      // Framed by line ends as the disk message is: only text before a line
-      // end is drawn.
-      if (pressed && shifted)
-        SetMessage(SaveState(machineConfig.stateFileName) ? "\n State saved \n\n" : "\n State NOT saved \n\n");
+      if (pressed && shifted) saveStateRequested = true;
       break;
     case ButtonA:
       if (shifted)
@@ -144,6 +141,19 @@ void NextDisk(int drive) {
 void PollInput() {
   host->pollInput();
   std::memcpy(keyboardMatrix, hostKeyboard, sizeof hostKeyboard);
+}
+
+void CarryOutUserRequests() {
+  if (resetRequested) {
+    resetRequested = false;
+    MachineReset(true);
+  }
+  if (saveStateRequested) {
+    saveStateRequested = false;
+    // Framed by line ends as the disk message is: only text before a line
+    // end is drawn.
+    SetMessage(SaveState(machineConfig.stateFileName) ? "\n State saved \n\n" : "\n State NOT saved \n\n");
+  }
 }
 
 void ShowFrame() { host->showFrame(); }

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "machine/config.h"
+#include "support/machine_config.h"
 #include "media/disk.h"
 #include "media/tape.h"
 

@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bus/memory.h"
-#include "bus/ports.h"
+#include "devices/ppi.h"
+#include "memory/memory.h"
 #include "media/bios_traps.h"
 #include "media/disk.h"
 
@@ -56,7 +56,7 @@ void DiskPhysicalIo(Z80State& state) {
 
   const uint8_t savedPrimary = primarySlotRegister;
   const uint8_t savedSubslot = subslotRegister;
-  PortWrite(0xA8, 0xFF);
+  PpiPortWrite(0, 0xFF);
   SetSubslotRegister(0xAA);
   uint8_t error = 0xFF;
   unsigned remaining = count;
@@ -79,7 +79,7 @@ void DiskPhysicalIo(Z80State& state) {
     --remaining;
   }
   SetSubslotRegister(savedSubslot);
-  PortWrite(0xA8, savedPrimary);
+  PpiPortWrite(0, savedPrimary);
 
   // Written sectors must be in the image file before the program goes on.
   if (writing && remaining != count && !FlushDisk(drive) && error == 0xFF) error = DiskErrorWriteFault;

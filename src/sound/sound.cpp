@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "machine/config.h"
-#include "machine/host.h"
+#include "support/machine_config.h"
+#include "support/host.h"
 #include "sound/msx_audio.h"
 #include "sound/opll.h"
 #include "sound/psg.h"

@@ -1,6 +1,6 @@
 // Host colour tables: the 16 palette colours and the 256 colours of mode 8
 // and the YJK display, as pixels of the host screen format.
-#include "machine/host.h"
+#include "support/host.h"
 #include "video/renderer.h"
 
 uint32_t hostColourZero;

@@ -2,11 +2,12 @@
 
 #include <cstring>
 
-#include "machine/config.h"
+#include "support/machine_config.h"
 #include "video/command_engine.h"
 #include "video/renderer.h"
 
 VdpState vdp;
+VdpHooks vdpHooks;
 
 namespace {
 
@@ -98,7 +99,7 @@ void ComputeSpritePatterns() { vdp.spritePatterns = InsideVram(vdp.registers[6] 
 }  // namespace
 
 void VdpUpdateInterruptLine() {
-  z80.pendingInterrupt = vdp.interruptSources ? RequestMaskable : RequestNone;
+  if (vdpHooks.interruptLine) vdpHooks.interruptLine(vdp.interruptSources ? RequestMaskable : RequestNone);
 }
 
 void VdpRecomputeTables() {

@@ -43,14 +43,38 @@ extern VdpTimingState vdpTiming;
 // A VRAM byte at any offset: offsets wrap inside VRAM, whatever its size.
 inline uint8_t& VramAt(uint32_t offset) { return vdp.vram[offset & (vdp.vramSize - 1)]; }
 
+// How the VDP reaches the rest of the machine. The machine installs them at
+// start-up; an empty hook is skipped (a VDP tested on its own).
+struct VdpHooks {
+  // The interrupt output, RequestMaskable while a source in interruptSources
+  // is set and RequestNone otherwise; given whenever it is recomputed.
+  void (*interruptLine)(uint16_t request);
+  // A finished picture is in frameBuffer (every framesPerUpdate frames).
+  void (*frameFinished)();
+  // Once per frame, at line 192: the host's input is read. True when the
+  // user has asked to quit.
+  bool (*pollInput)();
+};
+extern VdpHooks vdpHooks;
+
+// The ports: 0x98 data, 0x99 control and status, 0x9A palette, 0x9B
+// indirect register writes.
+uint8_t VdpDataRead();
+void VdpDataWrite(uint8_t value);
+uint8_t VdpControlRead();
+void VdpControlWrite(uint8_t value);
+void VdpPaletteWrite(uint8_t value);
+void VdpIndirectWrite(uint8_t value);
+
 void VdpWriteRegister(int reg, uint8_t value);
 uint8_t VdpReadStatus();
 void VdpRecomputeTables();
 void VdpReset();
-// Sets z80.pendingInterrupt from interruptSources.
+// Reports the interrupt output of interruptSources through vdpHooks.
 void VdpUpdateInterruptLine();
 // The scanline handler's start values (called by VdpReset).
 void VdpTimingReset();
-// Scanline handler called at every slice end; returns the request value.
+// Scanline handler called at every slice end: sets state.sliceLength and
+// reports the interrupt output; returns the request value.
 uint16_t VdpScanline(Z80State& state);
 void CheckSpriteCollision();

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "bus/cartridge.h"
-#include "bus/memory.h"
+#include "cartridge/cartridge.h"
+#include "memory/memory.h"
 #include "machine/config.h"
 #include "machine/machine.h"
 

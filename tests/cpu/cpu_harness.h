@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "bus/memory.h"
+#include "memory/memory.h"
 #include "cpu/z80.h"
 
 struct FlatMachine {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "bus/ports.h"
+#include "ports/ports.h"
 #include "headless_host.h"
 #include "machine/config.h"
-#include "machine/host.h"
+#include "support/host.h"
 #include "machine/user_input.h"
 #include "video/renderer.h"
 #include "video/vdp.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "headless_host.h"
-#include "machine/host.h"
+#include "support/host.h"
 #include "machine/config.h"
 #include "machine/user_input.h"
 #include "png_file.h"

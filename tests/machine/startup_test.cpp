@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "bus/memory.h"
+#include "memory/memory.h"
 #include "cpu/z80.h"
 #include "machine/config.h"
-#include "machine/host.h"
+#include "support/host.h"
+#include "devices/rtc.h"
 #include "machine/machine.h"
 #include "machine/user_input.h"
 #include "support/test_host.h"

@@ -1,5 +1,5 @@
 // The disk driver traps: PHYDIO, DSKCHG, GETDPB and DSKFMT.
-#include "bus/ports.h"
+#include "ports/ports.h"
 #include "media_fixture.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "bus/memory.h"
+#include "memory/memory.h"
 #include "cpu/z80.h"
 #include "machine/config.h"
 #include "media/bios_traps.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "machine/config.h"
-#include "machine/host.h"
+#include "support/host.h"
 #include "sound/sound.h"
 #include "support/run.h"
 #include "support/signal.h"

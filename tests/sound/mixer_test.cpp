@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "machine/config.h"
-#include "machine/host.h"
+#include "support/host.h"
 #include "sound/psg.h"
 #include "sound/scc.h"
 #include "sound/sound.h"

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "bus/cartridge.h"
-#include "bus/memory.h"
-#include "bus/ports.h"
+#include "cartridge/cartridge.h"
+#include "memory/memory.h"
+#include "ports/ports.h"
 #include "cpu/z80.h"
 #include "machine/config.h"
 #include "machine/machine.h"
-#include "media/state_file.h"
+#include "machine/state_file.h"
 #include "support/run.h"
 #include "video/command_engine.h"
 #include "video/vdp.h"
@@ -200,6 +200,7 @@ class StateInProcess : public testing::Test {
     MemoryMapReset(true);
     SetPrimarySlots(0xFF);
     SetSubslotRegister(0xAA);
+    InstallMachineHooks();
     VdpReset();
     PortsReset(true);
     z80 = Z80State{};

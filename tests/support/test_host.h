@@ -1,7 +1,7 @@
 // A host for tests that run the machine in-process: no screen, no sound, and
 // a quit request at the first input poll, so the machine runs one frame.
 #pragma once
-#include "machine/host.h"
+#include "support/host.h"
 #include "machine/user_input.h"
 
 namespace test_host {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "bus/ports.h"
-#include "machine/host.h"
+#include "ports/ports.h"
+#include "support/host.h"
 #include "machine/user_input.h"
 #include "video/renderer.h"
 #include "vdp_fixture.h"

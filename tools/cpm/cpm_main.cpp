@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bus/memory.h"
+#include "memory/memory.h"
 #include "cpu/z80.h"
 
 namespace {

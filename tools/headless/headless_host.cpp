@@ -10,7 +10,8 @@
 #include <string>
 
 #include "machine/config.h"
-#include "media/state_file.h"
+#include "machine/program.h"
+#include "machine/state_file.h"
 #include "machine_dump.h"
 #include "machine/user_input.h"
 #include "png_file.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/host.h"
+#include "support/host.h"
 
 // GP2X buttons held from emulated frame `frame` for `length` frames. They are
 // pressed in the order given and released in the reverse order, so that a

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bus/ports.h"
+#include "ports/ports.h"
 #include "headless_host.h"
 #include "machine/user_input.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bus/memory.h"
+#include "memory/memory.h"
 #include "cpu/z80.h"
 #include "headless_host.h"
 #include "machine/config.h"

@@ -11,6 +11,10 @@ extern uint32_t cartridgeBlockMask[2];
 // than a byte: an image over 2 MB has blocks above 255.
 extern uint32_t cartridgeBanks[2][4];
 extern uint8_t* sram;
+// Set when the program wrote the SRAM; shut-down saves it then.
+extern bool sramDirty;
+// Set by start-up when disk.rom was loaded into slot 3-1.
+extern bool diskRomPresent;
 
 // "GENERIC/8kB" ... "GMASTER2/SRAM"; "UNKNOWN" for 7 and above.
 const char* MapperTypeName(uint8_t type);

@@ -4,9 +4,10 @@
 #include <cstring>
 #include <ctime>
 
-#include "bus/ports.h"
-#include "machine/machine.h"
+#include "devices/rtc.h"
 
+uint8_t cmos[CmosSize];
+bool cmosDirty;
 uint8_t rtcRegister;
 uint8_t rtcMode;
 

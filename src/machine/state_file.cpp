@@ -1,13 +1,13 @@
-#include "media/state_file.h"
+#include "machine/state_file.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "bus/cartridge.h"
-#include "bus/memory.h"
-#include "bus/ports.h"
+#include "cartridge/cartridge.h"
+#include "memory/memory.h"
+#include "ports/ports.h"
 #include "cpu/z80.h"
 #include "machine/config.h"
 #include "machine/machine.h"

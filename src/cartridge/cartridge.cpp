@@ -1,17 +1,20 @@
-#include "bus/cartridge.h"
+#include "cartridge/cartridge.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "bus/memory.h"
-#include "machine/config.h"
-#include "machine/machine.h"
+#include "memory/memory.h"
 #include "sound/sound.h"
+#include "support/files.h"
+#include "support/machine_config.h"
+#include "support/messages.h"
 
 uint8_t* cartridgeRom[2];
 uint32_t cartridgeBlockMask[2];
 uint32_t cartridgeBanks[2][4];
 uint8_t* sram;
+bool sramDirty;
+bool diskRomPresent;
 
 namespace {
 

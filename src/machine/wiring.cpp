@@ -1,0 +1,38 @@
+// The machine's hooks: the processor reaches the port map, the scanline
+// handler and the BIOS traps through them, the memory map the cartridge
+// mappers, and the VDP the processor's interrupt line, the picture and the
+// input. Lower layers never call the machine or the front end directly.
+#include "cartridge/cartridge.h"
+#include "machine/machine.h"
+#include "machine/user_input.h"
+#include "media/bios_traps.h"
+#include "memory/memory.h"
+#include "ports/ports.h"
+#include "video/vdp.h"
+
+namespace {
+
+uint8_t MachinePortRead(uint8_t port) { return PortRead(port); }
+void MachinePortWrite(uint8_t port, uint8_t value) { PortWrite(port, value); }
+
+void SetInterruptLine(uint16_t request) { z80.pendingInterrupt = request; }
+
+bool PollForQuit() {
+  PollInput();
+  return quitRequested;
+}
+
+}  // namespace
+
+uint16_t MachineSliceEnd(Z80State& state) {
+  const uint16_t request = VdpScanline(state);
+  // A reset leaves interrupts disabled, so the request is then not taken.
+  if (resetRequested || saveStateRequested) CarryOutUserRequests();
+  return request;
+}
+
+void InstallMachineHooks() {
+  processorHooks = {MachinePortRead, MachinePortWrite, MachineSliceEnd, HandleBiosTrap};
+  cartridgeWriteHook = MapperWrite;
+  vdpHooks = {SetInterruptLine, ShowFrame, PollForQuit};
+}
