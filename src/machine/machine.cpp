@@ -116,8 +116,6 @@ int StartMachine() {
   }
 
   quitRequested = 0;
-  resetRequested = false;
-  saveStateRequested = false;
   InstallMachineHooks();
   cmosDirty = false;
   sramDirty = false;

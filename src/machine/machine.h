@@ -3,7 +3,6 @@
 #pragma once
 #include <cstdint>
 
-#include "cpu/z80.h"
 #include "support/files.h"
 #include "support/machine_config.h"
 #include "support/messages.h"
@@ -20,7 +19,3 @@ void MachineReset(bool clearRam);
 // and the VDP the processor's interrupt line, the picture and the input.
 // Start-up runs it; tests that run parts of the machine without start-up too.
 void InstallMachineHooks();
-// The processor's slice end: the scanline handler, then the user's requests
-// (reset, state save) that its input poll made, carried out once the
-// scanline handler has returned.
-uint16_t MachineSliceEnd(Z80State& state);

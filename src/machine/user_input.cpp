@@ -14,8 +14,6 @@
 #include "video/vdp.h"
 
 volatile int quitRequested;
-bool resetRequested;
-bool saveStateRequested;
 uint8_t hostKeyboard[16];
 bool shiftHeld;
 int currentDisk[2];
@@ -88,14 +86,17 @@ void ButtonEvent(int button, bool pressed) {
     case ButtonDown: SetJoystickBit(JoystickDown, pressed); break;
     case ButtonRight: SetJoystickBit(JoystickRight, pressed); break;
     case ButtonStart:
-      if (pressed && shifted) resetRequested = true;
+      if (pressed && shifted) MachineReset(true);
       break;
     case ButtonSelect:
       if (pressed && shifted) quitRequested = 1;
       break;
     case ButtonR: shiftHeld = pressed; break;
     case ButtonL:
-      if (pressed && shifted) saveStateRequested = true;
+      // Framed by line ends as the disk message is: only text before a line
+      // end is drawn.
+      if (pressed && shifted)
+        SetMessage(SaveState(machineConfig.stateFileName) ? "\n State saved \n\n" : "\n State NOT saved \n\n");
       break;
     case ButtonA:
       if (shifted)
@@ -141,19 +142,6 @@ void NextDisk(int drive) {
 void PollInput() {
   host->pollInput();
   std::memcpy(keyboardMatrix, hostKeyboard, sizeof hostKeyboard);
-}
-
-void CarryOutUserRequests() {
-  if (resetRequested) {
-    resetRequested = false;
-    MachineReset(true);
-  }
-  if (saveStateRequested) {
-    saveStateRequested = false;
-    // Framed by line ends as the disk message is: only text before a line
-    // end is drawn.
-    SetMessage(SaveState(machineConfig.stateFileName) ? "\n State saved \n\n" : "\n State NOT saved \n\n");
-  }
 }
 
 void ShowFrame() { host->showFrame(); }

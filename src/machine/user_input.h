@@ -6,16 +6,10 @@
 #include <array>
 #include <cstdint>
 
-
 #include "devices/joystick.h"
 #include "devices/ppi.h"
 
 extern volatile int quitRequested;
-// R + START and R + L: a reset (RAM cleared) and a state save, asked for
-// during the input poll and carried out by the machine once the scanline
-// handler has returned (CarryOutUserRequests), so that neither runs inside it.
-extern bool resetRequested;
-extern bool saveStateRequested;
 // The front end's copy of the keyboard matrix (a 0 bit = pressed), copied
 // into keyboardMatrix at every poll.
 extern uint8_t hostKeyboard[16];
@@ -69,9 +63,6 @@ void SetMessage(const char* text);
 // Called once per emulated frame: drains the host's events, then copies
 // hostKeyboard into keyboardMatrix.
 void PollInput();
-// The requested reset, then the requested state save with its message;
-// clears both requests.
-void CarryOutUserRequests();
 // Shows the finished picture (every framesPerUpdate frames).
 void ShowFrame();
 

@@ -24,15 +24,8 @@ bool PollForQuit() {
 
 }  // namespace
 
-uint16_t MachineSliceEnd(Z80State& state) {
-  const uint16_t request = VdpScanline(state);
-  // A reset leaves interrupts disabled, so the request is then not taken.
-  if (resetRequested || saveStateRequested) CarryOutUserRequests();
-  return request;
-}
-
 void InstallMachineHooks() {
-  processorHooks = {MachinePortRead, MachinePortWrite, MachineSliceEnd, HandleBiosTrap};
+  processorHooks = {MachinePortRead, MachinePortWrite, VdpScanline, HandleBiosTrap};
   cartridgeWriteHook = MapperWrite;
   vdpHooks = {SetInterruptLine, ShowFrame, PollForQuit};
 }
