@@ -15,8 +15,6 @@ namespace {
 uint8_t MachinePortRead(uint8_t port) { return PortRead(port); }
 void MachinePortWrite(uint8_t port, uint8_t value) { PortWrite(port, value); }
 
-void SetInterruptLine(uint16_t request) { z80.pendingInterrupt = request; }
-
 bool PollForQuit() {
   PollInput();
   return quitRequested;
@@ -27,5 +25,5 @@ bool PollForQuit() {
 void InstallMachineHooks() {
   processorHooks = {MachinePortRead, MachinePortWrite, VdpScanline, HandleBiosTrap};
   cartridgeWriteHook = MapperWrite;
-  vdpHooks = {SetInterruptLine, ShowFrame, PollForQuit};
+  vdpHooks = {&z80.pendingInterrupt, ShowFrame, PollForQuit};
 }

@@ -98,10 +98,6 @@ void ComputeSpritePatterns() { vdp.spritePatterns = InsideVram(vdp.registers[6] 
 
 }  // namespace
 
-void VdpUpdateInterruptLine() {
-  if (vdpHooks.interruptLine) vdpHooks.interruptLine(vdp.interruptSources ? RequestMaskable : RequestNone);
-}
-
 void VdpRecomputeTables() {
   const int key = (vdp.registers[1] & 0x18) | ((vdp.registers[0] & 0x0E) >> 1);
   const int mode = ModeOfKey(key);

@@ -46,9 +46,10 @@ inline uint8_t& VramAt(uint32_t offset) { return vdp.vram[offset & (vdp.vramSize
 // How the VDP reaches the rest of the machine. The machine installs them at
 // start-up; an empty hook is skipped (a VDP tested on its own).
 struct VdpHooks {
-  // The interrupt output, RequestMaskable while a source in interruptSources
-  // is set and RequestNone otherwise; given whenever it is recomputed.
-  void (*interruptLine)(uint16_t request);
+  // Where the interrupt output goes, RequestMaskable while a source in
+  // interruptSources is set and RequestNone otherwise, whenever it is
+  // recomputed: the machine connects it to the processor's pendingInterrupt.
+  uint16_t* interruptLine;
   // A finished picture is in frameBuffer (every framesPerUpdate frames).
   void (*frameFinished)();
   // Once per frame, at line 192: the host's input is read. True when the
@@ -70,8 +71,10 @@ void VdpWriteRegister(int reg, uint8_t value);
 uint8_t VdpReadStatus();
 void VdpRecomputeTables();
 void VdpReset();
-// Reports the interrupt output of interruptSources through vdpHooks.
-void VdpUpdateInterruptLine();
+// Drives the interrupt output from interruptSources.
+inline void VdpUpdateInterruptLine() {
+  if (vdpHooks.interruptLine) *vdpHooks.interruptLine = vdp.interruptSources ? RequestMaskable : RequestNone;
+}
 // The scanline handler's start values (called by VdpReset).
 void VdpTimingReset();
 // Scanline handler called at every slice end: sets state.sliceLength and
