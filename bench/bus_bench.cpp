@@ -5,10 +5,11 @@
 
 #include <vector>
 
-#include "memory/memory.h"
-#include "ports/ports.h"
 #include "cpu/z80.h"
 #include "machine/config.h"
+#include "machine/machine.h"
+#include "memory/memory.h"
+#include "ports/ports.h"
 #include "support/host.h"
 #include "video/vdp.h"
 
@@ -73,6 +74,7 @@ BENCHMARK(BM_VramWrite16K);
 // One NTSC frame of scanline calls, not rendered, interrupts on.
 void BM_ScanlineFrame(benchmark::State& state) {
   SmallMachine machine;
+  InstallMachineHooks();  // the input poll at line 192 and the interrupt line
   machineConfig.framesPerUpdate = 255;
   VdpWriteRegister(1, 0x20);
   VdpWriteRegister(0, 0x10);

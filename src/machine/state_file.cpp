@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "cartridge/cartridge.h"
-#include "memory/memory.h"
-#include "ports/ports.h"
 #include "cpu/z80.h"
 #include "machine/config.h"
 #include "machine/machine.h"
+#include "memory/memory.h"
+#include "ports/ports.h"
 #include "video/command_engine.h"
 #include "video/renderer.h"
 #include "video/vdp.h"

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "support/machine_config.h"
 #include "media/disk.h"
 #include "media/tape.h"
+#include "support/machine_config.h"
 
 bool MediaMessagesOn() { return machineConfig.verbose & 4; }
 

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "devices/ppi.h"
-#include "memory/memory.h"
 #include "media/bios_traps.h"
 #include "media/disk.h"
+#include "memory/memory.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "memory/memory.h"
-#include "ports/ports.h"
 #include "machine/config.h"
 #include "machine/machine.h"
 #include "machine/user_input.h"
+#include "memory/memory.h"
+#include "ports/ports.h"
 #include "video/vdp.h"
 
 class BusTest : public testing::Test {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "cartridge/cartridge.h"
-#include "memory/memory.h"
 #include "machine/config.h"
 #include "machine/machine.h"
+#include "memory/memory.h"
 
 namespace fs = std::filesystem;
 

@@ -6,8 +6,8 @@
 #include <initializer_list>
 #include <vector>
 
-#include "memory/memory.h"
 #include "cpu/z80.h"
+#include "memory/memory.h"
 
 struct FlatMachine {
   static inline uint8_t ram[0x10000];

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "headless_host.h"
-#include "support/host.h"
 #include "machine/config.h"
 #include "machine/user_input.h"
 #include "png_file.h"
+#include "support/host.h"
 #include "video/renderer.h"
 
 namespace {

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "memory/memory.h"
 #include "cpu/z80.h"
-#include "machine/config.h"
-#include "support/host.h"
 #include "devices/rtc.h"
+#include "machine/config.h"
 #include "machine/machine.h"
 #include "machine/user_input.h"
+#include "memory/memory.h"
+#include "support/host.h"
 #include "support/test_host.h"
 #include "video/renderer.h"
 #include "video/vdp.h"

@@ -1,6 +1,6 @@
 // The disk driver traps: PHYDIO, DSKCHG, GETDPB and DSKFMT.
-#include "ports/ports.h"
 #include "media_fixture.h"
+#include "ports/ports.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "machine/config.h"
-#include "support/host.h"
 #include "sound/sound.h"
+#include "support/host.h"
 #include "support/run.h"
 #include "support/signal.h"
 #include "video/vdp.h"

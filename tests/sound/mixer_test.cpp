@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "machine/config.h"
-#include "support/host.h"
 #include "sound/psg.h"
 #include "sound/scc.h"
 #include "sound/sound.h"
+#include "support/host.h"
 
 namespace {
 

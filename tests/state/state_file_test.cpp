@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "cartridge/cartridge.h"
-#include "memory/memory.h"
-#include "ports/ports.h"
 #include "cpu/z80.h"
 #include "machine/config.h"
 #include "machine/machine.h"
 #include "machine/state_file.h"
+#include "memory/memory.h"
+#include "ports/ports.h"
 #include "support/run.h"
 #include "video/command_engine.h"
 #include "video/vdp.h"

@@ -1,8 +1,8 @@
 // A host for tests that run the machine in-process: no screen, no sound, and
 // a quit request at the first input poll, so the machine runs one frame.
 #pragma once
-#include "support/host.h"
 #include "machine/user_input.h"
+#include "support/host.h"
 
 namespace test_host {
 inline int OpenNothing() { return 1; }

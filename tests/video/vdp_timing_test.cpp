@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "machine/user_input.h"
 #include "ports/ports.h"
 #include "support/host.h"
-#include "machine/user_input.h"
-#include "video/renderer.h"
 #include "vdp_fixture.h"
+#include "video/renderer.h"
 
 namespace {
 

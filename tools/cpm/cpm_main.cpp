@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "memory/memory.h"
 #include "cpu/z80.h"
+#include "memory/memory.h"
 
 namespace {
 

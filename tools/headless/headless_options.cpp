@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ports/ports.h"
 #include "headless_host.h"
 #include "machine/user_input.h"
+#include "ports/ports.h"
 
 namespace {
 
