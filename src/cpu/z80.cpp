@@ -95,6 +95,7 @@ uint16_t ProcessorRun(Z80State& s) {
     op = FETCH();
     s.cyclesLeft -= MainCycleTable[op];
     goto* opcodeLabels[op];
+    // clang-format off
       // INC r, DEC r, LD r,n
       op04: s.bc.high = Increment8(s, s.bc.high); NEXT_INSTRUCTION;
       op05: s.bc.high = Decrement8(s, s.bc.high); NEXT_INSTRUCTION;
@@ -471,6 +472,7 @@ uint16_t ProcessorRun(Z80State& s) {
           goto* opcodeLabels[op];
         }
         NEXT_INSTRUCTION;
+    // clang-format on
 
   sliceEnd:
     // Slice end.

@@ -9,7 +9,9 @@ namespace {
 
 constexpr double kTwoPi = 6.28318530717958;
 
-// The built-in instrument set in the chip's register 0-7 format.
+// The built-in instrument set in the chip's register 0-7 format, one
+// instrument per row.
+// clang-format off
 const uint8_t kBuiltinPatchBytes[19][8] = {
     {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
     {0x61, 0x61, 0x1E, 0x17, 0xF0, 0x7F, 0x07, 0x17},
@@ -31,6 +33,7 @@ const uint8_t kBuiltinPatchBytes[19][8] = {
     {0x23, 0x32, 0x00, 0x00, 0xD8, 0xF7, 0xF8, 0xF7},
     {0x25, 0x18, 0x00, 0x00, 0xF8, 0xDA, 0xF8, 0x55},
 };
+// clang-format on
 
 const int32_t kMultiplier[16] = {1, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 20, 24, 24, 30, 30};
 const int32_t kKeyScaleBase[16] = {0, 18, 24, 27, 30, 32, 33, 35, 36, 37, 38, 39, 39, 40, 41, 42};

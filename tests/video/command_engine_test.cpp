@@ -31,6 +31,7 @@ int RegisterAfter(int reg) {
 }
 
 TEST_F(CommandDraw, CommandsChangeExactlyTheirBytesAndWriteBackTheirRegisters) {
+  // clang-format off
   const DrawCase cases[] = {
       {"LMMV fills two rows, colour masked to the mode", 5,
        {{36, 10}, {38, 20}, {40, 4}, {42, 2}, {44, 0x35}}, CmdLmmv, 0, {},
@@ -99,6 +100,7 @@ TEST_F(CommandDraw, CommandsChangeExactlyTheirBytesAndWriteBackTheirRegisters) {
        {{32, 7}, {34, 5}, {44, 0xFF}}, CmdPoint, 0, {{5 * 256 + 3, 0x9C}}, {},
        {{44, 0x0C}}, {{7, 0x0C}}},
   };
+  // clang-format on
   for (const DrawCase& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();

@@ -348,7 +348,7 @@ TEST_F(SpriteCollision, OverlappingSetPixelsOfVisibleSpritesCollide) {
       {50, 50, 0, 15, 50, 51, 0, 15, 0x00, false},  // one pixel apart
       {53, 57, 0, 15, 50, 50, 1, 15, 0x00, true},   // first sprite below and right
       {50, 50, 1, 15, 53, 57, 0, 15, 0x00, true},   // the other way round
-      {54, 57, 0, 15, 50, 50, 1, 15, 0x00, false},
+      {54, 57, 0, 15, 50, 50, 1, 15, 0x00, false},  // one row lower: the pixels miss
       {1, 253, 0, 15, 254, 246, 1, 15, 0x00, true},  // wrap around 256
   };
   for (const auto& c : cases) {

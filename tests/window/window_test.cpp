@@ -54,6 +54,7 @@ TEST(Window, VexaOpensShowsTheBootedBiosAndQuitsUnderXvfb) {
   std::filesystem::create_directories(folder + "/screen");
   // Wait for the machine to run, give the BIOS time to draw its final
   // screen (150 frames), take Xvfb's screen, then ask vexa to stop.
+  // clang-format off
   const std::string script = "unset SDL_VIDEODRIVER\n"
                              "export SDL_AUDIODRIVER=dummy\n"
                              // Under LeakSanitizer: the window libraries' own blocks are not ours.
@@ -73,6 +74,7 @@ TEST(Window, VexaOpensShowsTheBootedBiosAndQuitsUnderXvfb) {
                              "echo \"vexa exit status $?\"\n"
                              "kill $watchdog 2>/dev/null\n"
                              "cat out.txt\n";
+  // clang-format on
   FILE* file = std::fopen((folder + "/window.sh").c_str(), "w");
   ASSERT_NE(file, nullptr);
   std::fputs(script.c_str(), file);
