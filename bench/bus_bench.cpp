@@ -20,7 +20,8 @@ void Nothing() {}
 uint16_t Grey(uint8_t r, uint8_t, uint8_t) { return r; }
 int NoAudio(int, int*, AudioCallbackFunction) { return 0; }
 void NoPause(int) {}
-const HostInterface quietHost = {OpenNothing, Nothing, Nothing, Nothing, Grey, NoAudio, NoPause, Nothing, Nothing, Nothing};
+const HostInterface quietHost = {OpenNothing, Nothing, Nothing, Nothing, Grey,
+                                 NoAudio,     NoPause, Nothing, Nothing, Nothing};
 
 struct SmallMachine {
   std::vector<uint8_t> empty = std::vector<uint8_t>(SegmentSize, 0xFF);

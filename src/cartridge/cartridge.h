@@ -2,8 +2,8 @@
 #pragma once
 #include <cstdint>
 
-constexpr int SramSize = 16384;       // two 4 KB banks, each repeated once
-constexpr int SramFileSize = 8192;    // bank 0 then bank 1
+constexpr int SramSize = 16384;     // two 4 KB banks, each repeated once
+constexpr int SramFileSize = 8192;  // bank 0 then bank 1
 
 extern uint8_t* cartridgeRom[2];
 extern uint32_t cartridgeBlockMask[2];

@@ -31,8 +31,8 @@ constexpr uint8_t EiPendingBit = 0x20;
 constexpr uint8_t HaltedBit = 0x80;
 
 // Flag bits of F.
-constexpr uint8_t FlagS = 0x80, FlagZ = 0x40, FlagY = 0x20, FlagH = 0x10,
-                  FlagX = 0x08, FlagPV = 0x04, FlagN = 0x02, FlagC = 0x01;
+constexpr uint8_t FlagS = 0x80, FlagZ = 0x40, FlagY = 0x20, FlagH = 0x10, FlagX = 0x08, FlagPV = 0x04, FlagN = 0x02,
+                  FlagC = 0x01;
 
 struct Z80State {
   RegisterPair af, bc, de, hl, ix, iy, pc, sp;

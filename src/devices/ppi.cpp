@@ -14,8 +14,8 @@ void RecomputeOutputs() {
   const uint8_t control = ppi.control;
   ppi.outputA = control & 0x10 ? 0 : ppi.latchA;
   ppi.outputB = control & 0x02 ? 0 : ppi.latchB;
-  ppi.outputC = static_cast<uint8_t>((control & 0x01 ? 0 : ppi.latchC & 0x0F) |
-                                     (control & 0x08 ? 0 : ppi.latchC & 0xF0));
+  ppi.outputC =
+      static_cast<uint8_t>((control & 0x01 ? 0 : ppi.latchC & 0x0F) | (control & 0x08 ? 0 : ppi.latchC & 0xF0));
 }
 
 }  // namespace

@@ -19,7 +19,6 @@ uint8_t* fontData;
 
 namespace {
 
-
 constexpr uint8_t TrapPatch[3] = {0xED, 0xFE, 0xC9};
 constexpr uint16_t BiosTrapOffsets[] = {0x00E1, 0x00E4, 0x00E7, 0x00EA, 0x00ED, 0x00F0, 0x00F3};
 constexpr uint16_t DiskTrapAddresses[] = {0x4010, 0x4013, 0x4016, 0x401C, 0x401F};
@@ -66,8 +65,7 @@ void PlaceRom(int slot, int sub, int firstPage, uint8_t* image, int pages) {
   for (int i = 0; i < pages; ++i) slotMap[slot][sub][firstPage + i] = image + i * PageSize;
 }
 
-bool LoadSystemRom(const char* message, const char* fileName, long size, int slot, int sub,
-                   int firstPage) {
+bool LoadSystemRom(const char* message, const char* fileName, long size, int slot, int sub, int firstPage) {
   Say(message);
   uint8_t* image = LoadRomFile(fileName, size, nullptr);
   if (!image) {
@@ -96,13 +94,9 @@ const char* DeriveStateFileName() {
   return name;
 }
 
-const char* JoystickName(uint8_t type) {
-  return type == 1 ? "normal joystick" : "nothing";
-}
+const char* JoystickName(uint8_t type) { return type == 1 ? "normal joystick" : "nothing"; }
 
 }  // namespace
-
-
 
 int StartMachine() {
   MachineConfig& config = machineConfig;
@@ -256,8 +250,7 @@ void MachineReset(bool clearRam) {
   VdpReset();
   PortsReset(false);
   MemoryMapReset(false);
-  if (clearRam && ramData)
-    std::memset(ramData, 0xFF, static_cast<size_t>(machineConfig.ramPages) * SegmentSize);
+  if (clearRam && ramData) std::memset(ramData, 0xFF, static_cast<size_t>(machineConfig.ramPages) * SegmentSize);
   SoundReset();
   ProcessorReset(z80);
 }

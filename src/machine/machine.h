@@ -7,7 +7,7 @@
 #include "support/machine_config.h"
 #include "support/messages.h"
 
-extern uint8_t* fontData;   // 2048 bytes, or null
+extern uint8_t* fontData;  // 2048 bytes, or null
 
 // 0 on failure, 1 after the emulation ended normally.
 int StartMachine();

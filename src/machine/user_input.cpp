@@ -1,8 +1,8 @@
 #include "machine/user_input.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <cstddef>
 #include <cstring>
 
 #include "machine/machine.h"

@@ -1,9 +1,9 @@
 #include "media/disk.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 const DiskGeometry DiskGeometryTable[8] = {
     {720, 1, 112, 9, 2, 2},   // F8

@@ -97,8 +97,7 @@ void DiskGetParameterBlock(Z80State& state) {
   const unsigned sectorSize = b[0x0B] | b[0x0C] << 8;
   const unsigned perCluster = b[0x0D];
   // Sizes that are not powers of two have no masks and shifts.
-  if (sectorSize < 32 || !PowerOfTwo(sectorSize) || !PowerOfTwo(perCluster))
-    return TrapFail(state, DiskErrorOther);
+  if (sectorSize < 32 || !PowerOfTwo(sectorSize) || !PowerOfTwo(perCluster)) return TrapFail(state, DiskErrorOther);
   const unsigned reserved = b[0x0E] | b[0x0F] << 8;
   const unsigned fats = b[0x10];
   const unsigned rootEntries = b[0x11];

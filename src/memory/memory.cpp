@@ -63,9 +63,7 @@ void SetRamSegment(int page, uint8_t value) {
   if (primarySlot[page] == 3 && secondarySlot[page] == 2) RefreshPage(page);
 }
 
-uint8_t RamSegmentReadBack(int page) {
-  return ramSegments[page] | static_cast<uint8_t>(~ramSegmentMask);
-}
+uint8_t RamSegmentReadBack(int page) { return ramSegments[page] | static_cast<uint8_t>(~ramSegmentMask); }
 
 void MemoryMapReset(bool resetSlotRegisters) {
   for (int page = 0; page < 4; ++page) {

@@ -2,8 +2,8 @@
 #pragma once
 #include <cstdint>
 
-constexpr int PageSize = 0x2000;        // 8 KB page of the slot map
-constexpr int SegmentSize = 0x4000;     // 16 KB RAM segment / processor page
+constexpr int PageSize = 0x2000;     // 8 KB page of the slot map
+constexpr int SegmentSize = 0x4000;  // 16 KB RAM segment / processor page
 
 // slotMap[primary][secondary][8 KB page]
 extern uint8_t* slotMap[4][4][8];

@@ -7,11 +7,11 @@
 struct VdpState {
   uint8_t registers[64];
   uint8_t status[16];
-  uint32_t palette[16];          // 0x00RRGGBB
+  uint32_t palette[16];  // 0x00RRGGBB
   uint8_t* vram;
-  uint32_t vramSize;             // bytes, a power of two
-  uint32_t accessPage;           // offset of the 16 KB page selected by R#14
-  uint16_t accessAddress;        // 14 bits used
+  uint32_t vramSize;       // bytes, a power of two
+  uint32_t accessPage;     // offset of the 16 KB page selected by R#14
+  uint16_t accessAddress;  // 14 bits used
   uint8_t accessIsWrite;
   uint8_t readAhead;
   uint8_t controlLatch;
@@ -31,11 +31,11 @@ extern VdpState vdp;
 
 // Module state of the scanline handler.
 struct VdpTimingState {
-  bool displayActive;        // set from the frame start to the end of the active display
-  int updateCountdown;       // frames left until the next rendered and shown frame
-  uint8_t blinkCounter;      // frames left in the current text-2 blink phase
-  uint8_t blinkPhase;        // 0 or 1
-  uint8_t autofireCounter;   // 0-7
+  bool displayActive;       // set from the frame start to the end of the active display
+  int updateCountdown;      // frames left until the next rendered and shown frame
+  uint8_t blinkCounter;     // frames left in the current text-2 blink phase
+  uint8_t blinkPhase;       // 0 or 1
+  uint8_t autofireCounter;  // 0-7
 };
 
 extern VdpTimingState vdpTiming;

@@ -68,11 +68,8 @@ void VdpControlWrite(uint8_t value) {
         AdvanceAccess();
       }
       break;
-    case 0x80:
-      VdpWriteRegister(value & 0x3F, vdp.controlLatch);
-      break;
-    default:
-      break;
+    case 0x80: VdpWriteRegister(value & 0x3F, vdp.controlLatch); break;
+    default: break;
   }
 }
 

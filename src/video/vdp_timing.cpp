@@ -11,10 +11,10 @@ VdpTimingState vdpTiming;
 
 namespace {
 
-constexpr uint8_t StatusF = 0x80;     // S#0 frame flag
-constexpr uint8_t StatusFh = 0x01;    // S#1 line-interrupt flag
-constexpr uint8_t StatusVr = 0x40;    // S#2 vertical retrace
-constexpr uint8_t StatusHr = 0x20;    // S#2 horizontal retrace
+constexpr uint8_t StatusF = 0x80;   // S#0 frame flag
+constexpr uint8_t StatusFh = 0x01;  // S#1 line-interrupt flag
+constexpr uint8_t StatusVr = 0x40;  // S#2 vertical retrace
+constexpr uint8_t StatusHr = 0x20;  // S#2 horizontal retrace
 constexpr uint8_t SourceFrame = 0x01;
 constexpr uint8_t SourceLine = 0x02;
 

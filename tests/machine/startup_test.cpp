@@ -25,7 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
 void WriteFile(const fs::path& path, size_t size, uint8_t fill = 0x00) {
   std::ofstream out(path, std::ios::binary);
   std::vector<char> bytes(size, static_cast<char>(fill));
@@ -176,8 +175,7 @@ TEST_F(StartUp, StateFileNameIsDerivedFromTheCartridge) {
   };
   for (const StateNameCase& c : cases) {
     const std::string out = Start(c.words);
-    EXPECT_NE(out.find(std::string("Loading state from ") + c.stateName + "...FAILED\n"), std::string::npos)
-        << out;
+    EXPECT_NE(out.find(std::string("Loading state from ") + c.stateName + "...FAILED\n"), std::string::npos) << out;
     Stop();
   }
 }

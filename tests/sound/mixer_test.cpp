@@ -41,7 +41,8 @@ int OpenAudio(int rate, int* samples, AudioCallbackFunction callback) {
 void PauseAudio(int pause) { device.pause = pause; }
 void Lock() { device.lock.lock(); }
 void Unlock() { device.lock.unlock(); }
-const HostInterface fakeHost = {OpenNothing, Nothing, Nothing, Nothing, Grey, OpenAudio, PauseAudio, Lock, Unlock, Nothing};
+const HostInterface fakeHost = {OpenNothing, Nothing,    Nothing, Nothing, Grey,
+                                OpenAudio,   PauseAudio, Lock,    Unlock,  Nothing};
 
 struct Frame {
   int16_t left, right;

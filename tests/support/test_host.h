@@ -13,7 +13,6 @@ inline int NoAudio(int, int*, AudioCallbackFunction) { return 0; }
 inline void NoPause(int) {}
 }  // namespace test_host
 
-inline const HostInterface oneFrameHost = {test_host::OpenNothing, test_host::Nothing, test_host::Nothing,
-                                           test_host::Quit,        test_host::Red,     test_host::NoAudio,
-                                           test_host::NoPause,     test_host::Nothing, test_host::Nothing,
-                                           test_host::Nothing};
+inline const HostInterface oneFrameHost = {
+    test_host::OpenNothing, test_host::Nothing, test_host::Nothing, test_host::Quit,    test_host::Red,
+    test_host::NoAudio,     test_host::NoPause, test_host::Nothing, test_host::Nothing, test_host::Nothing};

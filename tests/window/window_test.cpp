@@ -23,8 +23,7 @@ uint32_t BigEndian32(const uint8_t* p) {
 }
 
 // Reads a 16-bit 5:6:5 XWD screen dump as 8-bit RGB.
-bool ReadXwd565(const std::string& fileName, std::vector<uint8_t>& rgb, int& width, int& height,
-                std::string& error) {
+bool ReadXwd565(const std::string& fileName, std::vector<uint8_t>& rgb, int& width, int& height, std::string& error) {
   std::ifstream in(fileName, std::ios::binary);
   const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (data.size() < 100) return error = "short file", false;
@@ -93,8 +92,7 @@ TEST(Window, VexaOpensShowsTheBootedBiosAndQuitsUnderXvfb) {
   int width = 0, height = 0, expectedWidth = 0, expectedHeight = 0;
   std::string error;
   ASSERT_TRUE(ReadXwd565(folder + "/window.xwd", window, width, height, error)) << error;
-  ASSERT_TRUE(ReadPngRgb((folder + "/headless.png").c_str(), expected, expectedWidth, expectedHeight, &error))
-      << error;
+  ASSERT_TRUE(ReadPngRgb((folder + "/headless.png").c_str(), expected, expectedWidth, expectedHeight, &error)) << error;
   ASSERT_EQ(width, expectedWidth);
   ASSERT_EQ(height, expectedHeight);
   size_t differing = 0;
