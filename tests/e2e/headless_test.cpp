@@ -43,12 +43,20 @@ TEST(Headless, BadOwnOptionsAreRefused) {
   }
 }
 
+// A missing system ROM is named, with where it was looked for and how to get
+// the free ones; the status says the start failed.
 TEST(Program, MissingRomsStillExitCleanly) {
   const std::string folder = CopyOfRunFolder("vexa-no-roms");
   std::filesystem::remove(std::filesystem::path(folder) / "msx2p.rom");
   const CommandResult run = RunCommand(HeadlessProgram() + " --frames 5", folder);
-  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_NE(run.output.find("  Opening MSX2P.ROM...FAILED\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Cannot load the system ROM 'msx2p.rom' (32768 bytes): No such file or directory."),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("from the current folder"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("`make run`"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Shutting down..."), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("RUNNING"), std::string::npos) << run.output;
   std::filesystem::remove_all(folder);
 }
