@@ -1,10 +1,13 @@
 // The command-line parser: defaults, every option, and its messages.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "machine/config.h"
+#include "support/run.h"
 
 namespace {
 
@@ -181,6 +184,70 @@ TEST(CommandLine, DiskLists) {
   EXPECT_STREQ(machineConfig.diskListB[1], "two.dsk");
   EXPECT_EQ(machineConfig.diskListB[2], nullptr);
   EXPECT_STREQ(machineConfig.diskAFileName, "DRIVEA.DSK");
+}
+
+// Both programs as a user starts them: a bad command line or a named file
+// that cannot be opened fails with its message and status 2 before anything
+// starts (no start-up messages, no files written); --help and --version
+// print and end with 0.
+TEST(CommandLine, ProgramsAnswerBeforeStarting) {
+  const std::string vexa = std::string(VEXA_BUILD_DIR).insert(0, 1, '\'').append("/vexa'");
+  const std::string headless = HeadlessProgram() + " --frames 1 --screenshot shot.png --wav sound.wav";
+  const struct {
+    std::string command;
+    const char* message;
+    int status;
+  } cases[] = {
+      {vexa + " --frames 10", "Wrong option '--frames' (", 2},
+      {vexa + " -pal 5", "Wrong option '-pal'", 2},
+      {vexa + " -ram", "No number of RAM pages supplied", 2},
+      {vexa + " -ram x", "-ram needs a number, not 'x'", 2},
+      {vexa + " -filter 9", "Invalid filter mode supplied", 2},
+      {vexa + " a.rom b.rom c.rom", "Excessive filename 'c.rom'", 2},
+      {vexa + " missing.rom", "cannot open the cartridge 'missing.rom': No such file or directory", 2},
+      {vexa + " msx2p.rom missing.rom", "cannot open the cartridge 'missing.rom': No such file or directory", 2},
+      {vexa + " screen", "cannot open the cartridge 'screen': it is a folder", 2},
+      {vexa + " -diska msx.rom -diska missing.dsk", "cannot open 'missing.dsk' (-diska missing.dsk): No such file", 2},
+      {vexa + " -diskb missing.dsk", "cannot open 'missing.dsk' (-diskb missing.dsk): No such file", 2},
+      {vexa + " -tape missing.cas", "cannot open 'missing.cas' (-tape missing.cas): No such file", 2},
+      {vexa + " -state nowhere/game.sta", "cannot open 'nowhere/game.sta' (-state nowhere/game.sta): No such file", 2},
+      {headless + " -msx3", "Wrong option '-msx3'", 2},
+      {headless + " missing.rom", "cannot open the cartridge 'missing.rom'", 2},
+      {headless + " --key 5:NOPE:3", "--key: unknown key 'NOPE' in '5:NOPE:3' (keys: SPACE RETURN", 2},
+      {headless + " --key 5:SHIFT+:3", "--key: unknown key '' in '5:SHIFT+:3'", 2},
+      {headless + " --key 5:a:3", "--key: unknown key 'a'", 2},
+      {headless + " --key 5:A", "--key needs FRAME:KEYS:LENGTH, not '5:A'", 2},
+      {headless + " --key 5:A:0", "--key: '0' is not a length of at least 1 frame in '5:A:0'", 2},
+      {headless + " --key x:A:1", "--key: 'x' is not a frame number in 'x:A:1'", 2},
+      {headless + " --key", "--key needs FRAME:KEYS:LENGTH", 2},
+      {headless + " --type 5", "--type needs FRAME:TEXT, not '5'", 2},
+      {headless + " --type -5:abc", "--type: '-5' is not a frame number", 2},
+      {headless + " --type '5:caf\xc3\xa9'", "--type: no MSX key types the character 0xC3 in 'caf", 2},
+      {headless + " --type '5:a\tb'", "--type: no MSX key types the character 0x09", 2},
+      {headless + " --press 5:X+Y:1 --type 9223372036854775806:ab", "--type: the text runs past the last frame", 2},
+      {vexa + " --help", "Usage: vexa [options] [cartridge A] [cartridge B]", 0},
+      {vexa + " -msx1 -h", "R+SELECT quit", 0},
+      {vexa + " --version", "vexa 0.", 0},
+      {headless + " --help", "Usage: vexa-headless [options]", 0},
+      {headless + " -h", "--type FRAME:TEXT", 0},
+      {headless + " --version", "vexa-headless 0.", 0},
+  };
+  const std::string folder = CopyOfRunFolder("vexa-command-lines");
+  std::filesystem::create_directory(folder + "/screen");
+  auto files = [&] {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) names.insert(entry.path().string());
+    return names;
+  };
+  const std::set<std::string> before = files();
+  for (const auto& c : cases) {
+    const CommandResult run = RunCommand(c.command, folder);
+    EXPECT_EQ(run.status, c.status) << c.command << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << c.command << "\n" << run.output;
+    EXPECT_EQ(run.output.find("Allocating"), std::string::npos) << c.command << "\n" << run.output;
+    EXPECT_EQ(files(), before) << c.command;
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

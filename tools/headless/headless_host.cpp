@@ -165,6 +165,11 @@ int HeadlessMain(int argc, char** argv) {
   argc = TakeHeadlessOptions(argc, argv);
   if (argc < 0) return 2;
   if (argc == 0) return 0;  // --help or --version
+  // The machine's part of the command line is checked before any capture
+  // file is made; ProgramMain reads it again.
+  const int parsed = ParseCommandLine(argc, argv);
+  if (parsed >= 0) return parsed;
+  if (!CheckNamedFiles(argv[0])) return 2;
   CatchStopSignals();
   if (headlessOptions.bench && headlessOptions.frames < 0) headlessOptions.frames = 6000;
   SetHost(&headlessHost);
