@@ -234,11 +234,6 @@ void SoundCatchUp() {
   }
 }
 
-void SoundSliceEnd(const Z80State& state) {
-  SoundCatchUp();
-  soundClock.sliceStartCycle += static_cast<uint64_t>(state.sliceLength > 0 ? state.sliceLength : 0);
-}
-
 uint32_t SoundPacingFrames() {
   const uint32_t wanted = 2u * static_cast<uint32_t>(audioBufferSamples > 0 ? audioBufferSamples : 1);
   return wanted < SoundRingFrames / 2 ? wanted : SoundRingFrames / 2;

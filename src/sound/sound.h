@@ -64,8 +64,14 @@ extern void (*soundCaptureDrain)();
 // the sound ring.
 void SoundCatchUp();
 // The processor's slice end: renders up to it and starts the clock's next
-// slice. Called before the scanline handler sets the next slice's length.
-void SoundSliceEnd(const Z80State& state);
+// slice. Called before the scanline handler sets the next slice's length;
+// inline, as most slice ends find no sample due or only one.
+inline void SoundSliceEnd(const Z80State& state) {
+  const int64_t inSlice = static_cast<int64_t>(state.sliceLength) - state.cyclesLeft;
+  if (soundClock.nextSampleCycle < soundClock.sliceStartCycle + static_cast<uint64_t>(inSlice > 0 ? inSlice : 0))
+    SoundCatchUp();
+  soundClock.sliceStartCycle += static_cast<uint64_t>(state.sliceLength > 0 ? state.sliceLength : 0);
+}
 // Ring fill above which the front end waits for the device before the next
 // frame: two device buffers.
 uint32_t SoundPacingFrames();
