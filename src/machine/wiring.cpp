@@ -8,12 +8,20 @@
 #include "media/bios_traps.h"
 #include "memory/memory.h"
 #include "ports/ports.h"
+#include "sound/sound.h"
 #include "video/vdp.h"
 
 namespace {
 
 uint8_t MachinePortRead(uint8_t port) { return PortRead(port); }
 void MachinePortWrite(uint8_t port, uint8_t value) { PortWrite(port, value); }
+
+// The sound is brought up to each slice end before the scanline handler sets
+// the next slice's length.
+uint16_t MachineSliceEnd(Z80State& state) {
+  SoundSliceEnd(state);
+  return VdpScanline(state);
+}
 
 bool PollForQuit() {
   PollInput();
@@ -23,7 +31,7 @@ bool PollForQuit() {
 }  // namespace
 
 void InstallMachineHooks() {
-  processorHooks = {MachinePortRead, MachinePortWrite, VdpScanline, HandleBiosTrap};
+  processorHooks = {MachinePortRead, MachinePortWrite, MachineSliceEnd, HandleBiosTrap};
   cartridgeWriteHook = MapperWrite;
   vdpHooks = {&z80.pendingInterrupt, ShowFrame, PollForQuit};
 }

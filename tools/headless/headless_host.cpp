@@ -130,7 +130,7 @@ void HeadlessPollInput() {
   DeliverPresses(headlessFrameCount);
   emulatedSeconds += (vdp.registers[9] & 0x02) ? 1.0 / 50 : 1.0 / 60;
   ++headlessFrameCount;
-  WavCaptureFrame();
+  WavCaptureDrain();
   if ((headlessOptions.frames >= 0 && headlessFrameCount >= headlessOptions.frames) || stopSignalled) {
     quitRequested = 1;
     if (!headlessOptions.dumpFile.empty() && !WriteMachineDump(headlessOptions.dumpFile.c_str())) captureFailed = true;
