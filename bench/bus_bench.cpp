@@ -5,11 +5,12 @@
 
 #include <vector>
 
-#include "bus/memory.h"
-#include "bus/ports.h"
 #include "cpu/z80.h"
 #include "machine/config.h"
-#include "machine/host.h"
+#include "machine/machine.h"
+#include "memory/memory.h"
+#include "ports/ports.h"
+#include "support/host.h"
 #include "video/vdp.h"
 
 namespace {
@@ -19,7 +20,8 @@ void Nothing() {}
 uint16_t Grey(uint8_t r, uint8_t, uint8_t) { return r; }
 int NoAudio(int, int*, AudioCallbackFunction) { return 0; }
 void NoPause(int) {}
-const HostInterface quietHost = {OpenNothing, Nothing, Nothing, Nothing, Grey, NoAudio, NoPause, Nothing, Nothing, Nothing};
+const HostInterface quietHost = {OpenNothing, Nothing, Nothing, Nothing, Grey,
+                                 NoAudio,     NoPause, Nothing, Nothing, Nothing};
 
 struct SmallMachine {
   std::vector<uint8_t> empty = std::vector<uint8_t>(SegmentSize, 0xFF);
@@ -73,6 +75,7 @@ BENCHMARK(BM_VramWrite16K);
 // One NTSC frame of scanline calls, not rendered, interrupts on.
 void BM_ScanlineFrame(benchmark::State& state) {
   SmallMachine machine;
+  InstallMachineHooks();  // the input poll at line 192 and the interrupt line
   machineConfig.framesPerUpdate = 255;
   VdpWriteRegister(1, 0x20);
   VdpWriteRegister(0, 0x10);

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "bus/memory.h"
 #include "cpu/z80.h"
+#include "memory/memory.h"
 
 namespace {
 

@@ -9,11 +9,12 @@
 
 #include <unistd.h>
 
-#include "bus/memory.h"
 #include "machine/config.h"
 #include "machine/machine.h"
 #include "media/bios_traps.h"
 #include "media/disk.h"
+#include "media/tape.h"
+#include "memory/memory.h"
 
 namespace {
 

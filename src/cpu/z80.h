@@ -31,8 +31,8 @@ constexpr uint8_t EiPendingBit = 0x20;
 constexpr uint8_t HaltedBit = 0x80;
 
 // Flag bits of F.
-constexpr uint8_t FlagS = 0x80, FlagZ = 0x40, FlagY = 0x20, FlagH = 0x10,
-                  FlagX = 0x08, FlagPV = 0x04, FlagN = 0x02, FlagC = 0x01;
+constexpr uint8_t FlagS = 0x80, FlagZ = 0x40, FlagY = 0x20, FlagH = 0x10, FlagX = 0x08, FlagPV = 0x04, FlagN = 0x02,
+                  FlagC = 0x01;
 
 struct Z80State {
   RegisterPair af, bc, de, hl, ix, iy, pc, sp;
@@ -59,20 +59,24 @@ static_assert(offsetof(Z80State, instanceTag) == 72);
 // The one processor of the machine.
 extern Z80State z80;
 
-// Where the processor's port accesses, slice ends and trap opcode go. The
-// machine leaves every hook empty, so PortRead, PortWrite, VdpScanline and
-// HandleBiosTrap are called; a host that runs the processor on its own (the
-// CP/M runner, unit tests, the benchmark) installs replacements once before
-// ProcessorRun. Only I/O instructions, slice ends and the trap look at them.
+// Where the processor's port accesses, slice ends and trap opcode go: the
+// only way out of the processor besides memory. Every hook must be set
+// before ProcessorRun: the machine installs its port map, scanline handler
+// and BIOS traps at start-up; a host that runs the processor on its own (the
+// CP/M runner, unit tests, the benchmark) installs its own. Only I/O
+// instructions, slice ends and the trap look at them.
 struct ProcessorHooks {
   uint8_t (*portRead)(uint8_t port);
   void (*portWrite)(uint8_t port, uint8_t value);
-  uint16_t (*sliceEnd)(Z80State& state);  // same contract as VdpScanline
-  void (*trap)(Z80State& state);          // same contract as HandleBiosTrap
+  // Sets sliceLength and returns the request value: RequestMaskable,
+  // RequestNone, or RequestQuit to leave the loop.
+  uint16_t (*sliceEnd)(Z80State& state);
+  // The trap opcode ED FE; pc points after it.
+  void (*trap)(Z80State& state);
 };
 extern ProcessorHooks processorHooks;
 
 void ProcessorReset(Z80State& state);
-// Runs until the scanline handler asks to quit; returns pc at that moment.
+// Runs until the slice end asks to quit; returns pc at that moment.
 uint16_t ProcessorRun(Z80State& state);
 void ProcessorInterrupt(Z80State& state, uint16_t request);

@@ -3,6 +3,7 @@
 
 uint8_t ShiftOperation(Z80State& s, int operation, uint8_t v) {
   int r, carry;
+  // clang-format off
   switch (operation) {
     case 0: carry = v >> 7; r = v << 1 | carry; break;                   // RLC
     case 1: carry = v & 1; r = v >> 1 | carry << 7; break;               // RRC
@@ -13,6 +14,7 @@ uint8_t ShiftOperation(Z80State& s, int operation, uint8_t v) {
     case 6: carry = v >> 7; r = v << 1 | 1; break;                       // SLL
     default: carry = v & 1; r = v >> 1; break;                           // SRL
   }
+  // clang-format on
   const uint8_t result = static_cast<uint8_t>(r);
   s.af.low = static_cast<uint8_t>(SignZeroParityTable[result] | carry);
   return result;

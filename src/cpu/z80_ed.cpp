@@ -22,8 +22,7 @@ inline void LoadStep(Z80State& s, int step) {
   s.hl.word = static_cast<uint16_t>(s.hl.word + step);
   s.de.word = static_cast<uint16_t>(s.de.word + step);
   --s.bc.word;
-  s.af.low = static_cast<uint8_t>((s.af.low & (FlagS | FlagZ | FlagY | FlagX | FlagC)) |
-                                  (s.bc.word ? FlagPV : 0));
+  s.af.low = static_cast<uint8_t>((s.af.low & (FlagS | FlagZ | FlagY | FlagX | FlagC)) | (s.bc.word ? FlagPV : 0));
 }
 
 // One step of CPI or CPD; returns true when A equals the byte read.
@@ -32,8 +31,8 @@ inline bool CompareStep(Z80State& s, int step) {
   s.hl.word = static_cast<uint16_t>(s.hl.word + step);
   --s.bc.word;
   const int r = a - v;
-  s.af.low = static_cast<uint8_t>(SignZeroTable[r & 0xFF] | ((a ^ v ^ r) & FlagH) |
-                                  (s.bc.word ? FlagPV : 0) | FlagN | (s.af.low & FlagC));
+  s.af.low = static_cast<uint8_t>(SignZeroTable[r & 0xFF] | ((a ^ v ^ r) & FlagH) | (s.bc.word ? FlagPV : 0) | FlagN |
+                                  (s.af.low & FlagC));
   return r == 0;
 }
 
@@ -49,8 +48,7 @@ inline void OutputStep(Z80State& s, int step) {
   s.hl.word = static_cast<uint16_t>(s.hl.word + step);
   OutPort(s.bc.low, v);
   --s.bc.high;
-  s.af.low = static_cast<uint8_t>(FlagN | (s.bc.high ? 0 : FlagZ) |
-                                  (v + s.hl.low > 255 ? FlagH | FlagC : 0));
+  s.af.low = static_cast<uint8_t>(FlagN | (s.bc.high ? 0 : FlagZ) | (v + s.hl.low > 255 ? FlagH | FlagC : 0));
 }
 
 // The repeating forms: each iteration costs 21; when finished the last one
@@ -69,19 +67,31 @@ inline void Repeat(Z80State& s, Step step) {
 }
 
 void LoadIncrementRepeat(Z80State& s) {
-  Repeat(s, [&] { LoadStep(s, 1); return s.bc.word == 0; });
+  Repeat(s, [&] {
+    LoadStep(s, 1);
+    return s.bc.word == 0;
+  });
 }
 void LoadDecrementRepeat(Z80State& s) {
-  Repeat(s, [&] { LoadStep(s, -1); return s.bc.word == 0; });
+  Repeat(s, [&] {
+    LoadStep(s, -1);
+    return s.bc.word == 0;
+  });
 }
 void CompareRepeat(Z80State& s, int step) {
   Repeat(s, [&] { return CompareStep(s, step) || s.bc.word == 0; });
 }
 void InputRepeat(Z80State& s, int step) {
-  Repeat(s, [&] { InputStep(s, step); return s.bc.high == 0; });
+  Repeat(s, [&] {
+    InputStep(s, step);
+    return s.bc.high == 0;
+  });
 }
 void OutputRepeat(Z80State& s, int step) {
-  Repeat(s, [&] { OutputStep(s, step); return s.bc.high == 0; });
+  Repeat(s, [&] {
+    OutputStep(s, step);
+    return s.bc.high == 0;
+  });
 }
 
 }  // namespace
@@ -90,7 +100,13 @@ void ExecuteEdGroup(Z80State& s) {
   const int op = Fetch(s);
   s.cyclesLeft -= EdCycleTable[op];
   switch (op) {
-    case 0x40: case 0x48: case 0x50: case 0x58: case 0x60: case 0x68: case 0x78: {
+    case 0x40:
+    case 0x48:
+    case 0x50:
+    case 0x58:
+    case 0x60:
+    case 0x68:
+    case 0x78: {
       const uint8_t v = InPort(s.bc.low);  // IN r,(C)
       Register(s, (op >> 3) & 7) = v;
       s.af.low = static_cast<uint8_t>(SignZeroParityTable[v] | (s.af.low & FlagC));
@@ -99,17 +115,29 @@ void ExecuteEdGroup(Z80State& s) {
     case 0x70:  // IN (C): flags only
       s.af.low = static_cast<uint8_t>(SignZeroParityTable[InPort(s.bc.low)] | (s.af.low & FlagC));
       break;
-    case 0x41: case 0x49: case 0x51: case 0x59: case 0x61: case 0x69: case 0x79:
-      OutPort(s.bc.low, Register(s, (op >> 3) & 7));
-      break;
-    case 0x42: case 0x52: case 0x62: case 0x72:
-      s.hl.word = SubtractWithCarry16(s, s.hl.word, Pair(s, op));
-      break;
-    case 0x4A: case 0x5A: case 0x6A: case 0x7A:
-      s.hl.word = AddWithCarry16(s, s.hl.word, Pair(s, op));
-      break;
-    case 0x43: case 0x53: case 0x63: case 0x73: Write16(Fetch16(s), Pair(s, op)); break;
-    case 0x4B: case 0x5B: case 0x6B: case 0x7B: {
+    case 0x41:
+    case 0x49:
+    case 0x51:
+    case 0x59:
+    case 0x61:
+    case 0x69:
+    case 0x79: OutPort(s.bc.low, Register(s, (op >> 3) & 7)); break;
+    case 0x42:
+    case 0x52:
+    case 0x62:
+    case 0x72: s.hl.word = SubtractWithCarry16(s, s.hl.word, Pair(s, op)); break;
+    case 0x4A:
+    case 0x5A:
+    case 0x6A:
+    case 0x7A: s.hl.word = AddWithCarry16(s, s.hl.word, Pair(s, op)); break;
+    case 0x43:
+    case 0x53:
+    case 0x63:
+    case 0x73: Write16(Fetch16(s), Pair(s, op)); break;
+    case 0x4B:
+    case 0x5B:
+    case 0x6B:
+    case 0x7B: {
       const uint16_t address = Fetch16(s);
       Pair(s, op) = Read16(address);
       break;
@@ -121,8 +149,8 @@ void ExecuteEdGroup(Z80State& s) {
       break;
     }
     case 0x45:  // RETN
-      s.interruptState = static_cast<uint8_t>((s.interruptState & ~Iff1Bit) |
-                                              ((s.interruptState & Iff2Bit) ? Iff1Bit : 0));
+      s.interruptState =
+          static_cast<uint8_t>((s.interruptState & ~Iff1Bit) | ((s.interruptState & Iff2Bit) ? Iff1Bit : 0));
       s.pc.word = Pop(s);
       break;
     case 0x4D: s.pc.word = Pop(s); break;  // RETI
@@ -145,8 +173,8 @@ void ExecuteEdGroup(Z80State& s) {
         ++s.regR;
         s.af.high = static_cast<uint8_t>(s.regR - s.cyclesLeft);
       }
-      s.af.low = static_cast<uint8_t>(SignZeroTable[s.af.high] | (s.interruptState & Iff2Bit) >> 1 |
-                                      (s.af.low & FlagC));
+      s.af.low =
+          static_cast<uint8_t>(SignZeroTable[s.af.high] | (s.interruptState & Iff2Bit) >> 1 | (s.af.low & FlagC));
       break;
     case 0x67: {  // RRD
       const uint8_t v = MemoryRead(s.hl.word);
@@ -180,10 +208,7 @@ void ExecuteEdGroup(Z80State& s) {
     case 0xBB: OutputRepeat(s, -1); break;
     case 0xED: --s.pc.word; break;  // the second ED starts a new instruction
     case 0xFE:                      // BIOS trap; pc points after the two bytes
-      if (processorHooks.trap)
-        processorHooks.trap(s);
-      else
-        HandleBiosTrap(s);
+      processorHooks.trap(s);
       break;
     default:
       if (s.reportBadOpcodes)

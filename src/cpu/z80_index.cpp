@@ -12,9 +12,7 @@ inline uint8_t& IndexedRegister(Z80State& s, RegisterPair& x, int index) {
   return Register(s, index);
 }
 
-inline uint16_t PrefixAddress(const Z80State& s, int length) {
-  return static_cast<uint16_t>(s.pc.word - length);
-}
+inline uint16_t PrefixAddress(const Z80State& s, int length) { return static_cast<uint16_t>(s.pc.word - length); }
 
 void ExecuteIndexBitGroup(Z80State& s, RegisterPair& x, bool isIx) {
   const uint8_t d = Fetch(s);
@@ -30,8 +28,8 @@ void ExecuteIndexBitGroup(Z80State& s, RegisterPair& x, bool isIx) {
     if (s.reportBadOpcodes)
       std::printf(isIx ? "[Z80 %lX] Unrecognized instruction: DD CB %02X %02X at PC=%04X\n"
                        : "[Z80 %lX] Unrecognized instruction: FD CB %02X %02X at PC=%04X\n",
-                  static_cast<unsigned long>(s.instanceTag), static_cast<unsigned>(d),
-                  static_cast<unsigned>(op), static_cast<unsigned>(PrefixAddress(s, 4)));
+                  static_cast<unsigned long>(s.instanceTag), static_cast<unsigned>(d), static_cast<unsigned>(op),
+                  static_cast<unsigned>(PrefixAddress(s, 4)));
     return;
   }
   const uint8_t v = MemoryRead(address);
@@ -98,8 +96,7 @@ int ExecuteIndexGroup(Z80State& s, RegisterPair& x) {
       if (s.reportBadOpcodes) {
         if (&x == &s.ix)
           std::printf("[Z80 %lX] Unrecognized instruction: DD %02X at PC=%04X\n",
-                      static_cast<unsigned long>(s.instanceTag), 0xEDu,
-                      static_cast<unsigned>(PrefixAddress(s, 2)));
+                      static_cast<unsigned long>(s.instanceTag), 0xEDu, static_cast<unsigned>(PrefixAddress(s, 2)));
         else
           std::printf("Unrecognized instruction: FD %02X at PC=%04X\n", 0xEDu,
                       static_cast<unsigned>(PrefixAddress(s, 2)));

@@ -4,11 +4,8 @@
 #include <array>
 #include <cstdint>
 
-#include "bus/memory.h"
-#include "bus/ports.h"
 #include "cpu/z80.h"
-#include "media/bios_traps.h"
-#include "video/vdp.h"
+#include "memory/memory.h"
 
 extern const std::array<uint8_t, 256> MainCycleTable;
 extern const std::array<uint8_t, 256> CbCycleTable;
@@ -34,15 +31,8 @@ int ExecuteIndexGroup(Z80State& s, RegisterPair& index);
 // the opcode; sets F.
 uint8_t ShiftOperation(Z80State& s, int operation, uint8_t v);
 
-inline uint8_t InPort(uint8_t port) {
-  return processorHooks.portRead ? processorHooks.portRead(port) : PortRead(port);
-}
-inline void OutPort(uint8_t port, uint8_t value) {
-  if (processorHooks.portWrite)
-    processorHooks.portWrite(port, value);
-  else
-    PortWrite(port, value);
-}
+inline uint8_t InPort(uint8_t port) { return processorHooks.portRead(port); }
+inline void OutPort(uint8_t port, uint8_t value) { processorHooks.portWrite(port, value); }
 
 // Registers 0-7 of an opcode's register field (B, C, D, E, H, L, -, A); 6
 // is (HL) and is never asked for here.
@@ -88,15 +78,15 @@ inline uint16_t FetchIndexed(Z80State& s, uint16_t base) {
 inline void Add8(Z80State& s, uint8_t v, int carry) {
   const int a = s.af.high;
   const int r = a + v + carry;
-  s.af.low = static_cast<uint8_t>(SignZeroTable[r & 0xFF] | ((a ^ v ^ r) & FlagH) |
-                                  (((a ^ ~v) & (a ^ r) & 0x80) >> 5) | (r >> 8));
+  s.af.low = static_cast<uint8_t>(SignZeroTable[r & 0xFF] | ((a ^ v ^ r) & FlagH) | (((a ^ ~v) & (a ^ r) & 0x80) >> 5) |
+                                  (r >> 8));
   s.af.high = static_cast<uint8_t>(r);
 }
 inline uint8_t Subtract8(Z80State& s, uint8_t v, int carry) {
   const int a = s.af.high;
   const int r = a - v - carry;
-  s.af.low = static_cast<uint8_t>(SignZeroTable[r & 0xFF] | ((a ^ v ^ r) & FlagH) |
-                                  (((a ^ v) & (a ^ r) & 0x80) >> 5) | FlagN | ((r >> 8) & FlagC));
+  s.af.low = static_cast<uint8_t>(SignZeroTable[r & 0xFF] | ((a ^ v ^ r) & FlagH) | (((a ^ v) & (a ^ r) & 0x80) >> 5) |
+                                  FlagN | ((r >> 8) & FlagC));
   return static_cast<uint8_t>(r);
 }
 inline void And8(Z80State& s, uint8_t v) {
@@ -138,25 +128,22 @@ inline uint8_t Decrement8(Z80State& s, uint8_t v) {
 // 16-bit arithmetic. ADD keeps S, Z, bits 5 and 3 and P/V.
 inline uint16_t Add16(Z80State& s, uint16_t a, uint16_t b) {
   const int r = a + b;
-  s.af.low = static_cast<uint8_t>((s.af.low & (FlagS | FlagZ | FlagY | FlagX | FlagPV)) |
-                                  (((a ^ b ^ r) >> 8) & FlagH) | (r >> 16));
+  s.af.low = static_cast<uint8_t>((s.af.low & (FlagS | FlagZ | FlagY | FlagX | FlagPV)) | (((a ^ b ^ r) >> 8) & FlagH) |
+                                  (r >> 16));
   return static_cast<uint16_t>(r);
 }
 inline uint16_t AddWithCarry16(Z80State& s, uint16_t a, uint16_t b) {
   const int r = a + b + (s.af.low & FlagC);
   const uint16_t r16 = static_cast<uint16_t>(r);
-  s.af.low = static_cast<uint8_t>(((r16 >> 8) & FlagS) | (r16 == 0 ? FlagZ : 0) |
-                                  (((a ^ b ^ r) >> 8) & FlagH) |
+  s.af.low = static_cast<uint8_t>(((r16 >> 8) & FlagS) | (r16 == 0 ? FlagZ : 0) | (((a ^ b ^ r) >> 8) & FlagH) |
                                   (((a ^ ~b) & (a ^ r) & 0x8000) >> 13) | (r >> 16));
   return r16;
 }
 inline uint16_t SubtractWithCarry16(Z80State& s, uint16_t a, uint16_t b) {
   const int r = a - b - (s.af.low & FlagC);
   const uint16_t r16 = static_cast<uint16_t>(r);
-  s.af.low = static_cast<uint8_t>(((r16 >> 8) & FlagS) | (r16 == 0 ? FlagZ : 0) |
-                                  (((a ^ b ^ r) >> 8) & FlagH) |
-                                  (((a ^ b) & (a ^ r) & 0x8000) >> 13) | FlagN |
-                                  ((r >> 16) & FlagC));
+  s.af.low = static_cast<uint8_t>(((r16 >> 8) & FlagS) | (r16 == 0 ? FlagZ : 0) | (((a ^ b ^ r) >> 8) & FlagH) |
+                                  (((a ^ b) & (a ^ r) & 0x8000) >> 13) | FlagN | ((r >> 16) & FlagC));
   return r16;
 }
 

@@ -79,9 +79,7 @@ void PollSdlInput() {
   }
 }
 
-uint16_t MapRgb(uint8_t r, uint8_t g, uint8_t b) {
-  return static_cast<uint16_t>(SDL_MapRGB(screen->format, r, g, b));
-}
+uint16_t MapRgb(uint8_t r, uint8_t g, uint8_t b) { return static_cast<uint16_t>(SDL_MapRGB(screen->format, r, g, b)); }
 
 int OpenAudio(int rate, int* samples, AudioCallbackFunction callback) {
   SDL_AudioSpec wanted{};

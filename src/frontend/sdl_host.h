@@ -1,5 +1,5 @@
 // The SDL 1.2 host: screen, pacing, buttons and the audio device.
 #pragma once
-#include "machine/host.h"
+#include "support/host.h"
 
 extern const HostInterface sdlHost;

@@ -4,13 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-MachineConfig machineConfig;
-
-const char* ModelName(uint8_t model) {
-  static const char* const names[] = {"MSX", "MSX2", "MSX2+"};
-  return model < 3 ? names[model] : names[2];
-}
-
 namespace {
 
 // Options that take a value, with the message printed when it is missing.

@@ -1,50 +1,23 @@
 #include "machine/machine.h"
 
-#include <unistd.h>
-
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "bus/cartridge.h"
-#include "bus/memory.h"
-#include "bus/ports.h"
+#include "cartridge/cartridge.h"
 #include "cpu/z80.h"
-#include "machine/config.h"
+#include "machine/state_file.h"
 #include "machine/user_input.h"
 #include "media/disk.h"
-#include "media/state_file.h"
+#include "media/tape.h"
+#include "memory/memory.h"
+#include "ports/ports.h"
 #include "sound/sound.h"
 #include "video/vdp.h"
 
-uint8_t cmos[CmosSize];
-bool cmosDirty;
-bool sramDirty;
-uint8_t* kanjiRom;
 uint8_t* fontData;
-FILE* printerStream;
-FILE* tapeStream;
-bool diskRomPresent;
 
 namespace {
-
-constexpr int MaxAllocations = 256;
-void* allocationList[MaxAllocations];
-int allocationCount;
-
-void ForgetBlock(void* block) {
-  for (int i = 0; i < allocationCount; ++i) {
-    if (allocationList[i] == block) {
-      for (int j = i + 1; j < allocationCount; ++j) allocationList[j - 1] = allocationList[j];
-      --allocationCount;
-      return;
-    }
-  }
-}
-
-void FreeAllBlocks() {
-  for (int i = 0; i < allocationCount; ++i) std::free(allocationList[i]);
-  allocationCount = 0;
-}
 
 constexpr uint8_t TrapPatch[3] = {0xED, 0xFE, 0xC9};
 constexpr uint16_t BiosTrapOffsets[] = {0x00E1, 0x00E4, 0x00E7, 0x00EA, 0x00ED, 0x00F0, 0x00F3};
@@ -92,8 +65,7 @@ void PlaceRom(int slot, int sub, int firstPage, uint8_t* image, int pages) {
   for (int i = 0; i < pages; ++i) slotMap[slot][sub][firstPage + i] = image + i * PageSize;
 }
 
-bool LoadSystemRom(const char* message, const char* fileName, long size, int slot, int sub,
-                   int firstPage) {
+bool LoadSystemRom(const char* message, const char* fileName, long size, int slot, int sub, int firstPage) {
   Say(message);
   uint8_t* image = LoadRomFile(fileName, size, nullptr);
   if (!image) {
@@ -122,81 +94,9 @@ const char* DeriveStateFileName() {
   return name;
 }
 
-const char* JoystickName(uint8_t type) {
-  return type == 1 ? "normal joystick" : "nothing";
-}
+const char* JoystickName(uint8_t type) { return type == 1 ? "normal joystick" : "nothing"; }
 
 }  // namespace
-
-void Say(const char* text) {
-  if (machineConfig.verbose) {
-    std::fputs(text, stdout);
-    std::fflush(stdout);
-  }
-}
-
-uint8_t* AllocateBlock(size_t size) {
-  if (allocationCount >= MaxAllocations) return nullptr;
-  void* block = std::malloc(size == 0 ? 1 : size);
-  if (!block) return nullptr;
-  allocationList[allocationCount++] = block;
-  return static_cast<uint8_t*>(block);
-}
-
-uint8_t* LoadRomFile(const char* fileName, long size, uint8_t* buffer, long* loadedSize) {
-  if (size == 0 && buffer) return nullptr;
-  FILE* file = std::fopen(fileName, "rb");
-  if (!file) return nullptr;
-  if (size == 0) {
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-      size = std::ftell(file);
-    } else {
-      size = 0;
-      while (std::fgetc(file) != EOF) ++size;
-    }
-    std::rewind(file);
-    if (size <= 0) {
-      std::fclose(file);
-      return nullptr;
-    }
-  }
-  uint8_t* target = buffer ? buffer : AllocateBlock(static_cast<size_t>(size));
-  if (!target) {
-    std::fclose(file);
-    return nullptr;
-  }
-  const size_t got = std::fread(target, 1, static_cast<size_t>(size), file);
-  std::fclose(file);
-  if (got != static_cast<size_t>(size)) {
-    if (!buffer) {
-      ForgetBlock(target);
-      std::free(target);
-    }
-    return nullptr;
-  }
-  if (loadedSize) *loadedSize = size;
-  return target;
-}
-
-bool WriteFileAtomically(const char* fileName, const uint8_t* data, size_t size) {
-  const size_t length = std::strlen(fileName);
-  char* temporary = static_cast<char*>(std::malloc(length + 8));
-  if (!temporary) return false;
-  std::memcpy(temporary, fileName, length);
-  std::memcpy(temporary + length, ".tmp", 5);
-  bool ok = false;
-  FILE* file = std::fopen(temporary, "wb");
-  if (file) {
-    ok = std::fwrite(data, 1, size, file) == size;
-    ok = std::fflush(file) == 0 && ok;
-    ok = fsync(fileno(file)) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    if (ok) ok = std::rename(temporary, fileName) == 0;
-    if (!ok) std::remove(temporary);
-  }
-  std::free(temporary);
-  return ok;
-}
 
 int StartMachine() {
   MachineConfig& config = machineConfig;
@@ -210,6 +110,7 @@ int StartMachine() {
   }
 
   quitRequested = 0;
+  InstallMachineHooks();
   cmosDirty = false;
   sramDirty = false;
   kanjiRom = nullptr;
@@ -217,7 +118,7 @@ int StartMachine() {
   tapeStream = nullptr;
   diskRomPresent = false;
   ForgetCartridges();
-  allocationCount = 0;
+  ForgetAllBlocks();
 
   ClampConfiguration();
 
@@ -349,8 +250,7 @@ void MachineReset(bool clearRam) {
   VdpReset();
   PortsReset(false);
   MemoryMapReset(false);
-  if (clearRam && ramData)
-    std::memset(ramData, 0xFF, static_cast<size_t>(machineConfig.ramPages) * SegmentSize);
+  if (clearRam && ramData) std::memset(ramData, 0xFF, static_cast<size_t>(machineConfig.ramPages) * SegmentSize);
   SoundReset();
   ProcessorReset(z80);
 }

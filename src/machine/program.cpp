@@ -1,11 +1,9 @@
+#include "machine/program.h"
+
 #include "machine/config.h"
-#include "machine/host.h"
 #include "machine/machine.h"
+#include "support/host.h"
 #include "video/renderer.h"
-
-const HostInterface* host = nullptr;
-
-void SetHost(const HostInterface* hostInterface) { host = hostInterface; }
 
 int ProgramMain(int argc, char** argv) {
   machineConfig.verbose = 0;

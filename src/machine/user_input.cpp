@@ -1,21 +1,19 @@
 #include "machine/user_input.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <cstddef>
 #include <cstring>
 
-#include "bus/ports.h"
-#include "machine/config.h"
-#include "machine/host.h"
 #include "machine/machine.h"
+#include "machine/state_file.h"
 #include "media/disk.h"
-#include "media/state_file.h"
+#include "support/host.h"
+#include "support/machine_config.h"
 #include "video/renderer.h"
 #include "video/vdp.h"
 
 volatile int quitRequested;
-uint8_t joystickState;
 uint8_t hostKeyboard[16];
 bool shiftHeld;
 int currentDisk[2];

@@ -6,9 +6,10 @@
 #include <array>
 #include <cstdint>
 
+#include "devices/joystick.h"
+#include "devices/ppi.h"
+
 extern volatile int quitRequested;
-// Bit 0 up, 1 down, 2 left, 3 right, 4 trigger A, 5 trigger B; 1 = pressed.
-extern uint8_t joystickState;
 // The front end's copy of the keyboard matrix (a 0 bit = pressed), copied
 // into keyboardMatrix at every poll.
 extern uint8_t hostKeyboard[16];

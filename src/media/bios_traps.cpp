@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "machine/config.h"
 #include "media/disk.h"
 #include "media/tape.h"
+#include "support/machine_config.h"
 
 bool MediaMessagesOn() { return machineConfig.verbose & 4; }
 
@@ -24,8 +24,6 @@ void HandleBiosTrap(Z80State& state) {
     case 0x4016: return DiskGetParameterBlock(state);
     case 0x401C: return DiskFormat(state);
     case 0x401F: return;  // DRVSTP: nothing to stop
-    default:
-      std::printf("Unknown BIOS trap called at PC=%04Xh\n", address);
-      return;
+    default: std::printf("Unknown BIOS trap called at PC=%04Xh\n", address); return;
   }
 }

@@ -8,9 +8,7 @@ void HandleBiosTrap(Z80State& state);
 
 // Trap results: an error is carry set with the code in A and every other flag
 // clear; success clears carry and keeps the other flags.
-inline void TrapFail(Z80State& state, uint8_t code) {
-  state.af.word = static_cast<uint16_t>(code << 8 | FlagC);
-}
+inline void TrapFail(Z80State& state, uint8_t code) { state.af.word = static_cast<uint16_t>(code << 8 | FlagC); }
 inline void TrapSucceed(Z80State& state) { state.af.low &= static_cast<uint8_t>(~FlagC); }
 // Sets carry alone (the cassette traps' "not done yet").
 inline void TrapSetCarry(Z80State& state) { state.af.low |= FlagC; }

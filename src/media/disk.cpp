@@ -1,9 +1,9 @@
 #include "media/disk.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 const DiskGeometry DiskGeometryTable[8] = {
     {720, 1, 112, 9, 2, 2},   // F8
@@ -20,6 +20,7 @@ const DiskGeometry DiskGeometryTable[8] = {
 // 0xC01E: called with carry clear it returns at once; with carry set it prints
 // the boot-error text at 0xC077 through CHPUT, waits for a key with CHGET and
 // returns to the caller.
+// clang-format off
 uint8_t BootSectorTemplate[DiskSectorSize] = {
     0xEB, 0xFE, 0x90,                          // 000 jump
     'V', 'e', 'x', 'a', 'd', 'i', 's', 'k',    // 003 volume label
@@ -46,6 +47,7 @@ uint8_t BootSectorTemplate[DiskSectorSize] = {
     0xC9,                                      // 030  ret
     // 031-076 zero; the text and file name are placed below.
 };
+// clang-format on
 
 namespace {
 

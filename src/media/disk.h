@@ -46,7 +46,7 @@ constexpr uint8_t DiskErrorWriteFault = 10;
 constexpr uint8_t DiskErrorOther = 12;
 
 // The disk driver entries (state.pc points after the trap).
-void DiskPhysicalIo(Z80State& state);      // PHYDIO
-void DiskCheckChange(Z80State& state);     // DSKCHG
+void DiskPhysicalIo(Z80State& state);         // PHYDIO
+void DiskCheckChange(Z80State& state);        // DSKCHG
 void DiskGetParameterBlock(Z80State& state);  // GETDPB
-void DiskFormat(Z80State& state);          // DSKFMT
+void DiskFormat(Z80State& state);             // DSKFMT

@@ -2,10 +2,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bus/memory.h"
-#include "bus/ports.h"
+#include "devices/ppi.h"
 #include "media/bios_traps.h"
 #include "media/disk.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ void DiskPhysicalIo(Z80State& state) {
 
   const uint8_t savedPrimary = primarySlotRegister;
   const uint8_t savedSubslot = subslotRegister;
-  PortWrite(0xA8, 0xFF);
+  PpiPortWrite(0, 0xFF);
   SetSubslotRegister(0xAA);
   uint8_t error = 0xFF;
   unsigned remaining = count;
@@ -79,7 +79,7 @@ void DiskPhysicalIo(Z80State& state) {
     --remaining;
   }
   SetSubslotRegister(savedSubslot);
-  PortWrite(0xA8, savedPrimary);
+  PpiPortWrite(0, savedPrimary);
 
   // Written sectors must be in the image file before the program goes on.
   if (writing && remaining != count && !FlushDisk(drive) && error == 0xFF) error = DiskErrorWriteFault;
@@ -97,8 +97,7 @@ void DiskGetParameterBlock(Z80State& state) {
   const unsigned sectorSize = b[0x0B] | b[0x0C] << 8;
   const unsigned perCluster = b[0x0D];
   // Sizes that are not powers of two have no masks and shifts.
-  if (sectorSize < 32 || !PowerOfTwo(sectorSize) || !PowerOfTwo(perCluster))
-    return TrapFail(state, DiskErrorOther);
+  if (sectorSize < 32 || !PowerOfTwo(sectorSize) || !PowerOfTwo(perCluster)) return TrapFail(state, DiskErrorOther);
   const unsigned reserved = b[0x0E] | b[0x0F] << 8;
   const unsigned fats = b[0x10];
   const unsigned rootEntries = b[0x11];

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "machine/machine.h"
 #include "media/bios_traps.h"
 
+FILE* tapeStream;
 const uint8_t CassetteHeader[8] = {0x1F, 0xA6, 0xDE, 0xBA, 0xCC, 0x13, 0x7D, 0x74};
 
 namespace {

@@ -2,9 +2,11 @@
 // read and written through the BIOS cassette entries on tapeStream.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 #include "cpu/z80.h"
 
+extern FILE* tapeStream;  // the cassette image, or null
 extern const uint8_t CassetteHeader[8];
 
 void TapeFindHeader(Z80State& state);   // TAPION

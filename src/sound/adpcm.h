@@ -4,30 +4,30 @@
 #include <cstdint>
 
 struct AdpcmUnit {
-    uint8_t* memory;
-    uint32_t memorySize;
-    double freqBase;            // (clock / rate) / 72, copied from the chip
-    int32_t outputRange;
-    uint8_t adpcmRegs[16];
-    uint8_t playControl;        // bit 7 start, bit 4 repeat
-    int32_t addressShift;
-    int32_t dummyReads;
-    uint8_t playing;
-    uint8_t endOfSample;
-    uint8_t lastByte;
-    uint32_t nibbleAddress;
-    uint32_t stepFraction;
-    uint32_t stepSize;          // 16.16 nibbles per output sample
-    uint32_t startAddress, stopAddress;
-    int32_t readOffset, writeOffset;
-    int32_t deltaN;
-    int32_t volumeValue;
-    int32_t predictor;
-    int32_t stepScale;
-    int32_t currentLevel;
-    int32_t volumeStep;
-    int32_t smoothed;
-    int32_t slope;
+  uint8_t* memory;
+  uint32_t memorySize;
+  double freqBase;  // (clock / rate) / 72, copied from the chip
+  int32_t outputRange;
+  uint8_t adpcmRegs[16];
+  uint8_t playControl;  // bit 7 start, bit 4 repeat
+  int32_t addressShift;
+  int32_t dummyReads;
+  uint8_t playing;
+  uint8_t endOfSample;
+  uint8_t lastByte;
+  uint32_t nibbleAddress;
+  uint32_t stepFraction;
+  uint32_t stepSize;  // 16.16 nibbles per output sample
+  uint32_t startAddress, stopAddress;
+  int32_t readOffset, writeOffset;
+  int32_t deltaN;
+  int32_t volumeValue;
+  int32_t predictor;
+  int32_t stepScale;
+  int32_t currentLevel;
+  int32_t volumeStep;
+  int32_t smoothed;
+  int32_t slope;
 };
 
 // Register 0..15 is the chip register minus 7.

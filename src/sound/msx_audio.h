@@ -6,28 +6,28 @@
 struct AdpcmUnit;
 
 struct AudioSlot {
-    int32_t baseAttenuation;
-    int32_t totalAttenuation;
-    int32_t ksrShift;
-    const int32_t* attackRow;
-    const int32_t* decayRow;
-    uint32_t sustainTarget;
-    const int32_t* releaseRow;
-    int32_t kslShift;
-    int32_t rateKeyIndex;
-    uint32_t freqMultiplier;
-    uint32_t phaseCounter;
-    uint32_t counterStep;
-    int32_t holdSustain;
-    int32_t envMode;            // 0 release or off, 1 decay or sustain, 2 attack
-    uint32_t envCounter;
-    uint32_t envEnd;
-    uint32_t envSpeed;
-    uint32_t attackSpeed;
-    uint32_t decaySpeed;
-    uint32_t releaseSpeed;
-    int32_t amOn;
-    int32_t vibOn;
+  int32_t baseAttenuation;
+  int32_t totalAttenuation;
+  int32_t ksrShift;
+  const int32_t* attackRow;
+  const int32_t* decayRow;
+  uint32_t sustainTarget;
+  const int32_t* releaseRow;
+  int32_t kslShift;
+  int32_t rateKeyIndex;
+  uint32_t freqMultiplier;
+  uint32_t phaseCounter;
+  uint32_t counterStep;
+  int32_t holdSustain;
+  int32_t envMode;  // 0 release or off, 1 decay or sustain, 2 attack
+  uint32_t envCounter;
+  uint32_t envEnd;
+  uint32_t envSpeed;
+  uint32_t attackSpeed;
+  uint32_t decaySpeed;
+  uint32_t releaseSpeed;
+  int32_t amOn;
+  int32_t vibOn;
 };
 
 enum AudioEnvMode : int32_t { kAudioRelease = 0, kAudioDecay = 1, kAudioAttack = 2 };
@@ -35,36 +35,36 @@ enum AudioEnvMode : int32_t { kAudioRelease = 0, kAudioDecay = 1, kAudioAttack =
 enum AudioModTarget : uint8_t { kToCarrier = 0, kToOutput = 1 };
 
 struct AudioChannel {
-    AudioSlot modulator;
-    AudioSlot carrier;
-    int32_t additive;
-    int32_t feedbackShift;      // 0 = no feedback
-    uint8_t modTarget;
-    int32_t modHistory[2];      // [0] newer, [1] older
-    uint32_t blockFnum;         // block in bits 10..12, F-number in 0..9
-    int32_t keyCode;
-    uint32_t baseStep;
-    int32_t keyScaleBase;
-    int32_t keyIsOn;
+  AudioSlot modulator;
+  AudioSlot carrier;
+  int32_t additive;
+  int32_t feedbackShift;  // 0 = no feedback
+  uint8_t modTarget;
+  int32_t modHistory[2];  // [0] newer, [1] older
+  uint32_t blockFnum;     // block in bits 10..12, F-number in 0..9
+  int32_t keyCode;
+  uint32_t baseStep;
+  int32_t keyScaleBase;
+  int32_t keyIsOn;
 };
 
 struct MsxAudioSynth {
-    int chipType;               // bit 1: the ADPCM unit exists
-    double freqBase;
-    uint8_t addressLatch;
-    uint8_t statusByte;
-    uint8_t statusMask;
-    uint8_t modeByte;
-    uint8_t rhythmBits;
-    int32_t attackSpeedTable[76];
-    int32_t decaySpeedTable[76];
-    uint32_t fnumStepTable[1024];
-    const int32_t* amDepthTable;
-    const int32_t* vibDepthTable;
-    uint32_t amCounter, amStep, vibCounter, vibStep;
-    uint32_t noiseSeed;         // rhythm noise generator, fixed seed at reset
-    AudioChannel channels[9];
-    AdpcmUnit* adpcmUnit;
+  int chipType;  // bit 1: the ADPCM unit exists
+  double freqBase;
+  uint8_t addressLatch;
+  uint8_t statusByte;
+  uint8_t statusMask;
+  uint8_t modeByte;
+  uint8_t rhythmBits;
+  int32_t attackSpeedTable[76];
+  int32_t decaySpeedTable[76];
+  uint32_t fnumStepTable[1024];
+  const int32_t* amDepthTable;
+  const int32_t* vibDepthTable;
+  uint32_t amCounter, amStep, vibCounter, vibStep;
+  uint32_t noiseSeed;  // rhythm noise generator, fixed seed at reset
+  AudioChannel channels[9];
+  AdpcmUnit* adpcmUnit;
 };
 
 // type 14, clock 3579545, the output rate and 256 KB on the MSX-AUDIO cartridge.
@@ -77,12 +77,12 @@ void MsxAudioDestroy(MsxAudioSynth* synth);
 
 // Read access to the shared tables, for tests and tools.
 struct MsxAudioTables {
-    const int32_t* levelTable;      // 16384
-    const int32_t* sineTable;       // 2048 offsets into the level table
-    const int32_t* envelopeCurve;   // 8193
-    const int32_t* tremoloShallow;  // 512
-    const int32_t* tremoloDeep;
-    const int32_t* vibratoShallow;
-    const int32_t* vibratoDeep;
+  const int32_t* levelTable;      // 16384
+  const int32_t* sineTable;       // 2048 offsets into the level table
+  const int32_t* envelopeCurve;   // 8193
+  const int32_t* tremoloShallow;  // 512
+  const int32_t* tremoloDeep;
+  const int32_t* vibratoShallow;
+  const int32_t* vibratoDeep;
 };
 MsxAudioTables MsxAudioGetTables();

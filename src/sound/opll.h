@@ -5,76 +5,76 @@
 
 // One operator's instrument settings, decoded from an 8-byte patch.
 struct OperatorPatch {
-    int32_t totalLevel;
-    int32_t feedback;
-    int32_t sustained;
-    int32_t multiple;
-    int32_t attackRate;
-    int32_t decayRate;
-    int32_t sustainLevel;
-    int32_t releaseRate;
-    int32_t keyScaleRate;
-    int32_t keyScaleLevel;
-    int32_t tremolo;
-    int32_t vibrato;
-    int32_t halfWave;
+  int32_t totalLevel;
+  int32_t feedback;
+  int32_t sustained;
+  int32_t multiple;
+  int32_t attackRate;
+  int32_t decayRate;
+  int32_t sustainLevel;
+  int32_t releaseRate;
+  int32_t keyScaleRate;
+  int32_t keyScaleLevel;
+  int32_t tremolo;
+  int32_t vibrato;
+  int32_t halfWave;
 };
 
 // Envelope states of a slot.
 enum OpllEnvState : uint32_t {
-    kEnvIdle = 0,
-    kEnvAttack = 1,
-    kEnvDecay = 2,
-    kEnvSustainHold = 3,
-    kEnvSustain = 4,
-    kEnvRelease = 5,
-    kEnvFinished = 6,
+  kEnvIdle = 0,
+  kEnvAttack = 1,
+  kEnvDecay = 2,
+  kEnvSustainHold = 3,
+  kEnvSustain = 4,
+  kEnvRelease = 5,
+  kEnvFinished = 6,
 };
 
 struct OpllSlot {
-    const OperatorPatch* operatorPatch;
-    int32_t isCarrier;
-    int32_t feedbackValue;
-    int32_t lastOutput;
-    int32_t prevOutput;
-    const uint16_t* waveShape;     // 512 entries
-    uint32_t phaseAcc;
-    uint32_t phaseIncrement;
-    uint32_t waveIndex;
-    int32_t fnumber;
-    int32_t block;
-    int32_t channelVolume;
-    int32_t sustainOn;
-    int32_t levelOffset;
-    int32_t rateKey;
-    uint32_t envState;
-    uint32_t envPhase;
-    uint32_t envIncrement;
-    uint32_t attenuationIndex;
+  const OperatorPatch* operatorPatch;
+  int32_t isCarrier;
+  int32_t feedbackValue;
+  int32_t lastOutput;
+  int32_t prevOutput;
+  const uint16_t* waveShape;  // 512 entries
+  uint32_t phaseAcc;
+  uint32_t phaseIncrement;
+  uint32_t waveIndex;
+  int32_t fnumber;
+  int32_t block;
+  int32_t channelVolume;
+  int32_t sustainOn;
+  int32_t levelOffset;
+  int32_t rateKey;
+  uint32_t envState;
+  uint32_t envPhase;
+  uint32_t envIncrement;
+  uint32_t attenuationIndex;
 };
 
 struct OpllChannel {
-    int32_t instrument;            // 0..18
-    int32_t keyOn;
-    OpllSlot* modulator;
-    OpllSlot* carrier;
+  int32_t instrument;  // 0..18
+  int32_t keyOn;
+  OpllSlot* modulator;
+  OpllSlot* carrier;
 };
 
 struct OpllSynth {
-    uint8_t registers[64];
-    uint8_t slotWasOn[18];
-    int32_t rhythmMode;
-    uint32_t vibratoPhase;
-    int32_t vibratoValue;
-    uint32_t tremoloPhase;
-    int32_t tremoloValue;
-    uint32_t noiseSeed;
-    uint32_t whiteNoiseLevel;
-    uint32_t noisePhaseA, noiseStepA, noiseLevelA;
-    uint32_t noisePhaseB, noiseStepB, noiseLevelB;
-    OpllChannel channels[9];
-    OpllSlot slots[18];
-    OperatorPatch patches[38];     // modulator and carrier of instruments 0..18
+  uint8_t registers[64];
+  uint8_t slotWasOn[18];
+  int32_t rhythmMode;
+  uint32_t vibratoPhase;
+  int32_t vibratoValue;
+  uint32_t tremoloPhase;
+  int32_t tremoloValue;
+  uint32_t noiseSeed;
+  uint32_t whiteNoiseLevel;
+  uint32_t noisePhaseA, noiseStepA, noiseLevelA;
+  uint32_t noisePhaseB, noiseStepB, noiseLevelB;
+  OpllChannel channels[9];
+  OpllSlot slots[18];
+  OperatorPatch patches[38];  // modulator and carrier of instruments 0..18
 };
 
 // Builds the module-wide tables for a chip clock and an output rate.
@@ -89,15 +89,15 @@ void OpllDestroy(OpllSynth* synth);
 
 // Read access to the module tables, for tests and tools.
 struct OpllTables {
-    const int32_t* pitchModulation;    // 256
-    const int32_t* amplitudeModulation;// 256
-    const int16_t* decibelToLinear;    // 1024
-    const int32_t* attackCurve;        // 128
-    const uint16_t* fullSine;          // 512
-    const uint16_t* halfSine;          // 512
-    const OperatorPatch* builtinPatches;  // 38
-    uint32_t pitchModulatorSpeed;
-    uint32_t amplitudeModulatorSpeed;
+  const int32_t* pitchModulation;       // 256
+  const int32_t* amplitudeModulation;   // 256
+  const int16_t* decibelToLinear;       // 1024
+  const int32_t* attackCurve;           // 128
+  const uint16_t* fullSine;             // 512
+  const uint16_t* halfSine;             // 512
+  const OperatorPatch* builtinPatches;  // 38
+  uint32_t pitchModulatorSpeed;
+  uint32_t amplitudeModulatorSpeed;
 };
 OpllTables OpllGetTables();
 uint32_t OpllPhaseIncrement(int fnumber, int block, int multiple);

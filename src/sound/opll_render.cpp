@@ -11,167 +11,164 @@ constexpr int kTopCymbal = 17;
 
 // Advances the envelope and sets the slot's attenuationIndex.
 inline void UpdateEnvelope(OpllSlot* slot, int32_t tremoloValue) {
-    const OperatorPatch& p = *slot->operatorPatch;
-    const OpllTableSet& t = opllTables;
-    uint32_t e;
-    switch (slot->envState) {
+  const OperatorPatch& p = *slot->operatorPatch;
+  const OpllTableSet& t = opllTables;
+  uint32_t e;
+  switch (slot->envState) {
     case kEnvAttack:
-        slot->envPhase += slot->envIncrement;
-        // Compared rather than bit-tested so that a large step at a low output
-        // rate cannot carry past bit 22 and index beyond the attack curve.
-        if (slot->envPhase < 0x400000) {
-            e = static_cast<uint32_t>(t.attackCurve[slot->envPhase >> 15]);
-        } else {
-            slot->envState = kEnvDecay;
-            slot->envPhase = 0;
-            e = 0;
-            slot->envIncrement = t.decayIncrement[p.decayRate][slot->rateKey];
-        }
-        break;
+      slot->envPhase += slot->envIncrement;
+      // Compared rather than bit-tested so that a large step at a low output
+      // rate cannot carry past bit 22 and index beyond the attack curve.
+      if (slot->envPhase < 0x400000) {
+        e = static_cast<uint32_t>(t.attackCurve[slot->envPhase >> 15]);
+      } else {
+        slot->envState = kEnvDecay;
+        slot->envPhase = 0;
+        e = 0;
+        slot->envIncrement = t.decayIncrement[p.decayRate][slot->rateKey];
+      }
+      break;
     case kEnvDecay: {
-        slot->envPhase += slot->envIncrement;
-        const uint32_t target = t.sustainLevel[p.sustainLevel];
-        if (slot->envPhase >= target) {
-            slot->envPhase = target;
-            if (p.sustained) {
-                slot->envState = kEnvSustainHold;
-                slot->envIncrement = 0;
-            } else {
-                slot->envState = kEnvSustain;
-                slot->envIncrement = t.decayIncrement[p.releaseRate][slot->rateKey];
-            }
+      slot->envPhase += slot->envIncrement;
+      const uint32_t target = t.sustainLevel[p.sustainLevel];
+      if (slot->envPhase >= target) {
+        slot->envPhase = target;
+        if (p.sustained) {
+          slot->envState = kEnvSustainHold;
+          slot->envIncrement = 0;
+        } else {
+          slot->envState = kEnvSustain;
+          slot->envIncrement = t.decayIncrement[p.releaseRate][slot->rateKey];
         }
-        e = slot->envPhase >> 15;
-        break;
+      }
+      e = slot->envPhase >> 15;
+      break;
     }
     case kEnvSustainHold:
-        e = slot->envPhase >> 15;
-        if (!p.sustained) {
-            slot->envState = kEnvSustain;
-            slot->envIncrement = t.decayIncrement[p.releaseRate][slot->rateKey];
-        }
-        break;
+      e = slot->envPhase >> 15;
+      if (!p.sustained) {
+        slot->envState = kEnvSustain;
+        slot->envIncrement = t.decayIncrement[p.releaseRate][slot->rateKey];
+      }
+      break;
     case kEnvSustain:
     case kEnvRelease:
-        slot->envPhase += slot->envIncrement;
-        e = slot->envPhase >> 15;
-        if (e > 127) {
-            slot->envState = kEnvFinished;
-            e = 127;
-        }
-        break;
+      slot->envPhase += slot->envIncrement;
+      e = slot->envPhase >> 15;
+      if (e > 127) {
+        slot->envState = kEnvFinished;
+        e = 127;
+      }
+      break;
     default: e = 127; break;
-    }
-    uint32_t a = (e + static_cast<uint32_t>(slot->levelOffset)) * 2;
-    if (p.tremolo) a += static_cast<uint32_t>(tremoloValue);
-    slot->attenuationIndex = a > 255 ? 255 : a;
+  }
+  uint32_t a = (e + static_cast<uint32_t>(slot->levelOffset)) * 2;
+  if (p.tremolo) a += static_cast<uint32_t>(tremoloValue);
+  slot->attenuationIndex = a > 255 ? 255 : a;
 }
 
 inline void UpdatePhase(OpllSlot* slot, int32_t vibratoValue) {
-    if (slot->operatorPatch->vibrato)
-        slot->phaseAcc += (static_cast<uint32_t>(vibratoValue) * slot->phaseIncrement) >> 8;
-    else
-        slot->phaseAcc += slot->phaseIncrement;
-    slot->phaseAcc &= 0x3FFFF;
-    slot->waveIndex = slot->phaseAcc >> 9;
+  if (slot->operatorPatch->vibrato)
+    slot->phaseAcc += (static_cast<uint32_t>(vibratoValue) * slot->phaseIncrement) >> 8;
+  else
+    slot->phaseAcc += slot->phaseIncrement;
+  slot->phaseAcc &= 0x3FFFF;
+  slot->waveIndex = slot->phaseAcc >> 9;
 }
 
 inline int32_t OperatorOutput(const OpllSlot* slot, uint32_t w) {
-    if (slot->attenuationIndex >= 255) return 0;
-    return opllTables.decibelToLinear[slot->attenuationIndex + slot->waveShape[w & 0x1FF]];
+  if (slot->attenuationIndex >= 255) return 0;
+  return opllTables.decibelToLinear[slot->attenuationIndex + slot->waveShape[w & 0x1FF]];
 }
 
 inline int32_t ComputeChannel(OpllChannel* ch, int32_t tremoloValue, int32_t vibratoValue) {
-    OpllSlot* m = ch->modulator;
-    OpllSlot* c = ch->carrier;
-    m->prevOutput = m->lastOutput;
-    UpdateEnvelope(m, tremoloValue);
-    UpdatePhase(m, vibratoValue);
-    const int32_t feedback = m->operatorPatch->feedback;
-    const int32_t f = feedback ? (m->feedbackValue >> 1) >> (7 - feedback) : 0;
-    m->lastOutput = OperatorOutput(m, m->waveIndex + static_cast<uint32_t>(f));
-    m->feedbackValue = (m->prevOutput + m->lastOutput) >> 1;
+  OpllSlot* m = ch->modulator;
+  OpllSlot* c = ch->carrier;
+  m->prevOutput = m->lastOutput;
+  UpdateEnvelope(m, tremoloValue);
+  UpdatePhase(m, vibratoValue);
+  const int32_t feedback = m->operatorPatch->feedback;
+  const int32_t f = feedback ? (m->feedbackValue >> 1) >> (7 - feedback) : 0;
+  m->lastOutput = OperatorOutput(m, m->waveIndex + static_cast<uint32_t>(f));
+  m->feedbackValue = (m->prevOutput + m->lastOutput) >> 1;
 
-    UpdateEnvelope(c, tremoloValue);
-    UpdatePhase(c, vibratoValue);
-    c->prevOutput = c->lastOutput;
-    c->lastOutput = OperatorOutput(c, c->waveIndex + static_cast<uint32_t>(m->feedbackValue));
-    return (c->prevOutput + c->lastOutput) >> 1;
+  UpdateEnvelope(c, tremoloValue);
+  UpdatePhase(c, vibratoValue);
+  c->prevOutput = c->lastOutput;
+  c->lastOutput = OperatorOutput(c, c->waveIndex + static_cast<uint32_t>(m->feedbackValue));
+  return (c->prevOutput + c->lastOutput) >> 1;
 }
 
 int32_t ComputeRhythm(OpllSynth* s) {
-    const int16_t* dB = opllTables.decibelToLinear;
-    const int32_t tremolo = s->tremoloValue;
-    const int32_t vibrato = s->vibratoValue;
-    OpllSlot* hh = &s->slots[kHighHat];
-    OpllSlot* sd = &s->slots[kSnareDrum];
-    OpllSlot* tom = &s->slots[kTomTom];
-    OpllSlot* cym = &s->slots[kTopCymbal];
+  const int16_t* dB = opllTables.decibelToLinear;
+  const int32_t tremolo = s->tremoloValue;
+  const int32_t vibrato = s->vibratoValue;
+  OpllSlot* hh = &s->slots[kHighHat];
+  OpllSlot* sd = &s->slots[kSnareDrum];
+  OpllSlot* tom = &s->slots[kTomTom];
+  OpllSlot* cym = &s->slots[kTopCymbal];
 
-    UpdatePhase(hh, vibrato);
-    UpdatePhase(cym, vibrato);
+  UpdatePhase(hh, vibrato);
+  UpdatePhase(cym, vibrato);
 
-    int32_t r = 0;
-    if (s->channels[6].carrier->envState != kEnvFinished)
-        r = ComputeChannel(&s->channels[6], tremolo, vibrato);
+  int32_t r = 0;
+  if (s->channels[6].carrier->envState != kEnvFinished) r = ComputeChannel(&s->channels[6], tremolo, vibrato);
 
-    if (hh->envState != kEnvFinished) {
-        UpdateEnvelope(hh, tremolo);
-        const uint32_t a = hh->attenuationIndex;
-        if (a < 255)
-            r += (dB[a + s->whiteNoiseLevel] + dB[a + s->noiseLevelA] + dB[a + s->noiseLevelB]) >> 2;
+  if (hh->envState != kEnvFinished) {
+    UpdateEnvelope(hh, tremolo);
+    const uint32_t a = hh->attenuationIndex;
+    if (a < 255) r += (dB[a + s->whiteNoiseLevel] + dB[a + s->noiseLevelA] + dB[a + s->noiseLevelB]) >> 2;
+  }
+  if (sd->envState != kEnvFinished) {
+    UpdateEnvelope(sd, tremolo);
+    UpdatePhase(sd, vibrato);
+    const uint32_t a = sd->attenuationIndex;
+    if (a < 255) {
+      const int32_t tone = (sd->waveIndex & 0x100) ? dB[a] : dB[a + 512];
+      r += (tone + dB[a + s->whiteNoiseLevel]) >> 1;
     }
-    if (sd->envState != kEnvFinished) {
-        UpdateEnvelope(sd, tremolo);
-        UpdatePhase(sd, vibrato);
-        const uint32_t a = sd->attenuationIndex;
-        if (a < 255) {
-            const int32_t tone = (sd->waveIndex & 0x100) ? dB[a] : dB[a + 512];
-            r += (tone + dB[a + s->whiteNoiseLevel]) >> 1;
-        }
-    }
-    if (tom->envState != kEnvFinished) {
-        UpdateEnvelope(tom, tremolo);
-        UpdatePhase(tom, vibrato);
-        if (tom->attenuationIndex < 255) r += OperatorOutput(tom, tom->waveIndex);
-    }
-    if (cym->envState != kEnvFinished) {
-        UpdateEnvelope(cym, tremolo);
-        const uint32_t a = cym->attenuationIndex;
-        if (a < 255) r += (dB[a + s->noiseLevelA] + dB[a + s->noiseLevelB]) >> 1;
-    }
-    return r * 2;
+  }
+  if (tom->envState != kEnvFinished) {
+    UpdateEnvelope(tom, tremolo);
+    UpdatePhase(tom, vibrato);
+    if (tom->attenuationIndex < 255) r += OperatorOutput(tom, tom->waveIndex);
+  }
+  if (cym->envState != kEnvFinished) {
+    UpdateEnvelope(cym, tremolo);
+    const uint32_t a = cym->attenuationIndex;
+    if (a < 255) r += (dB[a + s->noiseLevelA] + dB[a + s->noiseLevelB]) >> 1;
+  }
+  return r * 2;
 }
 
 }  // namespace
 
 int16_t OpllRenderSample(OpllSynth* s) {
-    const OpllTableSet& t = opllTables;
-    s->vibratoPhase = (s->vibratoPhase + t.pitchModulatorSpeed) & 0xFFFF;
-    s->tremoloPhase = (s->tremoloPhase + t.amplitudeModulatorSpeed) & 0xFFFF;
-    s->tremoloValue = t.amplitudeModulation[s->tremoloPhase >> 8];
-    s->vibratoValue = t.pitchModulation[s->vibratoPhase >> 8];
+  const OpllTableSet& t = opllTables;
+  s->vibratoPhase = (s->vibratoPhase + t.pitchModulatorSpeed) & 0xFFFF;
+  s->tremoloPhase = (s->tremoloPhase + t.amplitudeModulatorSpeed) & 0xFFFF;
+  s->tremoloValue = t.amplitudeModulation[s->tremoloPhase >> 8];
+  s->vibratoValue = t.pitchModulation[s->vibratoPhase >> 8];
 
-    if (s->noiseSeed & 1) s->noiseSeed ^= 0x12000;
-    s->noiseSeed >>= 1;
-    s->whiteNoiseLevel = (s->noiseSeed & 1) ? 0x20 : 0x220;
+  if (s->noiseSeed & 1) s->noiseSeed ^= 0x12000;
+  s->noiseSeed >>= 1;
+  s->whiteNoiseLevel = (s->noiseSeed & 1) ? 0x20 : 0x220;
 
-    s->noisePhaseA += s->noiseStepA;
-    s->noiseLevelA = (s->noisePhaseA & 0x1800) ? 0x10 : 0x210;
-    s->noisePhaseA &= 0x1FFFF;
-    s->noisePhaseB += s->noiseStepB;
-    s->noiseLevelB = (s->noisePhaseB & 0x5000) ? 0x10 : 0x210;
-    s->noisePhaseB &= 0x7FFF;
+  s->noisePhaseA += s->noiseStepA;
+  s->noiseLevelA = (s->noisePhaseA & 0x1800) ? 0x10 : 0x210;
+  s->noisePhaseA &= 0x1FFFF;
+  s->noisePhaseB += s->noiseStepB;
+  s->noiseLevelB = (s->noisePhaseB & 0x5000) ? 0x10 : 0x210;
+  s->noisePhaseB &= 0x7FFF;
 
-    int32_t sum = 0;
-    const int melodic = s->rhythmMode ? 6 : 9;
-    for (int c = 0; c < melodic; c++) {
-        OpllChannel* ch = &s->channels[c];
-        if (ch->carrier->envState != kEnvFinished)
-            sum += ComputeChannel(ch, s->tremoloValue, s->vibratoValue);
-    }
-    if (s->rhythmMode) sum += ComputeRhythm(s);
-    if (sum > 32767) sum = 32767;
-    if (sum < -32768) sum = -32768;
-    return static_cast<int16_t>(sum);
+  int32_t sum = 0;
+  const int melodic = s->rhythmMode ? 6 : 9;
+  for (int c = 0; c < melodic; c++) {
+    OpllChannel* ch = &s->channels[c];
+    if (ch->carrier->envState != kEnvFinished) sum += ComputeChannel(ch, s->tremoloValue, s->vibratoValue);
+  }
+  if (s->rhythmMode) sum += ComputeRhythm(s);
+  if (sum > 32767) sum = 32767;
+  if (sum < -32768) sum = -32768;
+  return static_cast<int16_t>(sum);
 }

@@ -11,7 +11,7 @@ namespace {
 
 // Amplitude per level index. A fixed level v uses index 2v; the envelope
 // walks all 32 indices.
-constexpr int32_t FineVolumes[32] = {0,  1,  1,  2,  2,  3,  3,  4,   5,   6,   7,   9,   11,  13,  15,  18,
+constexpr int32_t FineVolumes[32] = {0,  1,  1,  2,  2,  3,  3,  4,  5,  6,   7,   9,   11,  13,  15,  18,
                                      22, 26, 31, 37, 45, 53, 63, 76, 90, 106, 127, 151, 180, 214, 255, 255};
 constexpr int32_t PairedVolumes[32] = {0,  0,  1,  1,  2,  2,  3,  3,  5,  5,  7,   7,   11,  11,  15,  15,
                                        22, 22, 31, 31, 45, 45, 63, 63, 90, 90, 127, 127, 180, 180, 255, 255};
@@ -29,7 +29,8 @@ inline int32_t AddTicks(int32_t counter, uint32_t ticks) {
 void PsgSetClock(uint32_t clock, int32_t rate) {
   psgClock = clock;
   psgSampleRate = rate;
-  psgTicksPerSample = static_cast<uint32_t>(static_cast<double>(clock) * 16777216.0 / (static_cast<double>(rate) * 16.0));
+  psgTicksPerSample =
+      static_cast<uint32_t>(static_cast<double>(clock) * 16777216.0 / (static_cast<double>(rate) * 16.0));
 }
 
 PsgSynth* PsgCreate() {
@@ -63,27 +64,31 @@ void PsgWriteRegister(PsgSynth* psg, int reg, uint8_t value) {
   if (reg < 0 || reg > 15) return;
   psg->registers[reg] = value;
   switch (reg) {
-    case 0: case 1: case 2: case 3: case 4: case 5: {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5: {
       const int k = reg / 2;
       psg->tonePeriod[k] = psg->registers[2 * k] + 256 * (psg->registers[2 * k + 1] & 0x0F);
       break;
     }
-    case 6:
-      psg->noisePeriod = value == 0 ? 1 : (value & 0x1F) * 2;
-      break;
+    case 6: psg->noisePeriod = value == 0 ? 1 : (value & 0x1F) * 2; break;
     case 7:
       for (int k = 0; k < 3; ++k) {
         psg->toneDisabled[k] = (value >> k) & 1;
         psg->noiseDisabled[k] = (value >> (k + 3)) & 1;
       }
       break;
-    case 8: case 9: case 10:
+    case 8:
+    case 9:
+    case 10:
       psg->levelCode[reg - 8] = value * 2;
       if (value & 0x10) psg->envelopeRunning = 1;
       break;
-    case 11: case 12:
-      psg->envelopePeriod = psg->registers[11] + 256 * psg->registers[12];
-      break;
+    case 11:
+    case 12: psg->envelopePeriod = psg->registers[11] + 256 * psg->registers[12]; break;
     case 13: {
       const uint32_t shape = value & 0x0F;
       uint32_t hold, attack, alternate;
@@ -101,8 +106,7 @@ void PsgWriteRegister(PsgSynth* psg, int reg, uint8_t value) {
       psg->envelopeCounter = 0x10000 - psg->envelopePeriod;
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 

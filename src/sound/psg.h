@@ -12,16 +12,16 @@ struct PsgSynth {
   int32_t toneOutput[3];
   int32_t toneDisabled[3];
   int32_t noiseDisabled[3];
-  uint32_t tickFraction;       // 24 fraction bits
-  int32_t envelopeStep;        // 0..31
+  uint32_t tickFraction;  // 24 fraction bits
+  int32_t envelopeStep;   // 0..31
   uint32_t envelopeRunning;
   uint32_t envelopeDecaying;   // 1: level = 31 - step
   uint32_t envelopeContinue;   // envelopeRunning after the step wraps
   uint32_t envelopeAlternate;  // XORed into envelopeDecaying when the step wraps
   int32_t envelopePeriod;
-  int32_t envelopeCounter;     // bit 16: period elapsed
-  int32_t noiseShift;          // 17-bit shift register
-  int32_t noiseCounter;        // bit 6: period elapsed
+  int32_t envelopeCounter;  // bit 16: period elapsed
+  int32_t noiseShift;       // 17-bit shift register
+  int32_t noiseCounter;     // bit 6: period elapsed
   int32_t noisePeriod;
 };
 

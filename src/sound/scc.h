@@ -4,8 +4,8 @@
 #include <cstdint>
 
 struct SccSynth {
-  uint32_t phaseStep[5];      // phase increment per output sample; 0 halts
-  uint8_t deformation;        // last value of the deformation register
+  uint32_t phaseStep[5];  // phase increment per output sample; 0 halts
+  uint8_t deformation;    // last value of the deformation register
   int8_t waveform[5][32];
   uint32_t phase[5];          // bits 22..26 sample position, bit 27 wrap flag
   uint32_t period[5];         // 12 bits

@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "machine/config.h"
-#include "machine/host.h"
 #include "sound/msx_audio.h"
 #include "sound/opll.h"
 #include "sound/psg.h"
 #include "sound/scc.h"
+#include "support/host.h"
+#include "support/machine_config.h"
 
 PsgSynth* psgSynth;
 SccSynth* sccSynth;

@@ -9,11 +9,11 @@
 // Layout of one bitmap mode (5 to 8) as the command engine sees it.
 struct CommandGeometry {
   int pixelsPerByte;
-  int byteShift;        // log2 of pixelsPerByte: x to byte column
+  int byteShift;  // log2 of pixelsPerByte: x to byte column
   int bitsPerPixel;
-  int width;            // screen width in pixels; also the x overflow bit
-  uint8_t colourMask;   // bits of one pixel
-  int rowShift;         // log2 of the row length in bytes
+  int width;           // screen width in pixels; also the x overflow bit
+  uint8_t colourMask;  // bits of one pixel
+  int rowShift;        // log2 of the row length in bytes
   int yMask, xMask;
 };
 
@@ -25,8 +25,7 @@ inline const CommandGeometry& CurrentGeometry() { return CommandGeometries[vdp.s
 
 // VRAM offset of the byte holding pixel (x, y), before wrapping at the VRAM size.
 inline uint32_t PixelByte(const CommandGeometry& g, int x, int y) {
-  return (static_cast<uint32_t>(y & g.yMask) << g.rowShift) +
-         (static_cast<uint32_t>(x & g.xMask) >> g.byteShift);
+  return (static_cast<uint32_t>(y & g.yMask) << g.rowShift) + (static_cast<uint32_t>(x & g.xMask) >> g.byteShift);
 }
 
 // Bit position of pixel x within its byte: the leftmost pixel is in the high bits.
@@ -48,12 +47,12 @@ inline uint8_t ApplyLogicOp(uint8_t b, uint8_t c, int shift, uint8_t pixelMask, 
   const uint8_t others = static_cast<uint8_t>(~(pixelMask << shift));
   const uint8_t placed = static_cast<uint8_t>(c << shift);
   switch (op) {
-    case 0: return placed | (b & others);                                       // SET
-    case 1: return b & (placed | others);                                       // AND
-    case 2: return b | placed;                                                  // OR
-    case 3: return b ^ placed;                                                  // XOR
-    case 4: return (b & others) | static_cast<uint8_t>(~(placed | others));    // NOT
-    default: return b;                                                          // NOP
+    case 0: return placed | (b & others);                                    // SET
+    case 1: return b & (placed | others);                                    // AND
+    case 2: return b | placed;                                               // OR
+    case 3: return b ^ placed;                                               // XOR
+    case 4: return (b & others) | static_cast<uint8_t>(~(placed | others));  // NOT
+    default: return b;                                                       // NOP
   }
 }
 

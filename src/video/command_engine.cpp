@@ -59,9 +59,7 @@ void CommandStart(uint8_t value) {
     vdp.status[7] = r[44];
   }
   switch (code) {
-    case CmdAbrt:
-      CommandFinish();
-      return;
+    case CmdAbrt: CommandFinish(); return;
     case CmdPoint:
       vdp.status[7] = ReadPixel(g, RegisterWord(32), RegisterWord(34));
       r[44] = vdp.status[7];
@@ -71,8 +69,7 @@ void CommandStart(uint8_t value) {
       CommandFinish();
       WritePixel(g, RegisterWord(36), RegisterWord(38), r[44], value & 15);
       return;
-    default:
-      break;
+    default: break;
   }
   s.activeStep = CommandSteps[code - CmdSrch];
   s.rowWidth = g.width;

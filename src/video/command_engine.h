@@ -9,26 +9,36 @@
 using CommandStep = void (*)();
 
 struct CommandState {
-  int32_t budget = 1;                // work units left to the running command
-  CommandStep activeStep = nullptr;  // step routine of the running command, or none
-  uint8_t command = 0;               // R#46 bits 7-4 of the last start
-  uint8_t logicOp = 0;               // R#46 bits 3-0 of the last start
-  uint8_t colour = 0;                // CL: R#44 at the start
+  int32_t budget = 1;                  // work units left to the running command
+  CommandStep activeStep = nullptr;    // step routine of the running command, or none
+  uint8_t command = 0;                 // R#46 bits 7-4 of the last start
+  uint8_t logicOp = 0;                 // R#46 bits 3-0 of the last start
+  uint8_t colour = 0;                  // CL: R#44 at the start
   int sx = 0, sy = 0, dx = 0, dy = 0;  // source and destination; sy, dy advance per row
-  int nx = 0, ny = 0;          // width (bytes for the byte commands) and rows left
-  int stepX = 0, stepY = 0;    // per step: +-1 pixel or +-pixels per byte; +-1 row
-  int curSx = 0, curDx = 0;    // running x; LINE: error term and step counter
-  int countX = 0;              // steps left in this row; SRCH: the EQ flag
-  int rowWidth = 0;            // screen width of the mode, end-of-row test
+  int nx = 0, ny = 0;                  // width (bytes for the byte commands) and rows left
+  int stepX = 0, stepY = 0;            // per step: +-1 pixel or +-pixels per byte; +-1 row
+  int curSx = 0, curDx = 0;            // running x; LINE: error term and step counter
+  int countX = 0;                      // steps left in this row; SRCH: the EQ flag
+  int rowWidth = 0;                    // screen width of the mode, end-of-row test
 };
 
 extern CommandState commandState;
 
 // Command codes (R#46 bits 7-4).
 enum CommandCode : uint8_t {
-  CmdAbrt = 0, CmdPoint = 4, CmdPset = 5, CmdSrch = 6, CmdLine = 7,
-  CmdLmmv = 8, CmdLmmm = 9, CmdLmcm = 10, CmdLmmc = 11,
-  CmdHmmv = 12, CmdHmmm = 13, CmdYmmm = 14, CmdHmmc = 15,
+  CmdAbrt = 0,
+  CmdPoint = 4,
+  CmdPset = 5,
+  CmdSrch = 6,
+  CmdLine = 7,
+  CmdLmmv = 8,
+  CmdLmmm = 9,
+  CmdLmcm = 10,
+  CmdLmmc = 11,
+  CmdHmmv = 12,
+  CmdHmmm = 13,
+  CmdYmmm = 14,
+  CmdHmmc = 15,
 };
 
 // Status bits driven by the engine.

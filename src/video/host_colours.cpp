@@ -1,6 +1,6 @@
 // Host colour tables: the 16 palette colours and the 256 colours of mode 8
 // and the YJK display, as pixels of the host screen format.
-#include "machine/host.h"
+#include "support/host.h"
 #include "video/renderer.h"
 
 uint32_t hostColourZero;
@@ -25,8 +25,8 @@ void BuildHostColourTables() {
   // fields is ignored, so each host colour fills four entries.
   for (int i = 0; i < 64; ++i) {
     const int r = (i >> 4) & 3, g = (i >> 2) & 3, b = i & 3;
-    const uint16_t colour = MapColour(static_cast<uint8_t>(r * 0x55), static_cast<uint8_t>(g * 0x55),
-                                      static_cast<uint8_t>(b * 0x55));
+    const uint16_t colour =
+        MapColour(static_cast<uint8_t>(r * 0x55), static_cast<uint8_t>(g * 0x55), static_cast<uint8_t>(b * 0x55));
     const int j = b + r * 8 + g * 64;
     hostPalette256[j] = hostPalette256[j | 4] = hostPalette256[j | 0x20] = hostPalette256[j | 0x24] = colour;
   }

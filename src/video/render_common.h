@@ -24,18 +24,15 @@ inline bool DisplayEnabled() { return (vdp.registers[1] & 0x40) != 0; }
 
 // Host colour of palette entry n itself, whatever the backdrop rule made of
 // entry 0 on the previous line: the border colour.
-inline uint16_t PaletteColour(int n) {
-  return static_cast<uint16_t>(n ? hostPalette[n] : hostColourZero);
-}
+inline uint16_t PaletteColour(int n) { return static_cast<uint16_t>(n ? hostPalette[n] : hostColourZero); }
 
 // Four host pixels with one 64-bit store (the host is little-endian). The
 // compilers we use turn the plain per-pixel lookup loop into slow vector
 // gathers; this form stays scalar and is faster.
 inline void StorePixels4(uint16_t* pixels, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-  const uint64_t four = static_cast<uint64_t>(static_cast<uint16_t>(a)) |
-                        static_cast<uint64_t>(static_cast<uint16_t>(b)) << 16 |
-                        static_cast<uint64_t>(static_cast<uint16_t>(c)) << 32 |
-                        static_cast<uint64_t>(static_cast<uint16_t>(d)) << 48;
+  const uint64_t four =
+      static_cast<uint64_t>(static_cast<uint16_t>(a)) | static_cast<uint64_t>(static_cast<uint16_t>(b)) << 16 |
+      static_cast<uint64_t>(static_cast<uint16_t>(c)) << 32 | static_cast<uint64_t>(static_cast<uint16_t>(d)) << 48;
   std::memcpy(pixels, &four, sizeof four);
 }
 

@@ -13,9 +13,9 @@ int Signed6(int value) { return value >= 32 ? value - 64 : value; }
 // the GGGRRRBB index. These tables give each part of the index from the sum
 // it depends on, so a pixel costs three small lookups and one colour lookup.
 struct YjkTables {
-  uint8_t red[96];     // by Y + J + 32
-  uint8_t green[96];   // by Y + K + 32
-  uint8_t blue[352];   // by 5Y - 2J - K + 96
+  uint8_t red[96];    // by Y + J + 32
+  uint8_t green[96];  // by Y + K + 32
+  uint8_t blue[352];  // by 5Y - 2J - K + 96
 };
 
 constexpr int Clamp31(int value) { return value < 0 ? 0 : value > 31 ? 31 : value; }

@@ -12,9 +12,9 @@ using LineRenderer = void (*)(int line);
 extern LineRenderer lineRenderers[14];  // by screen mode; entry 9 is empty
 
 // Host colours: 16-bit host pixels, one per 32-bit word.
-extern uint32_t hostColourZero;      // host colour of palette entry 0
-extern uint32_t hostPalette[16];     // entry 0 is the per-line backdrop rule
-extern uint32_t hostPalette256[256]; // GGGRRRBB colours of mode 8 and YJK
+extern uint32_t hostColourZero;       // host colour of palette entry 0
+extern uint32_t hostPalette[16];      // entry 0 is the per-line backdrop rule
+extern uint32_t hostPalette256[256];  // GGGRRRBB colours of mode 8 and YJK
 extern const uint8_t Screen8SpriteColours[16];
 
 // Sprite line of sprite mode 2: byte spriteLineLeft + x is the colour of

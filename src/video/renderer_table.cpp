@@ -11,9 +11,9 @@ LineRenderer lineRenderers[14];
 void InstallRenderers() {
   screenWidth = 320;
   screenHeight = 240;
-  LineRenderer table[14] = {RenderText1,  RenderGraphic1,      RenderGraphic2,      RenderMulticolour, RenderGraphic3,
-                            RenderGraphic4, RenderGraphic5,    RenderGraphic6,      RenderGraphic7,    nullptr,
-                            RenderYjkAttributes, RenderYjkAttributes, RenderYjk,    RenderText2};
+  LineRenderer table[14] = {RenderText1,         RenderGraphic1,      RenderGraphic2, RenderMulticolour, RenderGraphic3,
+                            RenderGraphic4,      RenderGraphic5,      RenderGraphic6, RenderGraphic7,    nullptr,
+                            RenderYjkAttributes, RenderYjkAttributes, RenderYjk,      RenderText2};
   for (int i = 0; i < 14; ++i) lineRenderers[i] = table[i];
 }
 

@@ -2,11 +2,12 @@
 
 #include <cstring>
 
-#include "machine/config.h"
+#include "support/machine_config.h"
 #include "video/command_engine.h"
 #include "video/renderer.h"
 
 VdpState vdp;
+VdpHooks vdpHooks;
 
 namespace {
 
@@ -97,10 +98,6 @@ void ComputeSpritePatterns() { vdp.spritePatterns = InsideVram(vdp.registers[6] 
 
 }  // namespace
 
-void VdpUpdateInterruptLine() {
-  z80.pendingInterrupt = vdp.interruptSources ? RequestMaskable : RequestNone;
-}
-
 void VdpRecomputeTables() {
   const int key = (vdp.registers[1] & 0x18) | ((vdp.registers[0] & 0x0E) >> 1);
   const int mode = ModeOfKey(key);
@@ -176,28 +173,19 @@ void VdpWriteRegister(int reg, uint8_t value) {
       value &= static_cast<uint8_t>((vdp.vramSize >> 14) - 1);
       vdp.accessPage = value * 16384u;
       break;
-    case 15:
-      value &= 0x0F;
-      break;
+    case 15: value &= 0x0F; break;
     case 16:
       value &= 0x0F;
       vdp.paletteLatchEmpty = 1;
       break;
-    case 17:
-      value &= 0xBF;
-      break;
+    case 17: value &= 0xBF; break;
     case 25:
       r[25] = value;
       VdpRecomputeTables();
       break;
-    case 44:
-      CommandWriteColour(value);
-      break;
-    case 46:
-      CommandStart(value);
-      break;
-    default:
-      break;
+    case 44: CommandWriteColour(value); break;
+    case 46: CommandStart(value); break;
+    default: break;
   }
   r[reg] = value;
 }
@@ -222,8 +210,7 @@ uint8_t VdpReadStatus() {
       vdp.registers[44] = colour;
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return result;
 }

@@ -7,11 +7,11 @@
 struct VdpState {
   uint8_t registers[64];
   uint8_t status[16];
-  uint32_t palette[16];          // 0x00RRGGBB
+  uint32_t palette[16];  // 0x00RRGGBB
   uint8_t* vram;
-  uint32_t vramSize;             // bytes, a power of two
-  uint32_t accessPage;           // offset of the 16 KB page selected by R#14
-  uint16_t accessAddress;        // 14 bits used
+  uint32_t vramSize;       // bytes, a power of two
+  uint32_t accessPage;     // offset of the 16 KB page selected by R#14
+  uint16_t accessAddress;  // 14 bits used
   uint8_t accessIsWrite;
   uint8_t readAhead;
   uint8_t controlLatch;
@@ -31,11 +31,11 @@ extern VdpState vdp;
 
 // Module state of the scanline handler.
 struct VdpTimingState {
-  bool displayActive;        // set from the frame start to the end of the active display
-  int updateCountdown;       // frames left until the next rendered and shown frame
-  uint8_t blinkCounter;      // frames left in the current text-2 blink phase
-  uint8_t blinkPhase;        // 0 or 1
-  uint8_t autofireCounter;   // 0-7
+  bool displayActive;       // set from the frame start to the end of the active display
+  int updateCountdown;      // frames left until the next rendered and shown frame
+  uint8_t blinkCounter;     // frames left in the current text-2 blink phase
+  uint8_t blinkPhase;       // 0 or 1
+  uint8_t autofireCounter;  // 0-7
 };
 
 extern VdpTimingState vdpTiming;
@@ -43,14 +43,41 @@ extern VdpTimingState vdpTiming;
 // A VRAM byte at any offset: offsets wrap inside VRAM, whatever its size.
 inline uint8_t& VramAt(uint32_t offset) { return vdp.vram[offset & (vdp.vramSize - 1)]; }
 
+// How the VDP reaches the rest of the machine. The machine installs them at
+// start-up; an empty hook is skipped (a VDP tested on its own).
+struct VdpHooks {
+  // Where the interrupt output goes, RequestMaskable while a source in
+  // interruptSources is set and RequestNone otherwise, whenever it is
+  // recomputed: the machine connects it to the processor's pendingInterrupt.
+  uint16_t* interruptLine;
+  // A finished picture is in frameBuffer (every framesPerUpdate frames).
+  void (*frameFinished)();
+  // Once per frame, at line 192: the host's input is read. True when the
+  // user has asked to quit.
+  bool (*pollInput)();
+};
+extern VdpHooks vdpHooks;
+
+// The ports: 0x98 data, 0x99 control and status, 0x9A palette, 0x9B
+// indirect register writes.
+uint8_t VdpDataRead();
+void VdpDataWrite(uint8_t value);
+uint8_t VdpControlRead();
+void VdpControlWrite(uint8_t value);
+void VdpPaletteWrite(uint8_t value);
+void VdpIndirectWrite(uint8_t value);
+
 void VdpWriteRegister(int reg, uint8_t value);
 uint8_t VdpReadStatus();
 void VdpRecomputeTables();
 void VdpReset();
-// Sets z80.pendingInterrupt from interruptSources.
-void VdpUpdateInterruptLine();
+// Drives the interrupt output from interruptSources.
+inline void VdpUpdateInterruptLine() {
+  if (vdpHooks.interruptLine) *vdpHooks.interruptLine = vdp.interruptSources ? RequestMaskable : RequestNone;
+}
 // The scanline handler's start values (called by VdpReset).
 void VdpTimingReset();
-// Scanline handler called at every slice end; returns the request value.
+// Scanline handler called at every slice end: sets state.sliceLength and
+// reports the interrupt output; returns the request value.
 uint16_t VdpScanline(Z80State& state);
 void CheckSpriteCollision();

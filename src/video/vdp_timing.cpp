@@ -1,9 +1,8 @@
 // The scanline handler: two calls per scan line (line start, retrace start)
 // drive the frame, the interrupts, the blink, the renderers and the once per
 // frame work at line 192.
-#include "bus/ports.h"
-#include "machine/config.h"
-#include "machine/user_input.h"
+#include "devices/ppi.h"
+#include "support/machine_config.h"
 #include "video/command_engine.h"
 #include "video/renderer.h"
 #include "video/vdp.h"
@@ -12,10 +11,10 @@ VdpTimingState vdpTiming;
 
 namespace {
 
-constexpr uint8_t StatusF = 0x80;     // S#0 frame flag
-constexpr uint8_t StatusFh = 0x01;    // S#1 line-interrupt flag
-constexpr uint8_t StatusVr = 0x40;    // S#2 vertical retrace
-constexpr uint8_t StatusHr = 0x20;    // S#2 horizontal retrace
+constexpr uint8_t StatusF = 0x80;   // S#0 frame flag
+constexpr uint8_t StatusFh = 0x01;  // S#1 line-interrupt flag
+constexpr uint8_t StatusVr = 0x40;  // S#2 vertical retrace
+constexpr uint8_t StatusHr = 0x20;  // S#2 horizontal retrace
 constexpr uint8_t SourceFrame = 0x01;
 constexpr uint8_t SourceLine = 0x02;
 
@@ -53,7 +52,7 @@ void FrameStart() {
   vdpTiming.displayActive = true;
   if (vdpTiming.updateCountdown == 0) {
     vdpTiming.updateCountdown = machineConfig.framesPerUpdate - 1;
-    ShowFrame();
+    if (vdpHooks.frameFinished) vdpHooks.frameFinished();
   } else {
     --vdpTiming.updateCountdown;
   }
@@ -89,9 +88,9 @@ void RenderLine(int line) {
   }
 }
 
-uint16_t Finish(Z80State& state) {
-  state.pendingInterrupt = vdp.interruptSources ? RequestMaskable : RequestNone;
-  return state.pendingInterrupt;
+uint16_t Finish() {
+  VdpUpdateInterruptLine();
+  return vdp.interruptSources ? RequestMaskable : RequestNone;
 }
 
 }  // namespace
@@ -118,7 +117,7 @@ uint16_t VdpScanline(Z80State& state) {
       ++vdp.scanLine;
     }
     LineInterrupt();
-    return Finish(state);
+    return Finish();
   }
 
   // Retrace start.
@@ -140,12 +139,11 @@ uint16_t VdpScanline(Z80State& state) {
 
   if (line == 192) {
     if (!(vdp.registers[8] & 0x02) && vdp.screenMode >= 1 && vdp.screenMode <= 12) CheckSpriteCollision();
-    PollInput();
-    if (quitRequested) return RequestQuit;
+    if (vdpHooks.pollInput && vdpHooks.pollInput()) return RequestQuit;
     vdpTiming.autofireCounter = (vdpTiming.autofireCounter + 1) & 7;
     if (vdpTiming.autofireCounter > 3 && machineConfig.autoFire) keyboardMatrix[8] |= 0x01;
   }
-  return Finish(state);
+  return Finish();
 }
 
 namespace {

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "bus/memory.h"
-#include "bus/ports.h"
 #include "machine/config.h"
 #include "machine/machine.h"
 #include "machine/user_input.h"
+#include "memory/memory.h"
+#include "ports/ports.h"
 #include "video/vdp.h"
 
 class BusTest : public testing::Test {
@@ -35,6 +35,7 @@ class BusTest : public testing::Test {
     vram.assign(8 * 16384, 0);
     vdp.vram = vram.data();
     vdp.vramSize = static_cast<uint32_t>(vram.size());
+    InstallMachineHooks();
     VdpReset();
     PortsReset(true);
     joystickState = 0;

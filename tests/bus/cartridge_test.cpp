@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "bus/cartridge.h"
-#include "bus/memory.h"
+#include "cartridge/cartridge.h"
 #include "machine/config.h"
 #include "machine/machine.h"
+#include "memory/memory.h"
 
 namespace fs = std::filesystem;
 
@@ -251,29 +251,18 @@ TEST_F(Cartridge, BankSwitchesPerType) {
     uint8_t value;
     std::vector<int> windows;  // blocks at 0x4000, 0x6000, 0x8000, 0xA000 afterwards
   } cases[] = {
-      {0, 0x4000, 5, {5, 1, 2, 3}},
-      {0, 0xBFFF, 0x27, {0, 1, 2, 7}},
+      {0, 0x4000, 5, {5, 1, 2, 3}},   {0, 0xBFFF, 0x27, {0, 1, 2, 7}},
       {0, 0x9800, 5, {0, 1, 2, 3}},  // the SCC's window never switches a bank
-      {1, 0x8000, 5, {0, 1, 10, 11}},
-      {1, 0x7FFF, 3, {6, 7, 2, 3}},
-      {2, 0x5000, 9, {9, 1, 2, 3}},
-      {2, 0xB000, 4, {0, 1, 2, 4}},
-      {2, 0x5001, 9, {0, 1, 2, 3}},
-      {3, 0x6000, 9, {0, 9, 2, 3}},
-      {3, 0xA000, 40, {0, 1, 2, 8}},
-      {3, 0x6001, 9, {0, 1, 2, 3}},
-      {3, 0x7000, 9, {0, 1, 2, 3}},
-      {3, 0x4000, 9, {0, 1, 2, 3}},
-      {4, 0x6000, 9, {9, 1, 2, 3}},
-      {4, 0x6FFF, 9, {0, 9, 2, 3}},
-      {4, 0x7000, 9, {0, 1, 9, 3}},
-      {4, 0x7800, 9, {0, 1, 2, 9}},
-      {4, 0x5FFF, 9, {0, 1, 2, 3}},
-      {5, 0x6000, 2, {4, 5, 2, 3}},
-      {5, 0x77FF, 3, {0, 1, 6, 7}},
-      {5, 0x8000, 3, {0, 1, 2, 3}},
-      {7, 0x6000, 9, {0, 1, 2, 3}},
-      {200, 0x4000, 9, {0, 1, 2, 3}},
+      {1, 0x8000, 5, {0, 1, 10, 11}}, {1, 0x7FFF, 3, {6, 7, 2, 3}},
+      {2, 0x5000, 9, {9, 1, 2, 3}},   {2, 0xB000, 4, {0, 1, 2, 4}},
+      {2, 0x5001, 9, {0, 1, 2, 3}},   {3, 0x6000, 9, {0, 9, 2, 3}},
+      {3, 0xA000, 40, {0, 1, 2, 8}},  {3, 0x6001, 9, {0, 1, 2, 3}},
+      {3, 0x7000, 9, {0, 1, 2, 3}},   {3, 0x4000, 9, {0, 1, 2, 3}},
+      {4, 0x6000, 9, {9, 1, 2, 3}},   {4, 0x6FFF, 9, {0, 9, 2, 3}},
+      {4, 0x7000, 9, {0, 1, 9, 3}},   {4, 0x7800, 9, {0, 1, 2, 9}},
+      {4, 0x5FFF, 9, {0, 1, 2, 3}},   {5, 0x6000, 2, {4, 5, 2, 3}},
+      {5, 0x77FF, 3, {0, 1, 6, 7}},   {5, 0x8000, 3, {0, 1, 2, 3}},
+      {7, 0x6000, 9, {0, 1, 2, 3}},   {200, 0x4000, 9, {0, 1, 2, 3}},
   };
   Save("GAME.ROM", Image(256 * Kb));
   for (const auto& c : cases) {
@@ -310,7 +299,8 @@ TEST_F(Cartridge, AnyWriteKeepsTheWindowsInsideTheImage) {
         SelectCartridge();
         for (int i = 0; i < 4000; ++i) {
           MapperWrite(static_cast<uint16_t>(0x4000 + next() % 0x8000), static_cast<uint8_t>(next()));
-          if (i % 3 == 0) MapperWrite(static_cast<uint16_t>(0x5000 + 0x1000 * (next() % 7)), static_cast<uint8_t>(next()));
+          if (i % 3 == 0)
+            MapperWrite(static_cast<uint16_t>(0x5000 + 0x1000 * (next() % 7)), static_cast<uint8_t>(next()));
         }
         for (int k = 0; k < 8; ++k) {
           const uint8_t* page = slotMap[1][0][k];
@@ -475,7 +465,7 @@ TEST_F(Cartridge, Msx2ExtraImagesFillTheFreeSlots) {
   EXPECT_NE(out.find("Found msx2.rom:"), std::string::npos) << out;
   EXPECT_EQ(machineConfig.mapperTypeA, 1);
   EXPECT_EQ(Pages(0), (std::vector<int>{0, 1, 0, 0, 0, 0, 2, 3}));  // 16 KB banks with mask 0
-  EXPECT_EQ(Pages(1), (std::vector<int>{0, 1, 0, 1, 0, 1, 0, 1}));   // painter.rom in slot 2
+  EXPECT_EQ(Pages(1), (std::vector<int>{0, 1, 0, 1, 0, 1, 0, 1}));  // painter.rom in slot 2
 
   // Without the disk ROM only painter.rom is placed, in the first free slot.
   ForgetCartridges();

@@ -67,7 +67,7 @@ TEST_F(PortDevices, JoystickReadsThroughPsgRegisterFourteen) {
   } cases[] = {
       {1, 0, 0x00, 0x00, 0x7F},         // nothing pressed
       {1, 0, 0x00, 0x01 | 0x10, 0x6E},  // up and trigger A
-      {1, 0, 0x00, 0x3F, 0x40},
+      {1, 0, 0x00, 0x3F, 0x40},         // everything pressed
       {1, 0, 0x10, 0x3F, 0x7F},         // port A pin 8 high
       {1, 0, 0x40, 0x3F, 0x7F},         // port B: nothing attached
       {1, 1, 0x40, 0x02, 0x7D},         // port B joystick, down

@@ -10,7 +10,7 @@
 
 #include "bus_fixture.h"
 #include "cpu/z80.h"
-#include "machine/host.h"
+#include "support/host.h"
 #include "support/test_host.h"
 
 namespace {

@@ -28,7 +28,7 @@ TEST(Block, LdirWithCountZeroCopies65536BytesOverManySlices) {
 TEST(Block, PausedLdirTakesInterruptsWithItsOwnAddress) {
   FlatMachine m;
   m.Load(0x100, {0xED, 0xB0, 0xF3, 0x76});  // LDIR; DI; HALT
-  m.Load(0x38, {0xFB, 0xC9});                // EI; RET
+  m.Load(0x38, {0xFB, 0xC9});               // EI; RET
   for (int i = 0; i < 100; ++i) m.ram[0x4000 + i] = static_cast<uint8_t>(i + 1);
   z80.pc.word = 0x100;
   z80.hl.word = 0x4000;
@@ -98,8 +98,8 @@ TEST(Block, CpirStopsAtTheFirstMatch) {
     uint8_t expectF;
   } cases[] = {
       {10, 0x4003, 7, FlagZ | FlagPV | FlagN | FlagC},
-      {3, 0x4003, 0, FlagZ | FlagN | FlagC},   // the match is the last byte
-      {2, 0x4002, 0, FlagN | FlagC},  // no match; the last compare gave 1
+      {3, 0x4003, 0, FlagZ | FlagN | FlagC},  // the match is the last byte
+      {2, 0x4002, 0, FlagN | FlagC},          // no match; the last compare gave 1
   };
   for (const Case& c : cases) {
     FlatMachine m;

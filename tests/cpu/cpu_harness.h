@@ -6,18 +6,18 @@
 #include <initializer_list>
 #include <vector>
 
-#include "bus/memory.h"
 #include "cpu/z80.h"
+#include "memory/memory.h"
 
 struct FlatMachine {
   static inline uint8_t ram[0x10000];
   static inline uint8_t portValues[256];
   static inline std::vector<std::pair<uint8_t, uint8_t>> portWrites;
   static inline int sliceEnds;
-  static inline int sliceLength;        // stored into sliceLength at each slice end
-  static inline int quitAfterSlices;    // quit at this slice end (0: only on halt)
+  static inline int sliceLength;      // stored into sliceLength at each slice end
+  static inline int quitAfterSlices;  // quit at this slice end (0: only on halt)
   static inline bool quitOnHalt;
-  static inline uint16_t raiseFrom;     // slice end index from which the line is held
+  static inline uint16_t raiseFrom;  // slice end index from which the line is held
   static inline uint16_t heldRequest;
   static inline int traps;
   static inline uint16_t trapPc;

@@ -81,7 +81,7 @@ TEST(Index, Instructions) {
 
 TEST(Index, JumpThroughIndexAndPrefixedSelfLoopReachesSliceEnds) {
   FlatMachine m;
-  m.Load(0x100, {0xDD, 0xE9});           // JP (IX)
+  m.Load(0x100, {0xDD, 0xE9});              // JP (IX)
   m.Load(0x200, {0xDD, 0xC3, 0x00, 0x02});  // DD JP 0200h, forever
   z80.pc.word = 0x100;
   z80.ix.word = 0x200;

@@ -5,7 +5,9 @@
 
 namespace {
 
-uint16_t StackTop() { return static_cast<uint16_t>(FlatMachine::ram[z80.sp.word] | FlatMachine::ram[z80.sp.word + 1] << 8); }
+uint16_t StackTop() {
+  return static_cast<uint16_t>(FlatMachine::ram[z80.sp.word] | FlatMachine::ram[z80.sp.word + 1] << 8);
+}
 
 TEST(Loop, EiThenDiCostsEightAndOpensNoWindow) {
   FlatMachine m;
@@ -154,7 +156,7 @@ TEST(Loop, ReturnsFromInterruptHandlers) {
 
 TEST(Loop, ProgramCounterAndStackWrap) {
   FlatMachine m;
-  m.ram[0xFFFF] = 0x3E;  // LD A,42h across the top of memory
+  m.ram[0xFFFF] = 0x3E;                             // LD A,42h across the top of memory
   m.Load(0, {0x42, 0x31, 0x01, 0x00, 0xC5, 0x76});  // LD SP,1; PUSH BC
   z80.pc.word = 0xFFFF;
   z80.bc.word = 0x1234;

@@ -14,7 +14,8 @@ TEST(HeadlessBootOptions, BadTimesAndDumpFilesAreRefusedWithAMessage) {
     int status;
   } cases[] = {
       {"--time", "--time needs a local time YYYY-MM-DDTHH:MM:SS", 2},
-      {"--time 2026-02-29T12:00:00", "--time needs a local time YYYY-MM-DDTHH:MM:SS (1980-2079), not '2026-02-29T12:00:00'", 2},
+      {"--time 2026-02-29T12:00:00",
+       "--time needs a local time YYYY-MM-DDTHH:MM:SS (1980-2079), not '2026-02-29T12:00:00'", 2},
       {"--time 1970-01-01T00:00:00", "(1980-2079), not '1970-01-01T00:00:00'", 2},
       {"--dump-state ''", "--dump-state needs a file name", 2},
       {"--frames 2 --dump-state no-such-folder/dump.txt", "cannot write the machine dump 'no-such-folder/dump.txt'", 2},
@@ -28,9 +29,8 @@ TEST(HeadlessBootOptions, BadTimesAndDumpFilesAreRefusedWithAMessage) {
 
 TEST(HeadlessBootOptions, DumpHoldsTheMachineAtTheLastFrame) {
   const std::string dumpFile = std::filesystem::temp_directory_path() / ("vexa-dump-" + std::to_string(getpid()));
-  const CommandResult run =
-      RunCommand(HeadlessProgram() + " --frames 3 --time 2026-06-01T12:00:00 --dump-state " + dumpFile + " -msx1",
-                 VEXA_RUN_DIR);
+  const CommandResult run = RunCommand(
+      HeadlessProgram() + " --frames 3 --time 2026-06-01T12:00:00 --dump-state " + dumpFile + " -msx1", VEXA_RUN_DIR);
   ASSERT_EQ(run.status, 0) << run.output;
   const MachineDump dump = ReadMachineDump(dumpFile);
   std::filesystem::remove(dumpFile);

@@ -22,7 +22,8 @@ struct MachineDump {
     auto it = values.find(name);
     if (it == values.end()) return bytes;
     const std::string& hex = it->second;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+      bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     return bytes;
   }
 };

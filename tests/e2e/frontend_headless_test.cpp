@@ -62,8 +62,7 @@ TEST(HeadlessRunner, UnwritableScreenshotFailsWithAMessage) {
   const CommandResult run =
       RunCommand(HeadlessProgram() + " --frames 2 --screenshot no-such-folder/shot.png", VEXA_RUN_DIR);
   EXPECT_EQ(run.status, 2) << run.output;
-  EXPECT_NE(run.output.find("cannot write the screenshot 'no-such-folder/shot.png'"), std::string::npos)
-      << run.output;
+  EXPECT_NE(run.output.find("cannot write the screenshot 'no-such-folder/shot.png'"), std::string::npos) << run.output;
 }
 
 TEST(HeadlessRunner, BenchRunsOurBusyProgramAndReportsMemory) {
@@ -84,17 +83,18 @@ TEST(HeadlessRunner, ButtonScriptReachesJoystickAndKeys) {
   const std::string program = std::string(VEXA_Z80_DIR) + "/frontend_joystick.bin";
   const std::string presses =
       " --press 400:B:10 --press 420:UP+RIGHT:10 --press 440:R+A:10 --press 460:R+B:10 --press 480:A:10";
-  const CommandResult run = RunCommand(HeadlessProgram() + " --frames 500" + presses + " '" + program + "'", VEXA_RUN_DIR);
+  const CommandResult run =
+      RunCommand(HeadlessProgram() + " --frames 500" + presses + " '" + program + "'", VEXA_RUN_DIR);
   ASSERT_EQ(run.status, 0) << run.output;
   const size_t ready = run.output.find("READY\n");
   if (ready == std::string::npos) GTEST_SKIP() << "the machine does not start the cartridge yet";
   const std::string seen = run.output.substr(ready + 6, run.output.find("EXITED") - ready - 6);
   EXPECT_EQ(seen,
             "J7F KFF\n"
-            "J6F KFF\nJ7F KFF\n"  // B: trigger A
-            "J76 KFF\nJ7F KFF\n"  // up and right
-            "J7F KFD\nJ7F KFF\n"  // R+A: key 1
-            "J7F KFE\nJ7F KFF\n"  // R+B: key 0
+            "J6F KFF\nJ7F KFF\n"   // B: trigger A
+            "J76 KFF\nJ7F KFF\n"   // up and right
+            "J7F KFD\nJ7F KFF\n"   // R+A: key 1
+            "J7F KFE\nJ7F KFF\n"   // R+B: key 0
             "J5F KFF\nJ7F KFF\n")  // A: trigger B
       << run.output;
 }
@@ -195,8 +195,7 @@ TEST(HeadlessRunner, BootedBiosOfEachModelMatchesItsGoldenPicture) {
     const std::string goldenFile = std::string(VEXA_FIXTURE_DIR) + "/" + model.golden;
     ASSERT_TRUE(ReadPngRgb(goldenFile.c_str(), golden, goldenWidth, goldenHeight, &error)) << error;
     const bool same = width == goldenWidth && height == goldenHeight && shot == golden;
-    EXPECT_TRUE(same) << model.option << ": the picture differs from " << model.golden << "; it is kept in "
-                      << folder;
+    EXPECT_TRUE(same) << model.option << ": the picture differs from " << model.golden << "; it is kept in " << folder;
     if (same) std::filesystem::remove_all(folder);
   }
 }

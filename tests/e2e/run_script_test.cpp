@@ -28,10 +28,10 @@ struct RunScript : ::testing::Test {
   void TearDown() override { fs::remove_all(user); }
 
   std::string Launch(const std::string& arguments) {
-    const CommandResult run = RunCommand("bash '" + std::string(VEXA_SOURCE_DIR) + "/scripts/run.sh' '" +
-                                             (user / "fake").string() + "' '" + runFolder.string() + "' '" +
-                                             (user / "demo.bin").string() + "' " + arguments,
-                                         user.string());
+    const CommandResult run =
+        RunCommand("bash '" + std::string(VEXA_SOURCE_DIR) + "/scripts/run.sh' '" + (user / "fake").string() + "' '" +
+                       runFolder.string() + "' '" + (user / "demo.bin").string() + "' " + arguments,
+                   user.string());
     EXPECT_EQ(run.status, 0) << run.output;
     return run.output;
   }

@@ -19,14 +19,14 @@ TEST(ScreenModeTour, EveryModeShowsItsPatternAndSprites) {
     const char* name;
     int frame;
   } modes[] = {
-      {"text1", 180},    {"text2", 240},    {"graphic1", 300}, {"graphic2", 380},
+      {"text1", 180},       {"text2", 240},    {"graphic1", 300}, {"graphic2", 380},
       {"multicolour", 440}, {"graphic3", 510}, {"graphic4", 590}, {"graphic5", 670},
-      {"graphic6", 750}, {"graphic7", 830}, {"yjk", 910},     {"yjk_attributes", 970},
+      {"graphic6", 750},    {"graphic7", 830}, {"yjk", 910},      {"yjk_attributes", 970},
   };
   const std::string folder = CopyOfRunFolder("vexa-modes");
   const std::string program = std::string(VEXA_Z80_DIR) + "/screen_modes.bin";
-  const CommandResult run = RunCommand(
-      HeadlessProgram() + " -msx2+ --frames 1000 --screenshot-every 5 shots '" + program + "'", folder);
+  const CommandResult run =
+      RunCommand(HeadlessProgram() + " -msx2+ --frames 1000 --screenshot-every 5 shots '" + program + "'", folder);
   ASSERT_EQ(run.status, 0) << run.output;
 
   bool allSame = true;

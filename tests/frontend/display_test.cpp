@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "bus/ports.h"
 #include "headless_host.h"
 #include "machine/config.h"
-#include "machine/host.h"
 #include "machine/user_input.h"
+#include "ports/ports.h"
+#include "support/host.h"
 #include "video/renderer.h"
 #include "video/vdp.h"
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "headless_host.h"
-#include "machine/host.h"
 #include "machine/config.h"
 #include "machine/user_input.h"
 #include "png_file.h"
+#include "support/host.h"
 #include "video/renderer.h"
 
 namespace {
@@ -120,8 +120,8 @@ TEST(Rgb565, ExpandsToFullRange) {
   const struct {
     uint16_t pixel;
     uint8_t r, g, b;
-  } cases[] = {{0x0000, 0, 0, 0}, {0xFFFF, 255, 255, 255}, {0xF800, 255, 0, 0}, {0x07E0, 0, 255, 0},
-               {0x001F, 0, 0, 255}, {0x8410, 132, 130, 132}};
+  } cases[] = {{0x0000, 0, 0, 0},   {0xFFFF, 255, 255, 255}, {0xF800, 255, 0, 0},
+               {0x07E0, 0, 255, 0}, {0x001F, 0, 0, 255},     {0x8410, 132, 130, 132}};
   for (const auto& c : cases) {
     uint8_t rgb[3];
     Rgb565ToRgb(c.pixel, rgb);

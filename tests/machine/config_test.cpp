@@ -8,7 +8,6 @@
 
 namespace {
 
-
 // Parses words (the program name is added) and returns what was printed.
 std::string Parse(std::vector<std::string> words) {
   words.insert(words.begin(), "vexa");

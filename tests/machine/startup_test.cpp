@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "bus/memory.h"
 #include "cpu/z80.h"
+#include "devices/rtc.h"
 #include "machine/config.h"
-#include "machine/host.h"
 #include "machine/machine.h"
 #include "machine/user_input.h"
+#include "memory/memory.h"
+#include "support/host.h"
 #include "support/test_host.h"
 #include "video/renderer.h"
 #include "video/vdp.h"
@@ -23,7 +24,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
 
 void WriteFile(const fs::path& path, size_t size, uint8_t fill = 0x00) {
   std::ofstream out(path, std::ios::binary);
@@ -175,8 +175,7 @@ TEST_F(StartUp, StateFileNameIsDerivedFromTheCartridge) {
   };
   for (const StateNameCase& c : cases) {
     const std::string out = Start(c.words);
-    EXPECT_NE(out.find(std::string("Loading state from ") + c.stateName + "...FAILED\n"), std::string::npos)
-        << out;
+    EXPECT_NE(out.find(std::string("Loading state from ") + c.stateName + "...FAILED\n"), std::string::npos) << out;
     Stop();
   }
 }

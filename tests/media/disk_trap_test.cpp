@@ -1,6 +1,6 @@
 // The disk driver traps: PHYDIO, DSKCHG, GETDPB and DSKFMT.
-#include "bus/ports.h"
 #include "media_fixture.h"
+#include "ports/ports.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ struct PhydioCase {
   uint16_t address;
   bool carry;
   uint8_t errorCode;
-  int remaining;   // B afterwards
+  int remaining;    // B afterwards
   int sectorsSeen;  // sectors that reached memory from address upward
 };
 
@@ -140,8 +140,7 @@ TEST_F(PhydioTest, TransfersGoToRamAndRestoreTheSlotsOnEveryExit) {
 using ParameterBlockTest = MediaTest;
 
 // The block GETDPB builds for a 720 KB disk formatted here.
-constexpr uint8_t FormattedDpb[18] = {0xF9, 0x00, 0x02, 15, 4, 1, 2, 0x01, 0x00,
-                                      2,    112,  14,   0,  0xC9, 0x02, 3, 7, 0};
+constexpr uint8_t FormattedDpb[18] = {0xF9, 0x00, 0x02, 15, 4, 1, 2, 0x01, 0x00, 2, 112, 14, 0, 0xC9, 0x02, 3, 7, 0};
 
 TEST_F(ParameterBlockTest, GetdpbAndDskchgDescribeAFormattedDisk) {
   ASSERT_TRUE(ChangeDisk(0, MakeImage("a.dsk", 1440).c_str()));
@@ -166,9 +165,8 @@ TEST_F(ParameterBlockTest, RefusesDisksItCannotDescribe) {
     uint8_t value;
   };
   const Case cases[] = {
-      {"sector size 0", 0x0C, 0x00},      {"sector size 16", 0x0B, 0x10},
-      {"sector size 768", 0x0C, 0x03},    {"no sectors per cluster", 0x0D, 0},
-      {"3 sectors per cluster", 0x0D, 3},
+      {"sector size 0", 0x0C, 0x00},       {"sector size 16", 0x0B, 0x10},     {"sector size 768", 0x0C, 0x03},
+      {"no sectors per cluster", 0x0D, 0}, {"3 sectors per cluster", 0x0D, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

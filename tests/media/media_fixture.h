@@ -13,11 +13,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "bus/memory.h"
 #include "cpu/z80.h"
 #include "machine/config.h"
 #include "media/bios_traps.h"
 #include "media/disk.h"
+#include "memory/memory.h"
 
 // Entry addresses of the trapped routines.
 constexpr uint16_t TrapTapion = 0x00E1, TrapTapin = 0x00E4, TrapTapiof = 0x00E7, TrapTapoon = 0x00EA,

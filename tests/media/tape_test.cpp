@@ -56,8 +56,7 @@ TEST_F(TapeTest, WrittenBlocksReadBackWithFillerBeforeEachHeader) {
     for (uint8_t byte : *block) ASSERT_FALSE(Carry(TapeTrap(TrapTapout, byte)));
   }
   // Written bytes are in the file at once, not held in a buffer.
-  EXPECT_EQ(ReadFile(Path("t.cas")),
-            Join({Header, first, std::vector<uint8_t>(6, 0), Header, second}));
+  EXPECT_EQ(ReadFile(Path("t.cas")), Join({Header, first, std::vector<uint8_t>(6, 0), Header, second}));
 
   std::rewind(tapeStream);
   ASSERT_FALSE(Carry(TapeTrap(TrapTapion)));

@@ -28,8 +28,7 @@ std::vector<int16_t> LeftChannel(const fs::path& path) {
   const std::vector<uint8_t> b = ReadBytes(path);
   std::vector<int16_t> left;
   if (b.size() < 44 || std::string(b.begin(), b.begin() + 4) != "RIFF") return left;
-  for (size_t at = 44; at + 4 <= b.size(); at += 4)
-    left.push_back(static_cast<int16_t>(b[at] | b[at + 1] << 8));
+  for (size_t at = 44; at + 4 <= b.size(); at += 4) left.push_back(static_cast<int16_t>(b[at] | b[at + 1] << 8));
   return left;
 }
 

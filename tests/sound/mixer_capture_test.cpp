@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "machine/config.h"
-#include "machine/host.h"
 #include "sound/sound.h"
+#include "support/host.h"
 #include "support/run.h"
 #include "support/signal.h"
 #include "video/vdp.h"
@@ -122,9 +122,7 @@ TEST_F(Capture, SameRunSameFile) {
 }
 
 TEST_F(Capture, PsgAndSccTonesAtTheirFrequencies) {
-  const struct {
-    int psgPeriod, sccPeriod;
-  } cases[] = {{100, 0}, {254, 0}, {0, 100}, {0, 300}};
+  const struct { int psgPeriod, sccPeriod; } cases[] = {{100, 0}, {254, 0}, {0, 100}, {0, 300}};
   for (const auto& c : cases) {
     const bool psg = c.psgPeriod != 0;
     Cartridge(psg ? c.psgPeriod : 1, psg ? 1 : c.sccPeriod, psg ? 15 : 0, psg ? 0 : 15);
@@ -153,7 +151,8 @@ TEST_F(Capture, RealAudioDeviceMatchesTheCapture) {
   ASSERT_FALSE(Silent(capture));
   const CommandResult run = RunCommand(
       "env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=device.raw SDL_DISKAUDIODELAY=20 "
-      "timeout --preserve-status -s INT 5 " + std::string(VEXA_BUILD_DIR) + "/vexa tone.rom",
+      "timeout --preserve-status -s INT 5 " +
+          std::string(VEXA_BUILD_DIR) + "/vexa tone.rom",
       folder);
   EXPECT_EQ(run.status, 0) << run.output;
   const std::vector<uint8_t> raw = ReadBytes(fs::path(folder) / "device.raw");
@@ -183,12 +182,8 @@ TEST(CaptureFrames, SamplesFollowTheCyclesOfEachFrame) {
     int cyclesPerLine, cyclesPerFrame;
     int frameCycles;
   } cases[] = {
-      {false, 228, 59736, 59736},
-      {true, 228, 59736, 71364},
-      {false, 228, 80000, 80000},
-      {true, 228, 80000, 80000},
-      {false, 300, 59736, 78600},
-      {true, 300, 80000, 93900 + 80000 - 71364},
+      {false, 228, 59736, 59736}, {true, 228, 59736, 71364},  {false, 228, 80000, 80000},
+      {true, 228, 80000, 80000},  {false, 300, 59736, 78600}, {true, 300, 80000, 93900 + 80000 - 71364},
   };
   const fs::path file = fs::temp_directory_path() / ("vexa-capture-frames-" + std::to_string(getpid()) + ".wav");
   SetHost(nullptr);

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "machine/config.h"
-#include "machine/host.h"
 #include "sound/psg.h"
 #include "sound/scc.h"
 #include "sound/sound.h"
+#include "support/host.h"
 
 namespace {
 
@@ -41,7 +41,8 @@ int OpenAudio(int rate, int* samples, AudioCallbackFunction callback) {
 void PauseAudio(int pause) { device.pause = pause; }
 void Lock() { device.lock.lock(); }
 void Unlock() { device.lock.unlock(); }
-const HostInterface fakeHost = {OpenNothing, Nothing, Nothing, Nothing, Grey, OpenAudio, PauseAudio, Lock, Unlock, Nothing};
+const HostInterface fakeHost = {OpenNothing, Nothing,    Nothing, Nothing, Grey,
+                                OpenAudio,   PauseAudio, Lock,    Unlock,  Nothing};
 
 struct Frame {
   int16_t left, right;

@@ -116,12 +116,12 @@ TEST_F(Psg, PeriodShorterThanATickBurstTogglesThenPauses) {
 // counting from the bottom, its flag bits behaving as before.
 TEST_F(Psg, CountersThatAreNeverReducedWrapAroundAfterHoursOfPlay) {
   ToneA(0);
-  Write(6, 0x20);   // noise period 0
-  Write(11, 0);     // envelope period 0
+  Write(6, 0x20);  // noise period 0
+  Write(11, 0);    // envelope period 0
   Write(12, 0);
   Write(13, 8);
-  Write(9, 0x10);   // channel B on the envelope, so that it runs
-  Write(7, 0x3C);   // tones A and B, no noise
+  Write(9, 0x10);                          // channel B on the envelope, so that it runs
+  Write(7, 0x3C);                          // tones A and B, no noise
   const int32_t nearTop = INT32_MAX - 40;  // a few samples below the top
   for (int32_t& counter : psg->toneCounter) counter = nearTop;
   psg->noiseCounter = nearTop;
@@ -189,8 +189,8 @@ TEST_F(Psg, EnvelopeShapes) {
     int shape;
     bool falls;
     After after;
-  } cases[] = {{0, true, Silent},  {3, true, Silent},  {4, false, Silent}, {7, false, Silent},
-               {8, true, Repeat},  {9, true, Silent},  {10, true, Reverse}, {11, true, Full},
+  } cases[] = {{0, true, Silent},   {3, true, Silent}, {4, false, Silent},   {7, false, Silent},
+               {8, true, Repeat},   {9, true, Silent}, {10, true, Reverse},  {11, true, Full},
                {12, false, Repeat}, {13, false, Full}, {14, false, Reverse}, {15, false, Silent}};
   const int paired[32] = {0,  0,  1,  1,  2,  2,  3,  3,  5,  5,  7,   7,   11,  11,  15,  15,
                           22, 22, 31, 31, 45, 45, 63, 63, 90, 90, 127, 127, 180, 180, 255, 255};

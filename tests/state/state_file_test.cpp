@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "bus/cartridge.h"
-#include "bus/memory.h"
-#include "bus/ports.h"
+#include "cartridge/cartridge.h"
 #include "cpu/z80.h"
 #include "machine/config.h"
 #include "machine/machine.h"
-#include "media/state_file.h"
+#include "machine/state_file.h"
+#include "memory/memory.h"
+#include "ports/ports.h"
 #include "support/run.h"
 #include "video/command_engine.h"
 #include "video/vdp.h"
@@ -53,7 +53,8 @@ constexpr size_t RamAt = 1816;
 class StateFiles : public testing::Test {
  protected:
   void SetUp() override {
-    folder = CopyOfRunFolder(std::string("vexa-state-") + testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder =
+        CopyOfRunFolder(std::string("vexa-state-") + testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::copy(fs::path(VEXA_Z80_DIR) / "bench_busy.bin", fs::path(folder) / "GAME.ROM");
   }
   void TearDown() override { fs::remove_all(folder); }
@@ -68,7 +69,8 @@ class StateFiles : public testing::Test {
 
 TEST_F(StateFiles, SavedRunResumesExactly) {
   // One run of 120 frames, and one of 60 frames saved and resumed for 60 more.
-  ASSERT_EQ(Run("--frames 120 --dump-state whole.txt --screenshot whole.png --save-state whole.sta GAME.ROM").status, 0);
+  ASSERT_EQ(Run("--frames 120 --dump-state whole.txt --screenshot whole.png --save-state whole.sta GAME.ROM").status,
+            0);
   fs::remove(At("GAME.sta"));
   ASSERT_EQ(Run("--frames 60 --save-state GAME.sta GAME.ROM").status, 0);
   ASSERT_EQ(fs::file_size(At("GAME.sta")), 1816u + 24u * 16384u);
@@ -132,11 +134,11 @@ TEST_F(StateFiles, FilesThatDoNotFitAreRefusedAndChangeNothing) {
 TEST_F(StateFiles, OutOfRangeValuesAreBroughtInside) {
   ASSERT_EQ(Run("--frames 30 --save-state good.sta GAME.ROM").status, 0);
   std::vector<uint8_t> b = ReadBytes(At("good.sta"));
-  b[RegistersAt + 14] = 0xFF;  // VRAM page beyond 128 KB
-  b[RegistersAt + 15] = 0xFF;  // status register pointer beyond S#15
-  b[RegistersAt + 16] = 0xFF;  // palette pointer beyond entry 15
-  SetWord(b, MachineAt + 8 * 4, 100000);       // scan line
-  SetWord(b, MachineAt + 12 * 4, 200);         // kanji counter
+  b[RegistersAt + 14] = 0xFF;             // VRAM page beyond 128 KB
+  b[RegistersAt + 15] = 0xFF;             // status register pointer beyond S#15
+  b[RegistersAt + 16] = 0xFF;             // palette pointer beyond entry 15
+  SetWord(b, MachineAt + 8 * 4, 100000);  // scan line
+  SetWord(b, MachineAt + 12 * 4, 200);    // kanji counter
   for (int p = 0; p < 4; ++p) {
     SetWord(b, MachineAt + (16 + 6 * p) * 4, 0xFF);  // primary slot
     SetWord(b, MachineAt + (17 + 6 * p) * 4, 0xFF);  // secondary slot
@@ -200,6 +202,7 @@ class StateInProcess : public testing::Test {
     MemoryMapReset(true);
     SetPrimarySlots(0xFF);
     SetSubslotRegister(0xAA);
+    InstallMachineHooks();
     VdpReset();
     PortsReset(true);
     z80 = Z80State{};

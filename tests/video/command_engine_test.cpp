@@ -16,11 +16,11 @@ using CommandDraw = CommandTest;
 struct DrawCase {
   const char* name;
   int mode;
-  Registers regs;      // loaded before the start; 32-42 even are pairs
+  Registers regs;  // loaded before the start; 32-42 even are pairs
   int command, logicOp;
-  Bytes before;        // VRAM bytes set before the start
-  Bytes after;         // the bytes that change; every other byte must not
-  Registers regsAfter; // written-back registers (pairs as for regs)
+  Bytes before;         // VRAM bytes set before the start
+  Bytes after;          // the bytes that change; every other byte must not
+  Registers regsAfter;  // written-back registers (pairs as for regs)
   Registers statusAfter;
 };
 
@@ -31,6 +31,7 @@ int RegisterAfter(int reg) {
 }
 
 TEST_F(CommandDraw, CommandsChangeExactlyTheirBytesAndWriteBackTheirRegisters) {
+  // clang-format off
   const DrawCase cases[] = {
       {"LMMV fills two rows, colour masked to the mode", 5,
        {{36, 10}, {38, 20}, {40, 4}, {42, 2}, {44, 0x35}}, CmdLmmv, 0, {},
@@ -99,6 +100,7 @@ TEST_F(CommandDraw, CommandsChangeExactlyTheirBytesAndWriteBackTheirRegisters) {
        {{32, 7}, {34, 5}, {44, 0xFF}}, CmdPoint, 0, {{5 * 256 + 3, 0x9C}}, {},
        {{44, 0x0C}}, {{7, 0x0C}}},
   };
+  // clang-format on
   for (const DrawCase& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
@@ -139,11 +141,9 @@ TEST_F(CommandDraw, LogicalOperationsOnOnePixel) {
     int op;
     uint8_t colour, mode5, mode8;  // results in mode 5 (pixel 1) and mode 8 (the byte)
   } cases[] = {
-      {0, 0xC, 0xAC, 0x0C},  {1, 0xC, 0xA4, 0x04},  {2, 0xC, 0xAE, 0xAE},
-      {3, 0xC, 0xAA, 0xAA},  {4, 0xC, 0xA3, 0xF3},  {5, 0xC, 0xA6, 0xA6},
-      {7, 0xC, 0xA6, 0xA6},  {8, 0xC, 0xAC, 0x0C},  {9, 0x0, 0xA6, 0xA6},
-      {1, 0x0, 0xA0, 0x00},  {12, 0x0, 0xA6, 0xA6}, {4, 0x0, 0xAF, 0xFF},
-      {11, 0x3, 0xA5, 0xA5}, {15, 0xC, 0xA6, 0xA6},
+      {0, 0xC, 0xAC, 0x0C},  {1, 0xC, 0xA4, 0x04}, {2, 0xC, 0xAE, 0xAE},  {3, 0xC, 0xAA, 0xAA},  {4, 0xC, 0xA3, 0xF3},
+      {5, 0xC, 0xA6, 0xA6},  {7, 0xC, 0xA6, 0xA6}, {8, 0xC, 0xAC, 0x0C},  {9, 0x0, 0xA6, 0xA6},  {1, 0x0, 0xA0, 0x00},
+      {12, 0x0, 0xA6, 0xA6}, {4, 0x0, 0xAF, 0xFF}, {11, 0x3, 0xA5, 0xA5}, {15, 0xC, 0xA6, 0xA6},
   };
   for (const auto& c : cases) {
     for (int mode : {5, 8}) {

@@ -10,9 +10,9 @@ namespace {
 
 using CommandTiming = CommandTest;
 
-constexpr uint8_t DisplayOn = 0x40;  // R#1
-constexpr uint8_t SpritesOff = 0x02; // R#8
-constexpr uint8_t Pal = 0x02;        // R#9
+constexpr uint8_t DisplayOn = 0x40;   // R#1
+constexpr uint8_t SpritesOff = 0x02;  // R#8
+constexpr uint8_t Pal = 0x02;         // R#9
 
 TEST_F(CommandTiming, LmmvAtDisplayOnNtscDrawsElevenThenTenPixels) {
   SetMode(8);
@@ -75,8 +75,8 @@ TEST_F(CommandTiming, StepCostFollowsFamilyAndDisplaySpriteAndPalBits) {
     Idle(1);
     Load({{40, 8}, {42, 8}, {44, 1}});
     Start(c.command);
-    EXPECT_EQ(commandState.budget, 1 - c.cost) << "command " << c.command << " R#1 " << int(c.r1)
-                                               << " R#8 " << int(c.r8) << " R#9 " << int(c.r9);
+    EXPECT_EQ(commandState.budget, 1 - c.cost)
+        << "command " << c.command << " R#1 " << int(c.r1) << " R#8 " << int(c.r8) << " R#9 " << int(c.r9);
   }
 }
 
@@ -150,8 +150,7 @@ TEST_F(CommandTiming, ACommandRunInPiecesDrawsWhatItDrawsAtOnce) {
       EXPECT_TRUE(vram == whole) << "command " << c.command;
       for (int r = 32; r < 47; ++r)
         EXPECT_EQ(vdp.registers[r], wholeRegisters[r]) << "command " << c.command << " R#" << r;
-      for (int n : {2, 7, 8, 9})
-        EXPECT_EQ(vdp.status[n], wholeStatus[n]) << "command " << c.command << " S#" << n;
+      for (int n : {2, 7, 8, 9}) EXPECT_EQ(vdp.status[n], wholeStatus[n]) << "command " << c.command << " S#" << n;
     }
   }
 }

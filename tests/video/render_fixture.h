@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "machine/host.h"
+#include "support/host.h"
 #include "video/renderer.h"
 #include "video/vdp.h"
 

@@ -8,9 +8,9 @@ namespace {
 using FrameTest = RenderTest;
 
 TEST_F(FrameTest, RendererTableSelectsOneRendererPerModeNumber) {
-  const LineRenderer expected[14] = {RenderText1,    RenderGraphic1,      RenderGraphic2,      RenderMulticolour,
-                                     RenderGraphic3, RenderGraphic4,      RenderGraphic5,      RenderGraphic6,
-                                     RenderGraphic7, nullptr,             RenderYjkAttributes, RenderYjkAttributes,
+  const LineRenderer expected[14] = {RenderText1,    RenderGraphic1, RenderGraphic2,      RenderMulticolour,
+                                     RenderGraphic3, RenderGraphic4, RenderGraphic5,      RenderGraphic6,
+                                     RenderGraphic7, nullptr,        RenderYjkAttributes, RenderYjkAttributes,
                                      RenderYjk,      RenderText2};
   for (int mode = 0; mode < 14; ++mode) EXPECT_EQ(lineRenderers[mode], expected[mode]) << "mode " << mode;
   EXPECT_EQ(screenWidth, 320);
@@ -22,8 +22,8 @@ TEST_F(FrameTest, HostPalette256UsesTwoBitsPerComponent) {
     int index;
     uint16_t host;
   } cases[] = {
-      {0x00, 0x1000}, {0xE0, 0x10F0}, {0xFF, 0x1FFF}, {0x1C, 0x1F00}, {0x03, 0x100F},
-      {0x24, 0x1000},  // the low bits of red and green are ignored
+      {0x00, 0x1000}, {0xE0, 0x10F0}, {0xFF, 0x1FFF},
+      {0x1C, 0x1F00}, {0x03, 0x100F}, {0x24, 0x1000},  // the low bits of red and green are ignored
       {0x49, 0x1555}, {0x92, 0x1AAA}, {0xDB, 0x1FFF},
   };
   for (const Case& c : cases) EXPECT_EQ(hostPalette256[c.index], c.host) << "index " << c.index;
@@ -114,12 +114,18 @@ TEST_F(FrameTest, DisabledDisplayShowsTheBorderColour) {
     LineRenderer render;
     uint16_t border;
   } cases[] = {
-      {"text 1", RenderText1, Pal(6)},       {"text 2", RenderText2, Pal(6)},
-      {"graphic 1", RenderGraphic1, Pal(6)}, {"graphic 2", RenderGraphic2, Pal(6)},
-      {"multicolour", RenderMulticolour, Pal(6)}, {"graphic 3", RenderGraphic3, Pal(6)},
-      {"graphic 4", RenderGraphic4, Pal(6)}, {"graphic 5", RenderGraphic5, Pal(2)},
-      {"graphic 6", RenderGraphic6, Pal(6)}, {"graphic 7", RenderGraphic7, Pal256(0xF6)},
-      {"yjk", RenderYjk, Pal256(0xF6)},      {"yjk attributes", RenderYjkAttributes, Pal256(0xF6)},
+      {"text 1", RenderText1, Pal(6)},
+      {"text 2", RenderText2, Pal(6)},
+      {"graphic 1", RenderGraphic1, Pal(6)},
+      {"graphic 2", RenderGraphic2, Pal(6)},
+      {"multicolour", RenderMulticolour, Pal(6)},
+      {"graphic 3", RenderGraphic3, Pal(6)},
+      {"graphic 4", RenderGraphic4, Pal(6)},
+      {"graphic 5", RenderGraphic5, Pal(2)},
+      {"graphic 6", RenderGraphic6, Pal(6)},
+      {"graphic 7", RenderGraphic7, Pal256(0xF6)},
+      {"yjk", RenderYjk, Pal256(0xF6)},
+      {"yjk attributes", RenderYjkAttributes, Pal256(0xF6)},
   };
   SetRegister(7, 0xF6);
   SetRegister(1, 0x00);
@@ -146,9 +152,9 @@ namespace {
 // its reads inside VRAM and its writes inside the frame buffer (the
 // sanitizer builds check both), on every line.
 TEST_F(FrameTest, RenderersStayInsideVramAndTheFrameForAnyState) {
-  const LineRenderer renderers[] = {RenderText1,    RenderText2,    RenderGraphic1, RenderGraphic2,
+  const LineRenderer renderers[] = {RenderText1,       RenderText2,    RenderGraphic1, RenderGraphic2,
                                     RenderMulticolour, RenderGraphic3, RenderGraphic4, RenderGraphic5,
-                                    RenderGraphic6, RenderGraphic7, RenderYjk,      RenderYjkAttributes};
+                                    RenderGraphic6,    RenderGraphic7, RenderYjk,      RenderYjkAttributes};
   uint32_t seed = 1;
   auto next = [&seed] {
     seed = seed * 1664525u + 1013904223u;

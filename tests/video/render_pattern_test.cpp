@@ -20,8 +20,8 @@ class PatternTest : public RenderTest {
 };
 
 TEST_F(PatternTest, Graphic1TakesOneColourBytePerEightPatterns) {
-  vram[vdp.nameTable + 32 + 3] = 0x29;     // text row 1, column 3
-  vram[0x29 * 8 + 2] = 0xA5;               // pattern row 2 (line 10)
+  vram[vdp.nameTable + 32 + 3] = 0x29;  // text row 1, column 3
+  vram[0x29 * 8 + 2] = 0xA5;            // pattern row 2 (line 10)
   vram[vdp.colourTable + (0x29 >> 3)] = 0x4B;
   RenderGraphic1(10);
   ExpectBits(10, 24, 0xA5, Pal(4), Pal(11));
@@ -46,7 +46,7 @@ TEST_F(PatternTest, Graphic2ScreenThirdsFollowTheTableMasks) {
     int line;
     uint32_t patternBlock, colourBlock;
   } cases[] = {
-      {0xFFFFFFFF, 0xFFFFFFFF, 3, 0x0000, 0x0000},   {0xFFFFFFFF, 0xFFFFFFFF, 64 + 3, 0x0800, 0x0800},
+      {0xFFFFFFFF, 0xFFFFFFFF, 3, 0x0000, 0x0000},       {0xFFFFFFFF, 0xFFFFFFFF, 64 + 3, 0x0800, 0x0800},
       {0xFFFFFFFF, 0xFFFFFFFF, 128 + 3, 0x1000, 0x1000}, {~0x1800u, ~0x1800u, 64 + 3, 0x0000, 0x0000},
       {~0x1800u, ~0x1800u, 128 + 3, 0x0000, 0x0000},     {~0x1800u, 0xFFFFFFFF, 128 + 3, 0x1000, 0x0000},
   };
@@ -93,7 +93,7 @@ TEST_F(PatternTest, Graphic3LaysSpriteMode2OverGraphic2Pixels) {
   vram[vdp.colourTable + 1 * 8 + 4] = 0x32;
   Sprite(0, 0, 4, 0, 0);  // lines 1-8, X = 4
   Sprite(1, 216, 0, 0, 0);
-  vram[0x3800 + 3] = 0xC0;                 // row 3 (line 4): two pixels
+  vram[0x3800 + 3] = 0xC0;  // row 3 (line 4): two pixels
   vram[vdp.spriteAttributes - 512 + 3] = 13;
   RenderGraphic3(4);
   const uint16_t expected[8] = {Pal(3), Pal(3), Pal(3), Pal(3), Pal(13), Pal(13), Pal(3), Pal(3)};

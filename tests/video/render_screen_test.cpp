@@ -55,11 +55,11 @@ void Text2Scene() {
 void SpriteMode1Scene() {
   PutGlyphs(0x3800 - 8);  // pattern n = glyph n
   const uint8_t sprites[][4] = {
-      {40, 100, 0, 15},    {44, 104, 1, 8},  {100, 250, 2, 10},  // clipped on the right
-      {120, 20, 3, 0x8D},  // early clock: 12 pixels left of the screen
-      {150, 60, 5, 11},    {150, 80, 5, 12}, {150, 100, 5, 13},   {150, 120, 5, 14},
-      {150, 140, 5, 2},    // fifth sprite on its lines: not shown
-      {208, 0, 0, 0},      {60, 60, 0, 15},  // after the end marker: not shown
+      {40, 100, 0, 15},   {44, 104, 1, 8},  {100, 250, 2, 10},  // clipped on the right
+      {120, 20, 3, 0x8D},                                       // early clock: 12 pixels left of the screen
+      {150, 60, 5, 11},   {150, 80, 5, 12}, {150, 100, 5, 13},
+      {150, 120, 5, 14},  {150, 140, 5, 2},  // fifth sprite on its lines: not shown
+      {208, 0, 0, 0},     {60, 60, 0, 15},   // after the end marker: not shown
   };
   for (int n = 0; n < 11; ++n)
     for (int i = 0; i < 4; ++i) VramAt(0x1B00 + 4 * n + i) = sprites[n][i];
@@ -98,8 +98,8 @@ void SpriteMode2Scene(uint32_t table, uint32_t patterns) {
   for (int p = 0; p < 8; ++p)
     for (int row = 0; row < 32; ++row) VramAt(patterns + p * 32 + row) = row < 16 ? 0xFF : (p & 1 ? 0xF0 : 0xFF);
   const uint8_t sprites[][4] = {
-      {30, 40, 0, 0}, {38, 48, 4, 0},   // sprite 1 ORed over sprite 0 (CC)
-      {80, 120, 8, 0}, {88, 128, 12, 0},  // no CC: sprite 2 covers sprite 3
+      {30, 40, 0, 0},    {38, 48, 4, 0},    // sprite 1 ORed over sprite 0 (CC)
+      {80, 120, 8, 0},   {88, 128, 12, 0},  // no CC: sprite 2 covers sprite 3
       {140, 248, 16, 0}, {160, 10, 20, 0},  // right edge; early clock
       {216, 0, 0, 0},
   };
@@ -182,7 +182,8 @@ struct ScreenCase {
 const ScreenCase screenCases[] = {
     {"text1", {{0, 0x00}, {1, 0x50}, {2, 0x00}, {4, 0x01}, {7, 0xF4}}, Text1Scene},
     {"text2", {{0, 0x04}, {1, 0x50}, {2, 0x03}, {3, 0x27}, {4, 0x02}, {7, 0xF4}, {12, 0x1A}, {9, 0x80}}, Text2Scene},
-    {"graphic1", {{0, 0x00}, {1, 0x62}, {2, 0x06}, {3, 0x80}, {4, 0x00}, {5, 0x36}, {6, 0x07}, {7, 0x05}},
+    {"graphic1",
+     {{0, 0x00}, {1, 0x62}, {2, 0x06}, {3, 0x80}, {4, 0x00}, {5, 0x36}, {6, 0x07}, {7, 0x05}},
      Graphic1Scene},
     {"graphic2",
      {{0, 0x02}, {1, 0x62}, {2, 0x06}, {3, 0xFF}, {4, 0x03}, {5, 0x36}, {6, 0x07}, {7, 0x04}, {18, 0x0D}},
@@ -191,9 +192,11 @@ const ScreenCase screenCases[] = {
     {"graphic3",
      {{0, 0x04}, {1, 0x62}, {2, 0x06}, {3, 0xFF}, {4, 0x03}, {5, 0x3F}, {6, 0x07}, {7, 0x04}, {8, 0x08}},
      Graphic3Scene},
-    {"graphic4", {{0, 0x06}, {1, 0x62}, {2, 0x1F}, {5, 0xEF}, {6, 0x0F}, {7, 0x07}, {8, 0x08}, {9, 0x80}},
+    {"graphic4",
+     {{0, 0x06}, {1, 0x62}, {2, 0x1F}, {5, 0xEF}, {6, 0x0F}, {7, 0x07}, {8, 0x08}, {9, 0x80}},
      Graphic4Scene},
-    {"graphic5", {{0, 0x08}, {1, 0x62}, {2, 0x1F}, {5, 0xEF}, {6, 0x0F}, {7, 0x06}, {8, 0x08}, {9, 0x80}},
+    {"graphic5",
+     {{0, 0x08}, {1, 0x62}, {2, 0x1F}, {5, 0xEF}, {6, 0x0F}, {7, 0x06}, {8, 0x08}, {9, 0x80}},
      Graphic5Scene},
     {"graphic6",
      {{0, 0x0A}, {1, 0x62}, {2, 0x1F}, {5, 0xF7}, {11, 0x01}, {6, 0x1E}, {7, 0x0D}, {8, 0x08}, {9, 0x80}},
@@ -278,9 +281,8 @@ TEST_P(ScreenTest, FrameMatchesItsGoldenPicture) {
     std::string writeError;
     WritePng565(actual.c_str(), frame.data(), 320, 240, &writeError);
     if (haveGolden)
-      ADD_FAILURE() << differences << " pixels differ from " << golden << ", the first at x "
-                    << firstDifference % 320 << " y " << firstDifference / 320 << "; rendered frame written to "
-                    << actual;
+      ADD_FAILURE() << differences << " pixels differ from " << golden << ", the first at x " << firstDifference % 320
+                    << " y " << firstDifference / 320 << "; rendered frame written to " << actual;
     else
       ADD_FAILURE() << "no golden picture " << golden << " (" << error << "); rendered frame written to " << actual;
   }

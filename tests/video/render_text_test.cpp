@@ -18,8 +18,8 @@ class TextTest : public RenderTest {
 
 TEST_F(TextTest, Text1DrawsSixPixelsPerCharacterBetweenBorders) {
   SetRegister(7, 0xF4);
-  vram[0] = 1;     // character 0 of text row 0
-  vram[3] = 2;     // character 3
+  vram[0] = 1;  // character 0 of text row 0
+  vram[3] = 2;  // character 3
   Pattern(1, 0, 0xFC);
   Pattern(2, 0, 0xA7);  // 1010 01 shown, bits 1-0 dropped
   RenderText1(0);
@@ -66,8 +66,11 @@ TEST_F(TextTest, Text2SqueezesTwoColumnsIntoEachHostPixel) {
   struct Case {
     uint8_t bits;
     bool on[3];
-  } cases[] = {{0x84, {true, false, true}}, {0x40, {true, false, false}}, {0x13, {false, true, false}},
-               {0x03, {false, false, false}}, {0xFF, {true, true, true}}};
+  } cases[] = {{0x84, {true, false, true}},
+               {0x40, {true, false, false}},
+               {0x13, {false, true, false}},
+               {0x03, {false, false, false}},
+               {0xFF, {true, true, true}}};
   SetRegister(7, 0xE2);
   vram[5] = 7;
   for (const Case& c : cases) {

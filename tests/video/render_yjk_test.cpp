@@ -35,8 +35,8 @@ TEST_F(YjkTest, GroupsShareJAndKAndEachByteHasItsLuminance) {
        {Expected(15, -1, -1), Expected(15, -1, -1), Expected(15, -1, -1), Expected(15, -1, -1)}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "bytes " << int(c.bytes[0]) << " " << int(c.bytes[1]) << " "
-                                    << int(c.bytes[2]) << " " << int(c.bytes[3]));
+    SCOPED_TRACE(testing::Message() << "bytes " << int(c.bytes[0]) << " " << int(c.bytes[1]) << " " << int(c.bytes[2])
+                                    << " " << int(c.bytes[3]));
     for (int i = 0; i < 4; ++i) vram[3 * 256 + 40 + i] = c.bytes[i];
     RenderYjk(3);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(Pixel(3, 44 + i), Pal256(c.index[i])) << "pixel " << i;
@@ -80,16 +80,15 @@ TEST_F(YjkTest, HorizontalScrollMovesTheReadWindow) {
     uint8_t r25, r26, r27;
     uint32_t first;  // offset from the row of the first byte shown
   } cases[] = {
-      {0x08, 0x01, 0x00, 8},       {0x08, 0x00, 0x03, 0},       {0x08, 0x00, 0x05, 4},
-      {0x08, 0x1F, 0x07, 252},     {0x08, 0x20, 0x00, 0},       {0x09, 0x20, 0x00, 0x10000},
-      {0x09, 0x21, 0x00, 0x10008}, {0x09, 0x1F, 0x00, 248},
+      {0x08, 0x01, 0x00, 8}, {0x08, 0x00, 0x03, 0},       {0x08, 0x00, 0x05, 4},       {0x08, 0x1F, 0x07, 252},
+      {0x08, 0x20, 0x00, 0}, {0x09, 0x20, 0x00, 0x10000}, {0x09, 0x21, 0x00, 0x10008}, {0x09, 0x1F, 0x00, 248},
   };
   const int line = 20;
   const uint32_t row = line * 256;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "R#25 " << int(c.r25) << " R#26 " << int(c.r26) << " R#27 " << int(c.r27));
     std::fill(vram.begin(), vram.end(), 0);
-    vram[row + c.first] = 0x08;  // Y = 1
+    vram[row + c.first] = 0x08;      // Y = 1
     vram[row + c.first + 4] = 0x10;  // Y = 2, runs into the next row for large offsets
     SetRegister(25, c.r25);
     SetRegister(26, c.r26);

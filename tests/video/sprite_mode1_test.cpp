@@ -68,8 +68,8 @@ TEST_F(SpriteMode1Test, VerticalPlacementCountsFromTheLineAfterY) {
     int line;
     bool large, shown;
   } cases[] = {
-      {0, 0, false, false},  {0, 1, false, true},   {0, 8, false, true},  {0, 9, false, false},
-      {255, 0, false, true}, {255, 7, false, true}, {255, 8, false, false}, {241, 0, true, true},
+      {0, 0, false, false},   {0, 1, false, true},    {0, 8, false, true},     {0, 9, false, false},
+      {255, 0, false, true},  {255, 7, false, true},  {255, 8, false, false},  {241, 0, true, true},
       {241, 15, true, false}, {100, 116, true, true}, {100, 117, true, false},
   };
   SolidPattern(0, 0x80, 0x00);

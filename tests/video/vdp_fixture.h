@@ -6,6 +6,7 @@
 
 #include "cpu/z80.h"
 #include "machine/config.h"
+#include "machine/machine.h"
 #include "video/renderer.h"
 #include "video/vdp.h"
 
@@ -18,6 +19,7 @@ class VdpTest : public testing::Test {
     vram.assign(static_cast<size_t>(vramPages) * 16384, 0);
     vdp.vram = vram.data();
     vdp.vramSize = static_cast<uint32_t>(vram.size());
+    InstallMachineHooks();
     VdpReset();
   }
   // The scanline handler may reach the real renderers (the YJK ones are

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "bus/ports.h"
-#include "machine/host.h"
 #include "machine/user_input.h"
-#include "video/renderer.h"
+#include "ports/ports.h"
+#include "support/host.h"
 #include "vdp_fixture.h"
+#include "video/renderer.h"
 
 namespace {
 
@@ -29,7 +29,8 @@ void Poll() { events.push_back({'P', vdp.scanLine}); }
 uint16_t Grey(uint8_t r, uint8_t, uint8_t) { return r; }
 int NoAudio(int, int*, AudioCallbackFunction) { return 0; }
 void NoPause(int) {}
-const HostInterface recordingHost = {OpenNothing, Nothing, Show, Poll, Grey, NoAudio, NoPause, Nothing, Nothing, Nothing};
+const HostInterface recordingHost = {OpenNothing, Nothing, Show,    Poll,    Grey,
+                                     NoAudio,     NoPause, Nothing, Nothing, Nothing};
 void Render(int line) { events.push_back({'R', line}); }
 
 class VdpTiming : public VdpTest {
@@ -341,14 +342,14 @@ TEST_F(SpriteCollision, OverlappingSetPixelsOfVisibleSpritesCollide) {
     uint8_t r8;
     bool collides;
   } cases[] = {
-      {50, 50, 0, 15, 50, 50, 0, 15, 0x00, true},   // same place
-      {50, 50, 0, 0, 50, 50, 0, 0, 0x00, false},    // both transparent
-      {50, 50, 0, 0, 50, 50, 0, 0, 0x20, true},     // TP makes colour 0 count
-      {50, 50, 0, 15, 50, 50, 0, 0, 0x00, false},   // one transparent
-      {50, 50, 0, 15, 50, 51, 0, 15, 0x00, false},  // one pixel apart
-      {53, 57, 0, 15, 50, 50, 1, 15, 0x00, true},   // first sprite below and right
-      {50, 50, 1, 15, 53, 57, 0, 15, 0x00, true},   // the other way round
-      {54, 57, 0, 15, 50, 50, 1, 15, 0x00, false},
+      {50, 50, 0, 15, 50, 50, 0, 15, 0x00, true},    // same place
+      {50, 50, 0, 0, 50, 50, 0, 0, 0x00, false},     // both transparent
+      {50, 50, 0, 0, 50, 50, 0, 0, 0x20, true},      // TP makes colour 0 count
+      {50, 50, 0, 15, 50, 50, 0, 0, 0x00, false},    // one transparent
+      {50, 50, 0, 15, 50, 51, 0, 15, 0x00, false},   // one pixel apart
+      {53, 57, 0, 15, 50, 50, 1, 15, 0x00, true},    // first sprite below and right
+      {50, 50, 1, 15, 53, 57, 0, 15, 0x00, true},    // the other way round
+      {54, 57, 0, 15, 50, 50, 1, 15, 0x00, false},   // one row lower: the pixels miss
       {1, 253, 0, 15, 254, 246, 1, 15, 0x00, true},  // wrap around 256
   };
   for (const auto& c : cases) {

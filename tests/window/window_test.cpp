@@ -23,8 +23,7 @@ uint32_t BigEndian32(const uint8_t* p) {
 }
 
 // Reads a 16-bit 5:6:5 XWD screen dump as 8-bit RGB.
-bool ReadXwd565(const std::string& fileName, std::vector<uint8_t>& rgb, int& width, int& height,
-                std::string& error) {
+bool ReadXwd565(const std::string& fileName, std::vector<uint8_t>& rgb, int& width, int& height, std::string& error) {
   std::ifstream in(fileName, std::ios::binary);
   const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (data.size() < 100) return error = "short file", false;
@@ -54,6 +53,7 @@ TEST(Window, VexaOpensShowsTheBootedBiosAndQuitsUnderXvfb) {
   std::filesystem::create_directories(folder + "/screen");
   // Wait for the machine to run, give the BIOS time to draw its final
   // screen (150 frames), take Xvfb's screen, then ask vexa to stop.
+  // clang-format off
   const std::string script = "unset SDL_VIDEODRIVER\n"
                              "export SDL_AUDIODRIVER=dummy\n"
                              // Under LeakSanitizer: the window libraries' own blocks are not ours.
@@ -73,6 +73,7 @@ TEST(Window, VexaOpensShowsTheBootedBiosAndQuitsUnderXvfb) {
                              "echo \"vexa exit status $?\"\n"
                              "kill $watchdog 2>/dev/null\n"
                              "cat out.txt\n";
+  // clang-format on
   FILE* file = std::fopen((folder + "/window.sh").c_str(), "w");
   ASSERT_NE(file, nullptr);
   std::fputs(script.c_str(), file);
@@ -91,8 +92,7 @@ TEST(Window, VexaOpensShowsTheBootedBiosAndQuitsUnderXvfb) {
   int width = 0, height = 0, expectedWidth = 0, expectedHeight = 0;
   std::string error;
   ASSERT_TRUE(ReadXwd565(folder + "/window.xwd", window, width, height, error)) << error;
-  ASSERT_TRUE(ReadPngRgb((folder + "/headless.png").c_str(), expected, expectedWidth, expectedHeight, &error))
-      << error;
+  ASSERT_TRUE(ReadPngRgb((folder + "/headless.png").c_str(), expected, expectedWidth, expectedHeight, &error)) << error;
   ASSERT_EQ(width, expectedWidth);
   ASSERT_EQ(height, expectedHeight);
   size_t differing = 0;

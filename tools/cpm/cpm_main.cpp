@@ -2,16 +2,16 @@
 // of flat RAM. The program is loaded at 0100h; the BDOS entry at 0005h
 // prints characters (function 2) and "$"-terminated strings (function 9) on
 // standard output and ignores every other function; the run ends when the
-// program jumps to 0000h (or calls BDOS function 0, which does the same). Port reads return the port number, port writes are
-// ignored. The BDOS and the warm-boot address are served by the processor's
-// trap opcode ED FE, so the core runs unchanged.
+// program jumps to 0000h (or calls BDOS function 0, which does the same). Port reads return the port number, port
+// writes are ignored. The BDOS and the warm-boot address are served by the processor's trap opcode ED FE, so the core
+// runs unchanged.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "bus/memory.h"
 #include "cpu/z80.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -40,16 +40,13 @@ void Bdos(Z80State& s) {
     case 0:  // system reset: the same as a jump to 0000h
       EndRun(s);
       break;
-    case 2:
-      std::putchar(s.de.low);
-      break;
+    case 2: std::putchar(s.de.low); break;
     case 9: {
       uint16_t address = s.de.word;
       for (int count = 0; count < 0x10000 && ram[address] != '$'; ++count) std::putchar(ram[address++]);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -180,8 +177,7 @@ int main(int argc, char** argv) {
 
   const auto start = std::chrono::steady_clock::now();
   ProcessorRun(z80);
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::fflush(stdout);
   std::fprintf(stderr, "%llu T-states in %.3f s: %.1f emulated MHz\n", tStates, seconds,
                seconds > 0 ? static_cast<double>(tStates) / seconds / 1e6 : 0.0);

@@ -10,9 +10,10 @@
 #include <string>
 
 #include "machine/config.h"
-#include "media/state_file.h"
-#include "machine_dump.h"
+#include "machine/program.h"
+#include "machine/state_file.h"
 #include "machine/user_input.h"
+#include "machine_dump.h"
 #include "png_file.h"
 #include "sound/sound.h"
 #include "video/renderer.h"
@@ -134,8 +135,9 @@ void CloseAudio() {}
 
 }  // namespace
 
-const HostInterface headlessHost = {FrontEndOpen, FrontEndClose, HeadlessShowFrame, HeadlessPollInput, MapRgb,
-                                    OpenAudio,    PauseAudio,    NoLock,            NoLock,            CloseAudio};
+const HostInterface headlessHost = {FrontEndOpen, FrontEndClose, HeadlessShowFrame, HeadlessPollInput,
+                                    MapRgb,       OpenAudio,     PauseAudio,        NoLock,
+                                    NoLock,       CloseAudio};
 
 int HeadlessMain(int argc, char** argv) {
   argc = TakeHeadlessOptions(argc, argv);
@@ -155,11 +157,10 @@ int HeadlessMain(int argc, char** argv) {
     std::fflush(stdout);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::fprintf(stderr,
-                 "frames %ld, emulated seconds %.2f, wall seconds %.3f, real time x%.1f, peak memory %ld kB%s%s\n",
-                 headlessFrameCount, emulatedSeconds, seconds, seconds > 0 ? emulatedSeconds / seconds : 0.0,
-                 usage.ru_maxrss, benchProgram.empty() ? "" : ", program ",
-                 benchProgram.empty() ? "" : benchProgram.c_str());
+    std::fprintf(
+        stderr, "frames %ld, emulated seconds %.2f, wall seconds %.3f, real time x%.1f, peak memory %ld kB%s%s\n",
+        headlessFrameCount, emulatedSeconds, seconds, seconds > 0 ? emulatedSeconds / seconds : 0.0, usage.ru_maxrss,
+        benchProgram.empty() ? "" : ", program ", benchProgram.empty() ? "" : benchProgram.c_str());
   }
   return status;
 }

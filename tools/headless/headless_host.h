@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/host.h"
+#include "support/host.h"
 
 // GP2X buttons held from emulated frame `frame` for `length` frames. They are
 // pressed in the order given and released in the reverse order, so that a
@@ -17,15 +17,15 @@ struct ButtonPress {
 };
 
 struct HeadlessOptions {
-  long frames = -1;                // stop after this many emulated frames; -1: never
-  bool bench = false;              // print frames, seconds, real-time multiple and memory
-  std::string screenshotFile;      // the last shown frame, as PNG; empty: none
-  long screenshotEvery = 0;        // every K-th shown frame into screenshotFolder; 0: none
+  long frames = -1;            // stop after this many emulated frames; -1: never
+  bool bench = false;          // print frames, seconds, real-time multiple and memory
+  std::string screenshotFile;  // the last shown frame, as PNG; empty: none
+  long screenshotEvery = 0;    // every K-th shown frame into screenshotFolder; 0: none
   std::string screenshotFolder;
   std::vector<ButtonPress> presses;
-  std::string dumpFile;            // machine dump at the end of a --frames run; empty: none
-  std::string saveStateFile;       // state saved when the run ends; empty: none
-  std::string wavFile;             // the mixed sound as WAV; empty: none
+  std::string dumpFile;       // machine dump at the end of a --frames run; empty: none
+  std::string saveStateFile;  // state saved when the run ends; empty: none
+  std::string wavFile;        // the mixed sound as WAV; empty: none
 };
 
 extern HeadlessOptions headlessOptions;

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bus/ports.h"
 #include "headless_host.h"
 #include "machine/user_input.h"
+#include "ports/ports.h"
 
 namespace {
 
@@ -45,8 +45,7 @@ bool TakeScreenshotEvery(char** values) {
   struct stat info;
   if (stat(folder, &info) != 0) {
     if (mkdir(folder, 0777) != 0)
-      return HeadlessOptionError("--screenshot-every: cannot create the folder '%s': %s", folder,
-                                 std::strerror(errno));
+      return HeadlessOptionError("--screenshot-every: cannot create the folder '%s': %s", folder, std::strerror(errno));
   } else if (!S_ISDIR(info.st_mode)) {
     return HeadlessOptionError("--screenshot-every: '%s' is not a folder", folder);
   }
@@ -100,9 +99,18 @@ struct ButtonName {
   int button;
 };
 constexpr ButtonName ButtonNames[] = {
-    {"UP", ButtonUp},     {"DOWN", ButtonDown},     {"LEFT", ButtonLeft},    {"RIGHT", ButtonRight},
-    {"START", ButtonStart}, {"SELECT", ButtonSelect}, {"R", ButtonR},          {"A", ButtonA},
-    {"B", ButtonB},       {"L", ButtonL},           {"VOLUP", ButtonVolumeUp}, {"VOLDOWN", ButtonVolumeDown},
+    {"UP", ButtonUp},
+    {"DOWN", ButtonDown},
+    {"LEFT", ButtonLeft},
+    {"RIGHT", ButtonRight},
+    {"START", ButtonStart},
+    {"SELECT", ButtonSelect},
+    {"R", ButtonR},
+    {"A", ButtonA},
+    {"B", ButtonB},
+    {"L", ButtonL},
+    {"VOLUP", ButtonVolumeUp},
+    {"VOLDOWN", ButtonVolumeDown},
 };
 
 }  // namespace

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bus/memory.h"
 #include "cpu/z80.h"
 #include "headless_host.h"
 #include "machine/config.h"
+#include "memory/memory.h"
 #include "video/vdp.h"
 
 namespace {

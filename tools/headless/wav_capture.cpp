@@ -27,9 +27,8 @@ void Put32(uint8_t* at, uint32_t value) {
 
 bool WriteHeader() {
   const uint32_t rate = soundSampleRate > 0 ? static_cast<uint32_t>(soundSampleRate) : CaptureRate;
-  uint8_t header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-                        16,  0,   0,   0,   1, 0, 2, 0, 0,   0,   0,   0,   0,   0,   0,   0,
-                        4,   0,   16,  0,   'd', 'a', 't', 'a', 0, 0, 0, 0};
+  uint8_t header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16,  0,   0, 0, 1, 0,
+                        2,   0,   0,   0,   0, 0, 0, 0, 0,   0,   4,   0,   16,  0,   'd', 'a', 't', 'a', 0, 0, 0, 0};
   Put32(header + 4, 36 + dataBytes);
   Put32(header + 24, rate);
   Put32(header + 28, rate * 4);

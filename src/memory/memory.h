@@ -2,8 +2,8 @@
 #pragma once
 #include <cstdint>
 
-constexpr int PageSize = 0x2000;        // 8 KB page of the slot map
-constexpr int SegmentSize = 0x4000;     // 16 KB RAM segment / processor page
+constexpr int PageSize = 0x2000;     // 8 KB page of the slot map
+constexpr int SegmentSize = 0x4000;  // 16 KB RAM segment / processor page
 
 // slotMap[primary][secondary][8 KB page]
 extern uint8_t* slotMap[4][4][8];
@@ -24,6 +24,9 @@ inline uint8_t MemoryRead(uint16_t address) {
 }
 
 void MemoryWrite(uint16_t address, uint8_t value);
+// Where writes to 0x4000-0xBFFF that reach no RAM go: the cartridge mappers,
+// installed by the machine at start-up. Empty: such writes are dropped.
+extern void (*cartridgeWriteHook)(uint16_t address, uint8_t value);
 void SetPrimarySlots(uint8_t value);
 void SetSubslotRegister(uint8_t value);
 void SetRamSegment(int page, uint8_t value);

@@ -1,7 +1,10 @@
 // The 8255 PPI: three ports with latches, a control word, and the outputs
 // that the slot register (port A) and the keyboard row select (port C) use.
-#include "bus/ports.h"
+#include "devices/ppi.h"
 
+#include "memory/memory.h"
+
+uint8_t keyboardMatrix[16];
 PpiState ppi;
 uint8_t ppiPortCOutput;
 
@@ -11,8 +14,8 @@ void RecomputeOutputs() {
   const uint8_t control = ppi.control;
   ppi.outputA = control & 0x10 ? 0 : ppi.latchA;
   ppi.outputB = control & 0x02 ? 0 : ppi.latchB;
-  ppi.outputC = static_cast<uint8_t>((control & 0x01 ? 0 : ppi.latchC & 0x0F) |
-                                     (control & 0x08 ? 0 : ppi.latchC & 0xF0));
+  ppi.outputC =
+      static_cast<uint8_t>((control & 0x01 ? 0 : ppi.latchC & 0x0F) | (control & 0x08 ? 0 : ppi.latchC & 0xF0));
 }
 
 }  // namespace
@@ -52,4 +55,15 @@ uint8_t PpiRead(int port) {
 void PpiReset() {
   ppi = PpiState{};
   ppi.control = 0x9B;
+}
+
+uint8_t PpiPortRead(int port) {
+  ppi.inputB = keyboardMatrix[ppi.outputC & 0x0F];
+  return PpiRead(port);
+}
+
+void PpiPortWrite(int port, uint8_t value) {
+  PpiWrite(port, value);
+  if (ppi.outputC != ppiPortCOutput) ppiPortCOutput = ppi.outputC;
+  if (ppi.outputA != primarySlotRegister) SetPrimarySlots(ppi.outputA);
 }

@@ -1,6 +1,4 @@
-#include "bus/memory.h"
-
-#include "bus/cartridge.h"
+#include "memory/memory.h"
 
 uint8_t* slotMap[4][4][8];
 uint8_t* readPages[8];
@@ -13,6 +11,7 @@ uint8_t* ramData;
 uint8_t ramSegmentMask;
 uint8_t ramSegments[4];
 uint8_t* emptyPage;
+void (*cartridgeWriteHook)(uint16_t address, uint8_t value);
 
 void RefreshPage(int page) {
   const int slot = primarySlot[page];
@@ -34,7 +33,7 @@ void MemoryWrite(uint16_t address, uint8_t value) {
     readPages[address >> 13][address & 0x1FFF] = value;
     return;
   }
-  if (address >= 0x4000 && address <= 0xBFFF) MapperWrite(address, value);
+  if (address >= 0x4000 && address <= 0xBFFF && cartridgeWriteHook) cartridgeWriteHook(address, value);
 }
 
 void SetPrimarySlots(uint8_t value) {
@@ -64,9 +63,7 @@ void SetRamSegment(int page, uint8_t value) {
   if (primarySlot[page] == 3 && secondarySlot[page] == 2) RefreshPage(page);
 }
 
-uint8_t RamSegmentReadBack(int page) {
-  return ramSegments[page] | static_cast<uint8_t>(~ramSegmentMask);
-}
+uint8_t RamSegmentReadBack(int page) { return ramSegments[page] | static_cast<uint8_t>(~ramSegmentMask); }
 
 void MemoryMapReset(bool resetSlotRegisters) {
   for (int page = 0; page < 4; ++page) {

@@ -28,7 +28,3 @@ struct HostInterface {
 
 extern const HostInterface* host;
 void SetHost(const HostInterface* hostInterface);
-
-// Program entry shared by every front end: parses the command line, opens the
-// front end, runs the machine, shuts down. Returns the exit status.
-int ProgramMain(int argc, char** argv);

@@ -1,17 +1,20 @@
-#include "bus/cartridge.h"
+#include "cartridge/cartridge.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "bus/memory.h"
-#include "machine/config.h"
-#include "machine/machine.h"
+#include "memory/memory.h"
 #include "sound/sound.h"
+#include "support/files.h"
+#include "support/machine_config.h"
+#include "support/messages.h"
 
 uint8_t* cartridgeRom[2];
 uint32_t cartridgeBlockMask[2];
 uint32_t cartridgeBanks[2][4];
 uint8_t* sram;
+bool sramDirty;
+bool diskRomPresent;
 
 namespace {
 
@@ -206,26 +209,18 @@ uint8_t GuessMapperType(const uint8_t* image, uint32_t size) {
   for (uint32_t i = 0; i + 3 <= size; ++i) {
     if (image[i] != 0x32) continue;
     switch (image[i + 1] | (image[i + 2] << 8)) {
-      case 0x4000: case 0x8000: case 0xA000:
-        ++counters[3];
-        break;
-      case 0x5000: case 0x9000: case 0xB000:
-        ++counters[2];
-        break;
-      case 0x6000:
-        ++counters[3], ++counters[4], ++counters[5];
-        break;
-      case 0x6800: case 0x7800:
-        ++counters[4];
-        break;
-      case 0x7000:
-        ++counters[2], ++counters[4], ++counters[5];
-        break;
-      case 0x77FF:
-        ++counters[5];
-        break;
-      default:
-        break;
+      case 0x4000:
+      case 0x8000:
+      case 0xA000: ++counters[3]; break;
+      case 0x5000:
+      case 0x9000:
+      case 0xB000: ++counters[2]; break;
+      case 0x6000: ++counters[3], ++counters[4], ++counters[5]; break;
+      case 0x6800:
+      case 0x7800: ++counters[4]; break;
+      case 0x7000: ++counters[2], ++counters[4], ++counters[5]; break;
+      case 0x77FF: ++counters[5]; break;
+      default: break;
     }
   }
   uint8_t best = 0;
@@ -264,14 +259,10 @@ void MapperWrite(uint16_t address, uint8_t value) {
       if (address >= 0x6000 && address <= 0x7FFF) SwitchBank(c, (address >> 11) & 3, value & mask, false);
       break;
     case 5:
-      if (address >= 0x6000 && address <= 0x7FFF)
-        SwitchBank(c, address < 0x7000 ? 0 : 2, (value * 2u) & mask, true);
+      if (address >= 0x6000 && address <= 0x7FFF) SwitchBank(c, address < 0x7000 ? 0 : 2, (value * 2u) & mask, true);
       break;
-    case 6:
-      GameMaster2Write(c, address, value, mask);
-      break;
-    default:
-      break;
+    case 6: GameMaster2Write(c, address, value, mask); break;
+    default: break;
   }
 }
 

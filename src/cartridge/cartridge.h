@@ -2,8 +2,8 @@
 #pragma once
 #include <cstdint>
 
-constexpr int SramSize = 16384;       // two 4 KB banks, each repeated once
-constexpr int SramFileSize = 8192;    // bank 0 then bank 1
+constexpr int SramSize = 16384;     // two 4 KB banks, each repeated once
+constexpr int SramFileSize = 8192;  // bank 0 then bank 1
 
 extern uint8_t* cartridgeRom[2];
 extern uint32_t cartridgeBlockMask[2];
@@ -11,6 +11,10 @@ extern uint32_t cartridgeBlockMask[2];
 // than a byte: an image over 2 MB has blocks above 255.
 extern uint32_t cartridgeBanks[2][4];
 extern uint8_t* sram;
+// Set when the program wrote the SRAM; shut-down saves it then.
+extern bool sramDirty;
+// Set by start-up when disk.rom was loaded into slot 3-1.
+extern bool diskRomPresent;
 
 // "GENERIC/8kB" ... "GMASTER2/SRAM"; "UNKNOWN" for 7 and above.
 const char* MapperTypeName(uint8_t type);

@@ -1,16 +1,16 @@
-#include "media/state_file.h"
+#include "machine/state_file.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "bus/cartridge.h"
-#include "bus/memory.h"
-#include "bus/ports.h"
+#include "cartridge/cartridge.h"
 #include "cpu/z80.h"
 #include "machine/config.h"
 #include "machine/machine.h"
+#include "memory/memory.h"
+#include "ports/ports.h"
 #include "video/command_engine.h"
 #include "video/renderer.h"
 #include "video/vdp.h"
@@ -18,15 +18,15 @@
 namespace {
 
 // Offsets of the blocks in the file.
-constexpr size_t Z80Offset = StateHeaderSize;                 // 76 bytes
-constexpr size_t PpiOffset = Z80Offset + sizeof(Z80State);    // 10 bytes and 2 zero
-constexpr size_t RegistersOffset = PpiOffset + 12;            // 64
-constexpr size_t StatusOffset = RegistersOffset + 64;         // 16
-constexpr size_t PaletteOffset = StatusOffset + 16;           // 16 x 4
-constexpr size_t PsgOffset = PaletteOffset + 64;              // 84
-constexpr size_t OpllOffset = PsgOffset + PsgShadowSize;      // 156
-constexpr size_t ReservedOffset = OpllOffset + OpllPortsSize; // 304, unused
-constexpr size_t MachineOffset = ReservedOffset + 304;        // 40 entries, 864 reserved
+constexpr size_t Z80Offset = StateHeaderSize;                  // 76 bytes
+constexpr size_t PpiOffset = Z80Offset + sizeof(Z80State);     // 10 bytes and 2 zero
+constexpr size_t RegistersOffset = PpiOffset + 12;             // 64
+constexpr size_t StatusOffset = RegistersOffset + 64;          // 16
+constexpr size_t PaletteOffset = StatusOffset + 16;            // 16 x 4
+constexpr size_t PsgOffset = PaletteOffset + 64;               // 84
+constexpr size_t OpllOffset = PsgOffset + PsgShadowSize;       // 156
+constexpr size_t ReservedOffset = OpllOffset + OpllPortsSize;  // 304, unused
+constexpr size_t MachineOffset = ReservedOffset + 304;         // 40 entries, 864 reserved
 constexpr size_t RamOffset = MachineOffset + 1024;
 static_assert(RamOffset == StateFixedSize);
 static_assert(sizeof(PpiState) == 10);
@@ -134,8 +134,8 @@ void RederiveMemoryMap() {
     for (int w = 0; w < 4; ++w) {
       uint32_t& bank = cartridgeBanks[c][w];
       // A Game Master 2 shows its SRAM in the last window.
-      const bool sramWindow = w == 3 && bank == 0xFF && sram &&
-                              (c == 0 ? machineConfig.mapperTypeA : machineConfig.mapperTypeB) == 6;
+      const bool sramWindow =
+          w == 3 && bank == 0xFF && sram && (c == 0 ? machineConfig.mapperTypeA : machineConfig.mapperTypeB) == 6;
       if (sramWindow) {
         slotMap[c + 1][0][w + 2] = sram + (sramSecondHalf[c] ? SramHalfSize : 0);
         continue;

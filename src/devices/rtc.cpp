@@ -4,9 +4,10 @@
 #include <cstring>
 #include <ctime>
 
-#include "bus/ports.h"
-#include "machine/machine.h"
+#include "devices/rtc.h"
 
+uint8_t cmos[CmosSize];
+bool cmosDirty;
 uint8_t rtcRegister;
 uint8_t rtcMode;
 
@@ -83,8 +84,8 @@ bool RtcFixTime(const char* text) {
       length != 19 || text[length] != '\0')
     return false;
   static constexpr int DaysInMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (year < 1980 || year > 2079 || month < 1 || month > 12 || hour > 23 || minute > 59 || second > 59 ||
-      hour < 0 || minute < 0 || second < 0)
+  if (year < 1980 || year > 2079 || month < 1 || month > 12 || hour > 23 || minute > 59 || second > 59 || hour < 0 ||
+      minute < 0 || second < 0)
     return false;
   const int days = DaysInMonth[month - 1] + (month == 2 && LeapYear(year) ? 1 : 0);
   if (day < 1 || day > days) return false;

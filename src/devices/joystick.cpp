@@ -1,0 +1,3 @@
+#include "devices/joystick.h"
+
+uint8_t joystickState;

@@ -1,0 +1,3 @@
+#include "devices/printer.h"
+
+FILE* printerStream;
