@@ -28,7 +28,7 @@ build: deps
 # The handheld's processor: 32-bit ARM9, built with Debian's cross compiler.
 build-arm: deps-arm
 	cmake -S . -B $(ARM_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/arm-linux-gnueabi.cmake) -DVEXA_BUILD_TESTS=OFF
+	  -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/arm-linux-gnueabi.cmake)
 	cmake --build $(ARM_BUILD) -j $(JOBS)
 
 run: build
@@ -49,8 +49,10 @@ test-tsan: deps
 	cmake --build $(TSAN_BUILD) -j $(JOBS)
 	cd $(TSAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L audio
 
-# The ARM build's output must be the desktop build's, bit for bit.
+# The unit suite and end-to-end tests under qemu-arm, then the ARM build's
+# output against the desktop build's, bit for bit.
 test-arm: build build-arm
+	cd $(ARM_BUILD) && ctest --output-on-failure -j $(JOBS)
 	bash scripts/compare-arm.sh $(ARM_BUILD) $(BUILD)
 
 bench: build
