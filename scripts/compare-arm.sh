@@ -90,6 +90,7 @@ psg-scc-demo     | rom:vexa_demo=demo.rom          | $T --frames 420 --press 150
 stereo-msx1      | rom:vexa_demo=demo.rom          | $T -msx1 -stereo --frames 300 --wav demo.wav demo.rom
 fm-tones         | rom:fm_tone_fixture=fm.rom      | $T -msxmusic -msxaudio -stereo --frames 200 --wav fm.wav fm.rom
 fm-busy          | rom:bench_busy=busy.rom         | $T -msxmusic -msxaudio --frames 300 --wav busy.wav --screenshot busy.png busy.rom
+fm-music         | rom:fm_music_fixture=music.rom  | $T -msxmusic -msxaudio --frames 640 --wav music.wav --dump-state dump.txt music.rom
 psg-tone         | rom:tone_fixture=tone.rom       | $T -msx2 --frames 150 --wav tone.wav tone.rom
 ports            | rom:port_protocols=ports.rom    | $T --frames 120 --dump-state dump.txt ports.rom
 joystick         | rom:frontend_joystick=joy.rom   | $T --frames 200 --press 100:UP:20 --press 130:A+B:10 --screenshot shot.png --dump-state dump.txt joy.rom
@@ -97,6 +98,7 @@ gm2-sram         | gm2:gm2.rom                     | $T --frames 200 -rom 6 gm2.
 boot-disk        | bootdisk:boot.dsk blankdisk:other.dsk | $T --frames 200 -diska boot.dsk -diska other.dsk --dump-state dump.txt ; $T -msx1 --frames 200 -diska boot.dsk ; $T --frames 400 --press 150:R+VOLDOWN:2 --press 170:R+START:2 -diska boot.dsk -diska other.dsk --screenshot shot.png
 blank-disk       | blankdisk:blank.dsk             | $T --frames 500 --press 300:R+A:10 --dump-state dump.txt -diska blank.dsk
 tape             | tape:empty.cas                  | $T --frames 120 -tape empty.cas --dump-state dump.txt
+tape-block       | rom:tape_block=tape.rom tape:t.cas | $T --frames 300 -tape t.cas --dump-state dump.txt tape.rom
 state            | rom:bench_busy=GAME.ROM         | $T --frames 120 --dump-state whole.txt --screenshot whole.png --save-state whole.sta GAME.ROM ; $T --frames 60 --save-state GAME.sta GAME.ROM ; $T --frames 60 --dump-state resumed.txt --screenshot resumed.png --save-state resumed.sta GAME.ROM
 state-key        | rom:vexa_demo=demo.rom          | $T --frames 300 --press 250:R+L:2 --wav before.wav demo.rom ; $T --frames 100 --wav after.wav --screenshot after.png demo.rom
 EOF
