@@ -315,6 +315,7 @@ void MsxAudioReset(MsxAudioSynth* s) {
     }
   s->noiseSeed = 0x1F2E3D4Cu;
   if (s->adpcmUnit) AdpcmReset(s->adpcmUnit, s->freqBase);
+  s->registerWrites++;
 }
 
 void MsxAudioWritePort(MsxAudioSynth* s, int port, uint8_t value) {
@@ -322,6 +323,7 @@ void MsxAudioWritePort(MsxAudioSynth* s, int port, uint8_t value) {
     s->addressLatch = value;
   else
     WriteRegister(s, s->addressLatch, value);
+  s->registerWrites++;
 }
 
 uint8_t MsxAudioReadPort(MsxAudioSynth* s, int port) {

@@ -292,6 +292,7 @@ TEST_F(Opll, StoredOnlyRegistersChangeNothingElse) {
     Write(reg, 0xA5);
     EXPECT_EQ(synth->registers[reg], 0xA5);
     before.registers[reg] = 0xA5;
+    before.registerWrites++;  // counted like every write
     EXPECT_EQ(std::memcmp(&before, synth, sizeof before), 0) << std::hex << reg;
   }
 }
