@@ -77,6 +77,19 @@ inline int32_t ToSample(float value) {
   return sample;
 }
 
+// Float mixing, term by term in a fixed order: sample x gain added to sum,
+// where `any` tells whether sum holds a term yet. A silent source (sample 0)
+// adds exactly nothing (x + 0.0f is x), so it is left out: without a
+// floating-point unit every float operation is a library call.
+inline void MixTerm(float& sum, bool& any, int32_t sample, float gain) {
+  if (!sample) return;
+  const float term = static_cast<float>(sample) * gain;
+  sum = any ? sum + term : term;
+  any = true;
+}
+
+inline int32_t MixedSample(float sum, bool any) { return any ? ToSample(sum) : 0; }
+
 inline void Store(uint8_t* out, int32_t sample) {
   out[0] = static_cast<uint8_t>(sample & 0xFF);
   out[1] = static_cast<uint8_t>((sample >> 8) & 0xFF);
@@ -184,15 +197,28 @@ void SoundRenderFrames(uint8_t* stream, int frames) {
   const bool audio = machineConfig.msxAudioEnabled != 0;
   const bool stereo = machineConfig.stereoEnabled != 0;
   for (int i = 0; i < frames; ++i, stream += 4) {
-    const float psg = static_cast<float>(PsgRenderSample(psgSynth)) * mixGainPsg;
-    const float scc = static_cast<float>(SccRenderSample(sccSynth)) * mixGainScc;
-    const float opll = music ? static_cast<float>(FmRenderOpll()) * mixGainOpll : 0.0f;
-    const float msxAudio = audio ? static_cast<float>(FmRenderMsxAudio()) * mixGainMsxAudio : 0.0f;
+    const int32_t psg = PsgRenderSample(psgSynth);
+    const int32_t scc = SccRenderSample(sccSynth);
+    const int32_t opll = music ? FmRenderOpll() : 0;
+    const int32_t msxAudio = audio ? FmRenderMsxAudio() : 0;
     if (stereo) {
-      Store(stream, ToSample(scc + opll));
-      Store(stream + 2, ToSample((psg + msxAudio) + scc));
+      float left = 0.0f, right = 0.0f;
+      bool anyLeft = false, anyRight = false;
+      MixTerm(left, anyLeft, scc, mixGainScc);  // scc + opll
+      MixTerm(left, anyLeft, opll, mixGainOpll);
+      MixTerm(right, anyRight, psg, mixGainPsg);  // (psg + msxAudio) + scc
+      MixTerm(right, anyRight, msxAudio, mixGainMsxAudio);
+      MixTerm(right, anyRight, scc, mixGainScc);
+      Store(stream, MixedSample(left, anyLeft));
+      Store(stream + 2, MixedSample(right, anyRight));
     } else {
-      const int32_t mono = ToSample(((psg + opll) + msxAudio) + scc);
+      float sum = 0.0f;  // ((psg + opll) + msxAudio) + scc
+      bool any = false;
+      MixTerm(sum, any, psg, mixGainPsg);
+      MixTerm(sum, any, opll, mixGainOpll);
+      MixTerm(sum, any, msxAudio, mixGainMsxAudio);
+      MixTerm(sum, any, scc, mixGainScc);
+      const int32_t mono = MixedSample(sum, any);
       Store(stream, mono);
       Store(stream + 2, mono);
     }
