@@ -77,15 +77,43 @@ inline uint32_t Pack(int32_t left, int32_t right) {
   return (static_cast<uint32_t>(left) & 0xFFFF) | (static_cast<uint32_t>(right) & 0xFFFF) << 16;
 }
 
+// Float mixing, term by term in a fixed order: sample x gain added to sum,
+// where `any` tells whether sum holds a term yet. A silent source (sample 0)
+// adds exactly nothing (x + 0.0f is x), so it is left out: without a
+// floating-point unit every float operation is a library call.
+inline void MixTerm(float& sum, bool& any, int32_t sample, float gain) {
+  if (!sample) return;
+  const float term = static_cast<float>(sample) * gain;
+  sum = any ? sum + term : term;
+  any = true;
+}
+
+inline int32_t MixedSample(float sum, bool any) { return any ? ToSample(sum) : 0; }
+
 // One stereo frame from each chip's next sample; a chip whose option is off
 // is not called, so its state stands still.
 inline uint32_t MixFrame(bool music, bool audio, bool stereo) {
-  const float psg = static_cast<float>(PsgRenderSample(psgSynth)) * mixGainPsg;
-  const float scc = static_cast<float>(SccRenderSample(sccSynth)) * mixGainScc;
-  const float opll = music ? static_cast<float>(FmRenderOpll()) * mixGainOpll : 0.0f;
-  const float msxAudio = audio ? static_cast<float>(FmRenderMsxAudio()) * mixGainMsxAudio : 0.0f;
-  if (stereo) return Pack(ToSample(scc + opll), ToSample((psg + msxAudio) + scc));
-  const int32_t mono = ToSample(((psg + opll) + msxAudio) + scc);
+  const int32_t psg = PsgRenderSample(psgSynth);
+  const int32_t scc = SccRenderSample(sccSynth);
+  const int32_t opll = music ? FmRenderOpll() : 0;
+  const int32_t msxAudio = audio ? FmRenderMsxAudio() : 0;
+  if (stereo) {
+    float left = 0.0f, right = 0.0f;
+    bool anyLeft = false, anyRight = false;
+    MixTerm(left, anyLeft, scc, mixGainScc);  // scc + opll
+    MixTerm(left, anyLeft, opll, mixGainOpll);
+    MixTerm(right, anyRight, psg, mixGainPsg);  // (psg + msxAudio) + scc
+    MixTerm(right, anyRight, msxAudio, mixGainMsxAudio);
+    MixTerm(right, anyRight, scc, mixGainScc);
+    return Pack(MixedSample(left, anyLeft), MixedSample(right, anyRight));
+  }
+  float sum = 0.0f;  // ((psg + opll) + msxAudio) + scc
+  bool any = false;
+  MixTerm(sum, any, psg, mixGainPsg);
+  MixTerm(sum, any, opll, mixGainOpll);
+  MixTerm(sum, any, msxAudio, mixGainMsxAudio);
+  MixTerm(sum, any, scc, mixGainScc);
+  const int32_t mono = MixedSample(sum, any);
   return Pack(mono, mono);
 }
 

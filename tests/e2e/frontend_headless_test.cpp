@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,11 @@ TEST(HeadlessRunner, ScreenshotIsTheShownPicture) {
 }
 
 TEST(HeadlessRunner, BadCaptureAndScriptValuesAreRefused) {
+  // Frame numbers are longs: the largest one is 32 or 64 bits wide.
+  const std::string largest = std::to_string(std::numeric_limits<long>::max());
   const struct {
-    const char* arguments;
-    const char* message;
+    std::string arguments;
+    std::string message;
   } cases[] = {
       {"--screenshot", "--screenshot needs a file name"},
       {"--screenshot-every 5", "--screenshot-every needs a number of frames and a folder"},
@@ -47,8 +50,8 @@ TEST(HeadlessRunner, BadCaptureAndScriptValuesAreRefused) {
        "unknown button 'a' in 'a' (buttons: UP DOWN LEFT RIGHT START SELECT R L A B VOLUP VOLDOWN X Y"},
       {"--press 99999999999999999999:A:5", "is not a frame number"},
       // The press would end past the last frame number a run can count to.
-      {"--press 9223372036854775807:A:1", "--press: FRAME + LENGTH is too large in '9223372036854775807:A:1'"},
-      {"--press 5:A:9223372036854775807", "--press: FRAME + LENGTH is too large in '5:A:9223372036854775807'"},
+      {"--press " + largest + ":A:1", "--press: FRAME + LENGTH is too large in '" + largest + ":A:1'"},
+      {"--press 5:A:" + largest, "--press: FRAME + LENGTH is too large in '5:A:" + largest + "'"},
   };
   for (const auto& c : cases) {
     // A frame limit first, so that a value taken by mistake ends the run

@@ -146,13 +146,14 @@ TEST_F(Capture, StereoPutsThePsgRightOnly) {
 // The real program with SDL's disk audio driver: what the device received
 // must show the same tone, at the same levels, as the headless capture.
 TEST_F(Capture, RealAudioDeviceMatchesTheCapture) {
+  if (!WindowProgramBuilt) GTEST_SKIP() << "vexa is not built (no SDL 1.2 for this target)";
   Cartridge(100, 300, 15, 15);
   const Wav capture = Run("");
   ASSERT_FALSE(Silent(capture));
   const CommandResult run = RunCommand(
       "env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=device.raw SDL_DISKAUDIODELAY=20 "
       "timeout --preserve-status -s INT 5 " +
-          std::string(VEXA_BUILD_DIR) + "/vexa tone.rom",
+          BuiltProgram("vexa") + " tone.rom",
       folder);
   EXPECT_EQ(run.status, 0) << run.output;
   const std::vector<uint8_t> raw = ReadBytes(fs::path(folder) / "device.raw");
