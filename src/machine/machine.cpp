@@ -6,6 +6,7 @@
 
 #include "cartridge/cartridge.h"
 #include "cpu/z80.h"
+#include "machine/state_actions.h"
 #include "machine/state_file.h"
 #include "machine/user_input.h"
 #include "media/disk.h"
@@ -110,6 +111,8 @@ int StartMachine() {
   }
 
   quitRequested = 0;
+  ForgetStateActions();
+  stateSlot = 0;
   InstallMachineHooks();
   cmosDirty = false;
   sramDirty = false;
@@ -237,7 +240,10 @@ int StartMachine() {
   if (!config.stateFileName) config.stateFileName = DeriveStateFileName();
   if (config.stateFileName) {
     Say("Loading state from %s...", config.stateFileName);
-    Say(LoadState(config.stateFileName) ? "OK\n" : "FAILED\n");
+    if (LoadState(config.stateFileName))
+      Say("OK\n");
+    else
+      Say("FAILED: %s\n", StateRefusal());
   }
 
   Say("RUNNING ROM CODE...\n");

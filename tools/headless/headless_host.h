@@ -16,6 +16,14 @@ struct ButtonPress {
   std::vector<int> buttons;
 };
 
+// A state file loaded into the running machine at the input poll that
+// reaches emulated frame `frame` (the poll where --save-state of a run of
+// that many frames saves).
+struct StateLoad {
+  long frame = 0;
+  std::string fileName;
+};
+
 struct HeadlessOptions {
   long frames = -1;            // stop after this many emulated frames; -1: never
   bool bench = false;          // print frames, seconds, real-time multiple and memory
@@ -25,7 +33,8 @@ struct HeadlessOptions {
   std::vector<ButtonPress> presses;
   std::string dumpFile;       // machine dump at the end of a --frames run; empty: none
   std::string saveStateFile;  // state saved when the run ends; empty: none
-  std::string wavFile;        // the mixed sound as WAV; empty: none
+  std::vector<StateLoad> stateLoads;
+  std::string wavFile;  // the mixed sound as WAV; empty: none
 };
 
 extern HeadlessOptions headlessOptions;
