@@ -40,9 +40,13 @@ TEST(HeadlessRunner, BadCaptureAndScriptValuesAreRefused) {
       {"--press -1:A:5", "'-1' is not a frame number"},
       {"--press 10:A:0", "'0' is not a length of at least 1 frame"},
       {"--press 10:A:", "'' is not a length of at least 1 frame"},
-      {"--press 10:X:5", "unknown button 'X'"},
+      {"--press 10:Z:5", "unknown button 'Z'"},
+      {"--load-state-at game.sta", "--load-state-at needs FRAME:FILE, not 'game.sta'"},
+      {"--load-state-at 0:game.sta", "'0' is not a frame number of at least 1"},
+      {"--load-state-at 5:", "--load-state-at needs FRAME:FILE, not '5:'"},
       {"--press 10:R+:5", "unknown button ''"},
-      {"--press 10:a:5", "unknown button 'a' in 'a' (buttons: UP DOWN LEFT RIGHT START SELECT R L A B VOLUP VOLDOWN"},
+      {"--press 10:a:5",
+       "unknown button 'a' in 'a' (buttons: UP DOWN LEFT RIGHT START SELECT R L A B X Y VOLUP VOLDOWN"},
       {"--press 99999999999999999999:A:5", "is not a frame number"},
       // The press would end past the last frame number a run can count to.
       {"--press 9223372036854775807:A:1", "--press: FRAME + LENGTH is too large in '9223372036854775807:A:1'"},
@@ -147,8 +151,8 @@ TEST(HeadlessRunner, StateSaveShowsItsMessageOnScreen) {
     const char* line;
     bool saved;
   } cases[] = {
-      {"", "CARTA.sta", " State saved ", true},
-      {"-state no-such-folder/game.sta", "no-such-folder/game.sta", " State NOT saved ", false},
+      {"", "CARTA.sta", " State saved (slot 0) ", true},
+      {"-state no-such-folder/game.sta", "no-such-folder/game.sta", " State NOT saved (slot 0) ", false},
   };
   for (const auto& c : cases) {
     const std::string folder = CopyOfRunFolder("vexa-state-message");

@@ -12,10 +12,12 @@
 #include "cpu/z80.h"
 #include "machine/config.h"
 #include "machine/machine.h"
+#include "machine/state_actions.h"
 #include "machine/state_file.h"
 #include "memory/memory.h"
 #include "ports/ports.h"
 #include "support/run.h"
+#include "support/state_stream.h"
 #include "video/command_engine.h"
 #include "video/vdp.h"
 
@@ -155,6 +157,90 @@ TEST_F(StateFiles, ResumedRunsCannotBeToldFromAStraightRun) {
   }
 }
 
+TEST_F(StateFiles, FilesThatDoNotFitAreRefusedWithTheirReasonAndChangeNothing) {
+  ASSERT_EQ(Run("--frames 30 --save-state good.sta GAME.ROM").status, 0);
+  ASSERT_EQ(Run("--frames 5 --dump-state fresh.txt -state none.sta GAME.ROM").status, 0);
+  const std::vector<uint8_t> good = ReadBytes(At("good.sta"));
+  const size_t base = 1816 + 24 * 16384;  // the extension starts here
+  ASSERT_GT(good.size(), base + 16);
+  const size_t payload = base + 16;
+
+  struct Case {
+    std::string name;
+    std::vector<uint8_t> bytes;
+    std::string extra;
+    std::string reason;
+  };
+  std::vector<Case> cases;
+  auto changed = [&](size_t at, uint8_t value) {
+    std::vector<uint8_t> b = good;
+    b[at] = value;
+    return b;
+  };
+  // An extension changed and given a matching checksum, as a foreign or
+  // newer writer would make it.
+  auto resealed = [&](size_t at, uint8_t value) {
+    std::vector<uint8_t> b = changed(at, value);
+    SetWord(b, base + 12, Crc32(b.data() + payload, Word(b, base + 8)));
+    return b;
+  };
+  cases.push_back({"version 1", changed(4, 0x01), "", "unknown version 1"});
+  cases.push_back({"magic", changed(0, 'X'), "", "not a state file"});
+  cases.push_back({"checksum", changed(7, static_cast<uint8_t>(good[7] + 1)), "", "made with other ROMs"});
+  cases.push_back({"RAM pages", good, "-ram 32", "made with other memory sizes"});
+  // Cut at every block boundary, and one byte short of the end.
+  const std::pair<size_t, const char*> cuts[] = {{16, "block 1 (processor)"},
+                                                 {92, "block 2 (PPI)"},
+                                                 {104, "block 3 (VDP registers)"},
+                                                 {168, "block 4 (VDP status)"},
+                                                 {184, "block 5 (palette)"},
+                                                 {248, "block 6 (PSG ports)"},
+                                                 {332, "block 7 (OPLL ports)"},
+                                                 {488, "block 8 (reserved)"},
+                                                 {792, "block 9 (machine)"},
+                                                 {1816, "block 10 (RAM)"},
+                                                 {1816 + 16 * 16384, "block 11 (VRAM)"},
+                                                 {base - 1, "block 11 (VRAM)"}};
+  for (const auto& [cut, block] : cuts)
+    cases.push_back({"cut at " + std::to_string(cut), std::vector<uint8_t>(good.begin(), good.begin() + cut), "",
+                     std::string("truncated at ") + block});
+  cases.push_back({"foreign data after the last block", changed(base, 'Q'), "", "unknown data after the last block"});
+  cases.push_back({"extension version", changed(base + 4, 9), "", "unknown extension version 9"});
+  cases.push_back({"extension byte damaged", changed(payload + 40, good[payload + 40] ^ 0x10), "",
+                   "bad checksum in the extension"});
+  cases.push_back({"extension cut", std::vector<uint8_t>(good.begin(), good.begin() + payload + 100), "",
+                   "the extension is truncated"});
+  cases.push_back({"extension header cut", std::vector<uint8_t>(good.begin(), good.begin() + base + 7), "",
+                   "the extension is truncated"});
+  cases.push_back({"unknown part", resealed(payload, 'Z'), "", "unknown extension part 'ZDPT'"});
+  // The first part's frame countdown (after its tag, length and one byte).
+  cases.push_back({"value out of range", resealed(payload + 12, 0x40), "",
+                   "damaged extension part VDPT: frame countdown out of range"});
+  for (const Case& c : cases) {
+    WriteBytes(At("bad.sta"), c.bytes);
+    const CommandResult run = Run("--frames 5 --dump-state after.txt -state bad.sta " + c.extra + " GAME.ROM");
+    ASSERT_EQ(run.status, 0) << c.name;
+    const size_t at = run.output.find("Loading state from bad.sta...FAILED: ");
+    ASSERT_NE(at, std::string::npos) << c.name << "\n" << run.output;
+    const std::string line = run.output.substr(at, run.output.find('\n', at) - at);
+    EXPECT_NE(line.find(c.reason), std::string::npos) << c.name << ": " << line;
+    if (c.extra.empty()) {
+      EXPECT_TRUE(ReadText(At("after.txt")) == ReadText(At("fresh.txt"))) << c.name;
+    }
+  }
+
+  // The base blocks alone (a file of the base format) still load.
+  WriteBytes(At("base.sta"), std::vector<uint8_t>(good.begin(), good.begin() + base));
+  const CommandResult run = Run("--frames 2 -state base.sta GAME.ROM");
+  EXPECT_NE(run.output.find("Loading state from base.sta...OK\n"), std::string::npos) << run.output;
+
+  // Another cartridge gives another checksum.
+  fs::copy(At("msx2p.rom"), At("OTHER.ROM"));
+  const CommandResult other = Run("--frames 2 -state good.sta OTHER.ROM");
+  EXPECT_NE(other.output.find("Loading state from good.sta...FAILED: made with other ROMs\n"), std::string::npos)
+      << other.output;
+}
+
 TEST_F(StateFiles, OutOfRangeValuesAreBroughtInside) {
   ASSERT_EQ(Run("--frames 30 --save-state good.sta GAME.ROM").status, 0);
   std::vector<uint8_t> b = ReadBytes(At("good.sta"));
@@ -194,12 +280,29 @@ TEST_F(StateFiles, OutOfRangeValuesAreBroughtInside) {
   (void)RamAt;
 }
 
-TEST_F(StateFiles, ButtonsSaveTheState) {
-  // R held with L saves to the name start-up derived from the cartridge.
-  const CommandResult run = Run("--frames 20 --press 5:R:10 --press 8:L:2 --screenshot saved.png GAME.ROM");
+TEST_F(StateFiles, ButtonsSaveAndLoadTheCurrentSlot) {
+  // R+L saves to the name start-up derived from the cartridge; R+X loads it
+  // back into the running machine at frame 101, which then goes on as the
+  // machine did from frame 51, where R+L saved it.
+  ASSERT_EQ(Run("--frames 81 --dump-state straight.txt -state none GAME.ROM").status, 0);
+  const CommandResult run = Run("--frames 131 --press 50:R+L:1 --press 100:R+X:1 --dump-state loaded.txt GAME.ROM");
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(fs::exists(At("GAME.sta")));
-  EXPECT_EQ(fs::file_size(At("GAME.sta")), 1816u + 24u * 16384u);
+  EXPECT_TRUE(ReadText(At("loaded.txt")) == ReadText(At("straight.txt")));
+
+  // R+Y picks slot 1: the save and the load use GAME1.sta.
+  fs::remove(At("GAME.sta"));
+  const CommandResult slot =
+      Run("--frames 131 --press 10:R+Y:1 --press 50:R+L:1 --press 100:R+X:1 --dump-state slot.txt GAME.ROM");
+  ASSERT_EQ(slot.status, 0) << slot.output;
+  EXPECT_TRUE(fs::exists(At("GAME1.sta")));
+  EXPECT_FALSE(fs::exists(At("GAME.sta")));
+  EXPECT_TRUE(ReadText(At("slot.txt")) == ReadText(At("straight.txt")));
+
+  // Loading an empty slot says so and changes nothing.
+  const CommandResult empty = Run("--frames 60 --press 10:R+Y:1 --press 11:R+Y:1 --press 40:R+X:1 GAME.ROM");
+  EXPECT_NE(empty.output.find("Loading state from GAME2.sta...FAILED: No such file or directory\n"), std::string::npos)
+      << empty.output;
 }
 
 // The machine in this process, with 64 KB of RAM in every page, a program
@@ -409,6 +512,42 @@ TEST_F(StateInProcess, AGameMaster2KeepsTheSramHalfItShowed) {
   EXPECT_EQ(backup[0x124], 0xFF);
   ForgetCartridges();
   ClearCartridgeBlockMasks();
+}
+
+TEST_F(StateInProcess, AReaderOfTheBaseBlocksIgnoresTheExtension) {
+  // Even a damaged extension: the base blocks' reader never looks at it.
+  LoadProgram();
+  ASSERT_TRUE(SaveState(file.c_str()));
+  std::vector<uint8_t> b = FileBytes();
+  ASSERT_GT(b.size(), StateFileSize());
+  for (size_t i = StateFileSize(); i < b.size(); ++i) b[i] ^= 0x5A;
+  SetFileBytes(b);
+  z80 = Z80State{};
+  EXPECT_FALSE(LoadState(file.c_str()));
+  EXPECT_EQ(z80.pc.word, 0);
+  ASSERT_TRUE(LoadState(file.c_str(), StateReading::BaseOnly)) << StateRefusal();
+  EXPECT_EQ(z80.pc.word, 0x0100);
+}
+
+TEST(StateSlots, SlotsAddTheirNumberBeforeTheExtension) {
+  const struct {
+    const char* stateFile;
+    int slot;
+    const char* name;
+  } cases[] = {
+      {"GAME.sta", 0, "GAME.sta"},
+      {"GAME.sta", 3, "GAME3.sta"},
+      {"games/v1.2/GAME.sta", 9, "games/v1.2/GAME9.sta"},
+      {"games/v1.2/GAME", 2, "games/v1.2/GAME2"},
+      {"state", 1, "state1"},
+  };
+  for (const auto& c : cases) {
+    machineConfig.stateFileName = c.stateFile;
+    char name[256];
+    StateSlotFileName(c.slot, name, sizeof name);
+    EXPECT_STREQ(name, c.name) << c.stateFile << " slot " << c.slot;
+  }
+  machineConfig.stateFileName = nullptr;
 }
 
 TEST_F(StateInProcess, TwoHundredFiftySixRamPagesNeverMatch) {
