@@ -10,6 +10,7 @@
 #include "video/vdp.h"
 
 int stateSlot;
+int stateRequestCount;
 
 namespace {
 
@@ -21,7 +22,6 @@ struct Request {
 // A poll asks for at most a few; later ones beyond these are dropped.
 constexpr int MaxRequests = 4;
 Request requests[MaxRequests];
-int requestCount;
 
 void CarryOut(Request& request, uint16_t& sliceRequest) {
   const char* name = request.fileName.c_str();
@@ -59,21 +59,19 @@ void RequestForSlot(StateAction action) {
 }  // namespace
 
 void RequestStateAction(StateAction action, const char* fileName, StateActionDone done) {
-  if (requestCount == MaxRequests) return;
-  requests[requestCount++] = {action, fileName ? fileName : "", done};
+  if (stateRequestCount == MaxRequests) return;
+  requests[stateRequestCount++] = {action, fileName ? fileName : "", done};
 }
 
-void ForgetStateActions() { requestCount = 0; }
+void ForgetStateActions() { stateRequestCount = 0; }
 
-uint16_t MachineSliceEnd(Z80State& state) {
-  uint16_t request = VdpScanline(state);
-  if (requestCount == 0) return request;
+uint16_t CarryOutStateRequests(uint16_t request) {
   // Carried out in the order asked; a request made by a done callback waits
   // for the next slice end.
-  const int count = requestCount;
+  const int count = stateRequestCount;
   for (int i = 0; i < count; ++i) CarryOut(requests[i], request);
-  for (int i = count; i < requestCount; ++i) requests[i - count] = requests[i];
-  requestCount -= count;
+  for (int i = count; i < stateRequestCount; ++i) requests[i - count] = requests[i];
+  stateRequestCount -= count;
   return request;
 }
 

@@ -17,8 +17,12 @@ void RequestStateAction(StateAction action, const char* fileName, StateActionDon
 // Drops every request not yet carried out (start-up).
 void ForgetStateActions();
 
-// The processor's slice end: the scanline handler, then the requests.
-uint16_t MachineSliceEnd(Z80State& state);
+// Run by the processor's slice end once the scanline handler has returned
+// `sliceRequest`: carries out the requests and returns the request the
+// processor loop goes on with (a loaded machine decides whether an
+// interrupt is taken).
+uint16_t CarryOutStateRequests(uint16_t sliceRequest);
+extern int stateRequestCount;  // requests waiting
 
 constexpr int StateSlotCount = 10;
 // The slot that the state buttons save to and load from, 0-9.

@@ -17,7 +17,7 @@
 #include "sound/opll.h"
 #include "sound/psg.h"
 #include "sound/scc.h"
-#include "support/host.h"
+#include "sound/sound.h"
 #include "support/state_stream.h"
 #include "video/command_engine.h"
 #include "video/renderer.h"
@@ -48,6 +48,7 @@ constexpr StatePart StateParts[] = {
     {"SCC ", SaveSccState,           ReadSccState,           ApplySccState},
     {"OPLL", SaveOpllState,          ReadOpllState,          ApplyOpllState},
     {"MSXA", SaveMsxAudioState,      ReadMsxAudioState,      ApplyMsxAudioState},
+    {"CLCK", SaveSoundClockState,    ReadSoundClockState,    ApplySoundClockState},
 };
 // clang-format on
 
@@ -59,19 +60,6 @@ constexpr size_t ExtensionHeaderSize = 16;
 constexpr uint16_t StateExtensionVersion = 1;
 
 char refusal[160];
-
-// The audio device's callback renders the synthesizers on its own thread:
-// their parts are taken and put back under its lock.
-struct AudioLock {
-  AudioLock() {
-    if (host) host->lockAudio();
-  }
-  ~AudioLock() {
-    if (host) host->unlockAudio();
-  }
-  AudioLock(const AudioLock&) = delete;
-  AudioLock& operator=(const AudioLock&) = delete;
-};
 
 bool Refuse(const char* format, ...) __attribute__((format(printf, 1, 2)));
 bool Refuse(const char* format, ...) {
@@ -388,17 +376,14 @@ bool ReadStateFile(const char* fileName, StateReading reading) {
   BringProcessorInside();
   RederiveMemoryMap();
   RederiveVdp();
-  if (extended) {
-    const AudioLock lock;
+  if (extended)
     for (const StatePart& part : StateParts) part.apply();
-  }
   return true;
 }
 
 void WriteExtension(std::vector<uint8_t>& data) {
   std::vector<uint8_t> payload;
   StateWriter out(payload);
-  const AudioLock lock;
   for (const StatePart& part : StateParts) {
     out.PutBytes(part.tag, 4);
     const size_t lengthAt = out.Size();

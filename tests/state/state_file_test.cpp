@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -71,6 +72,24 @@ class StateFiles : public testing::Test {
   std::string folder;
 };
 
+// The samples of a capture, after its 44-byte header.
+std::vector<uint8_t> WavData(const fs::path& path) {
+  std::vector<uint8_t> bytes = ReadBytes(path);
+  if (bytes.size() < 44) return {};
+  return std::vector<uint8_t>(bytes.begin() + 44, bytes.end());
+}
+
+// Root mean square of the 16-bit samples.
+double Loudness(const std::vector<uint8_t>& data) {
+  double sum = 0;
+  const size_t count = data.size() / 2;
+  for (size_t i = 0; i < count; ++i) {
+    const double v = static_cast<int16_t>(data[2 * i] | data[2 * i + 1] << 8);
+    sum += v * v;
+  }
+  return count ? std::sqrt(sum / static_cast<double>(count)) : 0;
+}
+
 // The pictures a run showed, by emulated frame.
 std::vector<std::pair<long, fs::path>> Pictures(const fs::path& folder) {
   std::vector<std::pair<long, fs::path>> pictures;
@@ -92,14 +111,15 @@ TEST_F(StateFiles, ResumedRunsCannotBeToldFromAStraightRun) {
     const char* options;
     long save, frames;
     const char* expectInDump;  // what the save point must catch, in the dump at S
+    bool heard;                // a chip holds a tone across the save point
   };
   const Case cases[] = {
-      {"C-BIOS boot", "bench_busy.bin", "", 100, 60, ""},
-      {"busy program", "bench_busy.bin", "", 400, 60, ""},
-      {"command-engine fill", "command_fill.bin", "", 150, 40, "commandRunning 1\n"},
-      {"PSG and SCC tones", "tone_fixture.bin", "", 150, 40, "psgRegisters"},
-      {"OPLL and MSX-AUDIO tones", "fm_tone_fixture.bin", "-msxmusic -msxaudio", 150, 40, "opllRegisters"},
-      {"ADPCM playing", "adpcm_loop.bin", "-msxaudio", 150, 40, "adpcmRegisters"},
+      {"C-BIOS boot", "bench_busy.bin", "", 100, 60, "", false},
+      {"busy program", "bench_busy.bin", "", 400, 60, "", false},
+      {"command-engine fill", "command_fill.bin", "", 150, 40, "commandRunning 1\n", false},
+      {"PSG and SCC tones", "tone_fixture.bin", "", 150, 40, "psgRegisters", true},
+      {"OPLL and MSX-AUDIO tones", "fm_tone_fixture.bin", "-msxmusic -msxaudio", 150, 40, "opllRegisters", true},
+      {"ADPCM playing", "adpcm_loop.bin", "-msxaudio", 150, 40, "adpcmRegisters", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,26 +131,29 @@ TEST_F(StateFiles, ResumedRunsCannotBeToldFromAStraightRun) {
     const long total = c.save + c.frames;
     ASSERT_EQ(
         Run("--frames " + std::to_string(total) +
-            " --screenshot-every 1 straight --dump-state straight.txt --save-state straight.sta -state none " + options)
+            " --screenshot-every 1 straight --dump-state straight.txt --save-state straight.sta --wav straight.wav "
+            "-state none " +
+            options)
             .status,
         0);
-    ASSERT_EQ(Run("--frames " + std::to_string(c.save) + " --dump-state saved.txt --save-state saved.sta -state none " +
-                  options)
+    ASSERT_EQ(Run("--frames " + std::to_string(c.save) +
+                  " --dump-state saved.txt --save-state saved.sta --wav saved.wav -state none " + options)
                   .status,
               0);
     EXPECT_NE(ReadText(At("saved.txt")).find(c.expectInDump), std::string::npos);
     const CommandResult resumed = Run("--frames " + std::to_string(c.frames) +
                                       " --screenshot-every 1 resumed --dump-state resumed.txt --save-state "
-                                      "resumed.sta -state saved.sta " +
+                                      "resumed.sta --wav resumed.wav -state saved.sta " +
                                       options);
     ASSERT_EQ(resumed.status, 0);
     ASSERT_NE(resumed.output.find("Loading state from saved.sta...OK\n"), std::string::npos) << resumed.output;
     // Loaded while running, at frame 30 of a fresh run.
     const long at = 30;
-    const CommandResult loaded = Run("--frames " + std::to_string(at + c.frames) +
-                                     " --screenshot-every 1 loaded --dump-state loaded.txt --save-state loaded.sta "
-                                     "--load-state-at " +
-                                     std::to_string(at) + ":saved.sta -state none " + options);
+    const CommandResult loaded =
+        Run("--frames " + std::to_string(at + c.frames) +
+            " --screenshot-every 1 loaded --dump-state loaded.txt --save-state loaded.sta --wav loaded.wav "
+            "--load-state-at " +
+            std::to_string(at) + ":saved.sta -state none " + options);
     ASSERT_EQ(loaded.status, 0);
     ASSERT_NE(loaded.output.find("Loading state from saved.sta...OK\n"), std::string::npos) << loaded.output;
 
@@ -139,6 +162,22 @@ TEST_F(StateFiles, ResumedRunsCannotBeToldFromAStraightRun) {
     EXPECT_TRUE(ReadText(At("loaded.txt")) == straightDump);
     EXPECT_TRUE(ReadBytes(At("resumed.sta")) == ReadBytes(At("straight.sta")));
     EXPECT_TRUE(ReadBytes(At("loaded.sta")) == ReadBytes(At("straight.sta")));
+
+    // The sound after the save point, sample for sample: the resumed run's
+    // whole capture, and the tail of the run loaded while running.
+    const std::vector<uint8_t> straightSound = WavData(At("straight.wav"));
+    const size_t savedBytes = WavData(At("saved.wav")).size();
+    ASSERT_LT(savedBytes, straightSound.size());
+    const std::vector<uint8_t> after(straightSound.begin() + static_cast<std::ptrdiff_t>(savedBytes),
+                                     straightSound.end());
+    EXPECT_TRUE(WavData(At("resumed.wav")) == after);
+    const std::vector<uint8_t> loadedSound = WavData(At("loaded.wav"));
+    ASSERT_GE(loadedSound.size(), after.size());
+    EXPECT_TRUE(std::equal(after.begin(), after.end(), loadedSound.end() - static_cast<std::ptrdiff_t>(after.size())));
+    // A chip holding a tone is heard after the save point.
+    if (c.heard) {
+      EXPECT_GT(Loudness(after), 100.0);
+    }
 
     // Every picture after the save point, at the same distance from it.
     std::map<long, fs::path> straight;
