@@ -46,8 +46,8 @@ struct HeadlessOptions {
   std::string screenshotFolder;
   std::vector<ButtonPress> presses;
   std::vector<KeyPress> keyPresses;
-  std::string dumpFile;          // machine dump at the end of a --frames run; empty: none
-  std::string saveStateFile;     // state saved when the run ends; empty: none
+  std::string dumpFile;       // machine dump at the end of a --frames run; empty: none
+  std::string saveStateFile;  // state saved when the run ends; empty: none
   std::vector<StateLoad> stateLoads;
   std::string wavFile;           // the mixed sound as WAV; empty: none
   bool onlyInformation = false;  // --help or --version printed: nothing runs
