@@ -27,3 +27,11 @@ void PpiReset();
 // register.
 uint8_t PpiPortRead(int port);
 void PpiPortWrite(int port, uint8_t value);
+
+// The keyboard rows' part of a state file (ppi_state.cpp); the PPI itself is
+// in the base blocks.
+class StateWriter;
+class StateReader;
+void SaveKeyboardState(StateWriter& out);
+void ReadKeyboardState(StateReader& in);
+void ApplyKeyboardState();

@@ -20,3 +20,11 @@ void RtcWrite(int reg, uint8_t value);
 bool RtcFixTime(const char* text);
 // Back to the host's local time.
 void RtcFollowHostTime();
+
+// The clock chip's part of a state file (rtc_state.cpp): its clock memory.
+// The time itself is the host's (or the fixed time) and is not saved.
+class StateWriter;
+class StateReader;
+void SaveClockState(StateWriter& out);
+void ReadClockState(StateReader& in);
+void ApplyClockState();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "machine/config.h"
+#include "machine/state_actions.h"
 #include "machine/user_input.h"
 #include "sound/sound.h"
 #include "sound/sound_ring.h"
@@ -87,6 +88,15 @@ void ShowFrameOnScreen() {
   ChooseFrameRate();
 }
 
+// The state keys: F8 loads the current slot, Shift+F7 / Shift+F8 choose
+// the previous / next slot.
+void StateKey(const SDL_keysym& key) {
+  const bool shift = key.mod & KMOD_SHIFT;
+  if (key.sym == SDLK_F8 && !shift) LoadStateFromSlot();
+  if (key.sym == SDLK_F7 && shift) ChangeStateSlot(-1);
+  if (key.sym == SDLK_F8 && shift) ChangeStateSlot(1);
+}
+
 void PollSdlInput() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
@@ -94,6 +104,7 @@ void PollSdlInput() {
       case SDL_QUIT: quitRequested = 1; break;
       case SDL_JOYBUTTONDOWN: ButtonEvent(event.jbutton.button, true); break;
       case SDL_JOYBUTTONUP: ButtonEvent(event.jbutton.button, false); break;
+      case SDL_KEYDOWN: StateKey(event.key.keysym); break;
       default: break;
     }
   }

@@ -7,6 +7,7 @@
 
 #include "cartridge/cartridge.h"
 #include "cpu/z80.h"
+#include "machine/state_actions.h"
 #include "machine/state_file.h"
 #include "machine/user_input.h"
 #include "media/disk.h"
@@ -128,6 +129,8 @@ int StartMachine() {
   }
 
   quitRequested = 0;
+  ForgetStateActions();
+  stateSlot = 0;
   InstallMachineHooks();
   cmosDirty = false;
   sramDirty = false;
@@ -255,7 +258,10 @@ int StartMachine() {
   if (!config.stateFileName) config.stateFileName = DeriveStateFileName();
   if (config.stateFileName) {
     Say("Loading state from %s...", config.stateFileName);
-    Say(LoadState(config.stateFileName) ? "OK\n" : "FAILED\n");
+    if (LoadState(config.stateFileName))
+      Say("OK\n");
+    else
+      Say("FAILED: %s\n", StateRefusal());
   }
 
   Say("RUNNING ROM CODE...\n");

@@ -1,6 +1,8 @@
 #include "machine/state_file.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -11,11 +13,62 @@
 #include "machine/machine.h"
 #include "memory/memory.h"
 #include "ports/ports.h"
+#include "sound/msx_audio.h"
+#include "sound/opll.h"
+#include "sound/psg.h"
+#include "sound/scc.h"
+#include "sound/sound.h"
+#include "support/state_stream.h"
 #include "video/command_engine.h"
 #include "video/renderer.h"
 #include "video/vdp.h"
+#include "video/vdp_state.h"
 
 namespace {
+
+// Everything the base blocks leave out, in the order the extension holds it.
+// Each part saves and reads itself beside its own code; reading only checks
+// and stages, and the parts are applied once the whole file has been read.
+// A new field goes into its part's save and read functions, with a new
+// StateExtensionVersion.
+struct StatePart {
+  char tag[5];
+  void (*save)(StateWriter& out);
+  void (*read)(StateReader& in);
+  void (*apply)();
+};
+// clang-format off
+constexpr StatePart StateParts[] = {
+    {"VDPT", SaveVdpTimingState,     ReadVdpTimingState,     ApplyVdpTimingState},
+    {"CMDE", SaveCommandEngineState, ReadCommandEngineState, ApplyCommandEngineState},
+    {"PICT", SavePictureState,       ReadPictureState,       ApplyPictureState},
+    {"KEYS", SaveKeyboardState,      ReadKeyboardState,      ApplyKeyboardState},
+    {"RTC ", SaveClockState,         ReadClockState,         ApplyClockState},
+    {"PSG ", SavePsgState,           ReadPsgState,           ApplyPsgState},
+    {"SCC ", SaveSccState,           ReadSccState,           ApplySccState},
+    {"OPLL", SaveOpllState,          ReadOpllState,          ApplyOpllState},
+    {"MSXA", SaveMsxAudioState,      ReadMsxAudioState,      ApplyMsxAudioState},
+    {"CLCK", SaveSoundClockState,    ReadSoundClockState,    ApplySoundClockState},
+};
+// clang-format on
+
+// The extension's header: tag, version, part count, payload length and the
+// CRC-32 of the payload. Each part in the payload is its tag, its length and
+// its bytes.
+constexpr uint8_t ExtensionTag[4] = {'V', 'X', 'E', 'X'};
+constexpr size_t ExtensionHeaderSize = 16;
+constexpr uint16_t StateExtensionVersion = 1;
+
+char refusal[160];
+
+bool Refuse(const char* format, ...) __attribute__((format(printf, 1, 2)));
+bool Refuse(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(refusal, sizeof refusal, format, args);
+  va_end(args);
+  return false;
+}
 
 // Offsets of the blocks in the file.
 constexpr size_t Z80Offset = StateHeaderSize;                  // 76 bytes
@@ -157,10 +210,12 @@ void BringProcessorInside() {
   z80.eiSavedCycles = std::clamp(z80.eiSavedCycles, -longest, longest);
 }
 
-// States are saved at the end of a processor slice, inside the scanline
-// handler (where the input poll runs), before the processor loop grants the
-// next slice and takes a pending interrupt. The load finishes that slice end
-// as the loop would have, so the resumed run goes on exactly.
+// States are saved at the end of a processor slice, once the scanline
+// handler has returned and before the processor loop grants the next slice
+// and takes a pending interrupt (files of earlier versions: inside the
+// scanline handler's input poll, which differs only in work the loader
+// repeats here). The start-up load finishes that slice end as the loop
+// would have, so the resumed run goes on exactly.
 void FinishSliceEnd() {
   if (z80.cyclesLeft > 0) return;  // saved inside a slice
   VdpUpdateInterruptLine();
@@ -186,7 +241,8 @@ void RederiveVdp() {
   vdp.accessPage = vdp.registers[14] * SegmentSize;
   vdp.foregroundColour = vdp.blinkForeground = vdp.registers[7] >> 4;
   vdp.backgroundColour = vdp.blinkBackground = vdp.registers[7] & 0x0F;
-  // The file does not hold a running command, so none runs after the load.
+  // The base blocks do not hold a running command, so none runs after the
+  // load unless the extension brings it back.
   commandState.activeStep = nullptr;
   vdp.status[2] &= static_cast<uint8_t>(~StatusCE);
 }
@@ -207,20 +263,101 @@ uint16_t StateRomChecksum() {
 
 size_t StateFileSize() { return StateFixedSize + RamBytes() + VramBytes(); }
 
-bool LoadState(const char* fileName) {
+const char* StateRefusal() { return refusal; }
+
+namespace {
+
+// Where each base block starts, for the reason of a truncated file.
+struct BlockStart {
+  size_t offset;
+  const char* name;
+};
+const BlockStart BaseBlocks[] = {
+    {0, "header"},
+    {Z80Offset, "1 (processor)"},
+    {PpiOffset, "2 (PPI)"},
+    {RegistersOffset, "3 (VDP registers)"},
+    {StatusOffset, "4 (VDP status)"},
+    {PaletteOffset, "5 (palette)"},
+    {PsgOffset, "6 (PSG ports)"},
+    {OpllOffset, "7 (OPLL ports)"},
+    {ReservedOffset, "8 (reserved)"},
+    {MachineOffset, "9 (machine)"},
+    {RamOffset, "10 (RAM)"},
+};
+
+const char* TruncatedBlock(size_t got) {
+  if (got >= RamOffset + RamBytes()) return "11 (VRAM)";
+  const char* name = BaseBlocks[0].name;
+  for (const BlockStart& block : BaseBlocks)
+    if (got >= block.offset) name = block.name;
+  return name;
+}
+
+// Reads and checks the extension into the parts' staging copies.
+bool ReadExtension(const uint8_t* bytes, size_t count) {
+  if (count < ExtensionHeaderSize) return Refuse("the extension is truncated (%zu bytes)", count);
+  if (std::memcmp(bytes, ExtensionTag, sizeof ExtensionTag) != 0) return Refuse("unknown data after the last block");
+  StateReader header(bytes + 4, ExtensionHeaderSize - 4);
+  const uint16_t version = header.Get16();
+  const uint16_t parts = header.Get16();
+  const uint32_t length = header.Get32();
+  const uint32_t crc = header.Get32();
+  if (version != StateExtensionVersion)
+    return Refuse("unknown extension version %u (this program reads %u)", version, StateExtensionVersion);
+  if (length > count - ExtensionHeaderSize)
+    return Refuse("the extension is truncated (%zu of %u bytes)", count - ExtensionHeaderSize, length);
+  const uint8_t* payload = bytes + ExtensionHeaderSize;
+  if (Crc32(payload, length) != crc) return Refuse("bad checksum in the extension");
+  constexpr size_t partCount = sizeof StateParts / sizeof StateParts[0];
+  if (parts != partCount) return Refuse("the extension holds %u parts, not %zu", parts, partCount);
+
+  StateReader in(payload, length);
+  for (const StatePart& part : StateParts) {
+    char tag[5] = {};
+    in.GetBytes(tag, 4);
+    const uint32_t size = in.Get32();
+    if (!in.Ok() || size > in.Left()) return Refuse("the extension's part %s is truncated", part.tag);
+    if (std::memcmp(tag, part.tag, 4) != 0)
+      return Refuse("unknown extension part '%.4s' where %s belongs", tag, part.tag);
+    std::vector<uint8_t> bytesOfPart(size);
+    in.GetBytes(bytesOfPart.data(), size);
+    StateReader partIn(bytesOfPart.data(), size);
+    part.read(partIn);
+    if (!partIn.Ok()) return Refuse("damaged extension part %s: %s", part.tag, partIn.Reason());
+    if (partIn.Left() != 0) return Refuse("damaged extension part %s: %zu bytes too many", part.tag, partIn.Left());
+  }
+  if (in.Left() != 0) return Refuse("damaged extension: %zu bytes after the last part", in.Left());
+  return true;
+}
+
+// Reads the whole file and checks every block before any live state
+// changes; then puts it into the machine.
+bool ReadStateFile(const char* fileName, StateReading reading) {
+  refusal[0] = '\0';
   FILE* file = std::fopen(fileName, "rb");
-  if (!file) return false;
-  // Every block is read and checked before any live state changes; bytes
-  // after the last block are not part of the state.
-  std::vector<uint8_t> data(StateFileSize());
-  const size_t got = std::fread(data.data(), 1, data.size(), file);
+  if (!file) return Refuse("%s", std::strerror(errno));
+  std::vector<uint8_t> data;
+  uint8_t buffer[65536];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) data.insert(data.end(), buffer, buffer + got);
+  const bool readError = std::ferror(file);
   std::fclose(file);
-  if (got < StateHeaderSize || std::memcmp(data.data(), StateMagic, sizeof StateMagic) != 0) return false;
+  if (readError) return Refuse("the file cannot be read");
+
+  if (data.size() < StateHeaderSize || std::memcmp(data.data(), StateMagic, 4) != 0) return Refuse("not a state file");
+  if (data[4] != StateMagic[4]) return Refuse("unknown version %u", data[4]);
   const uint16_t checksum = static_cast<uint16_t>(data[7] | data[8] << 8);
-  if (!PageCountsFitHeader() || checksum != StateRomChecksum() || data[5] != machineConfig.ramPages ||
-      data[6] != machineConfig.vramPages)
-    return false;
-  if (got != StateFileSize()) return false;  // truncated
+  if (checksum != StateRomChecksum()) return Refuse("made with other ROMs");
+  if (!PageCountsFitHeader() || data[5] != machineConfig.ramPages || data[6] != machineConfig.vramPages)
+    return Refuse("made with other memory sizes (%u RAM and %u VRAM pages; this machine has %d and %d)", data[5],
+                  data[6], machineConfig.ramPages, machineConfig.vramPages);
+  if (data.size() < StateFileSize())
+    return Refuse("truncated at block %s (%zu of %zu bytes)", TruncatedBlock(data.size()), data.size(),
+                  StateFileSize());
+  // A base-only reader ignores everything after the last block.
+  const bool extended = reading == StateReading::Whole && data.size() > StateFileSize();
+  if (extended && !ReadExtension(data.data() + StateFileSize(), data.size() - StateFileSize())) return false;
 
   const uint8_t* p = data.data();
   std::memcpy(&z80, p + Z80Offset, sizeof(Z80State));
@@ -239,7 +376,42 @@ bool LoadState(const char* fileName) {
   BringProcessorInside();
   RederiveMemoryMap();
   RederiveVdp();
+  if (extended)
+    for (const StatePart& part : StateParts) part.apply();
+  return true;
+}
+
+void WriteExtension(std::vector<uint8_t>& data) {
+  std::vector<uint8_t> payload;
+  StateWriter out(payload);
+  for (const StatePart& part : StateParts) {
+    out.PutBytes(part.tag, 4);
+    const size_t lengthAt = out.Size();
+    out.Put32(0);
+    part.save(out);
+    const uint32_t length = static_cast<uint32_t>(out.Size() - lengthAt - 4);
+    WriteWord(payload.data() + lengthAt, length);
+  }
+  StateWriter header(data);
+  header.PutBytes(ExtensionTag, sizeof ExtensionTag);
+  header.Put16(StateExtensionVersion);
+  header.Put16(static_cast<uint16_t>(sizeof StateParts / sizeof StateParts[0]));
+  header.Put32(static_cast<uint32_t>(payload.size()));
+  header.Put32(Crc32(payload.data(), payload.size()));
+  header.PutBytes(payload.data(), payload.size());
+}
+
+}  // namespace
+
+bool LoadState(const char* fileName, StateReading reading) {
+  if (!ReadStateFile(fileName, reading)) return false;
   FinishSliceEnd();
+  return true;
+}
+
+bool LoadStateBetweenSlices(const char* fileName) {
+  if (!ReadStateFile(fileName, StateReading::Whole)) return false;
+  VdpUpdateInterruptLine();
   return true;
 }
 
@@ -266,5 +438,6 @@ bool SaveState(const char* fileName) {
   for (int i = 0; i < MachineEntries; ++i) WriteWord(p + MachineOffset + 4 * i, entries[i]);
   std::memcpy(p + RamOffset, ramData, RamBytes());
   std::memcpy(p + RamOffset + RamBytes(), vdp.vram, VramBytes());
+  WriteExtension(data);
   return WriteFileAtomically(fileName, data.data(), data.size());
 }

@@ -7,7 +7,7 @@
 
 #include "machine/machine.h"
 #include "machine/onscreen_keyboard.h"
-#include "machine/state_file.h"
+#include "machine/state_actions.h"
 #include "media/disk.h"
 #include "support/host.h"
 #include "support/machine_config.h"
@@ -108,10 +108,13 @@ void ButtonEvent(int button, bool pressed) {
       break;
     case ButtonR: shiftHeld = pressed; break;
     case ButtonL:
-      // Framed by line ends as the disk message is: only text before a line
-      // end is drawn.
-      if (pressed && shifted)
-        SetMessage(SaveState(machineConfig.stateFileName) ? "\n State saved \n\n" : "\n State NOT saved \n\n");
+      if (pressed && shifted) SaveStateToSlot();
+      break;
+    case ButtonX:
+      if (pressed && shifted) LoadStateFromSlot();
+      break;
+    case ButtonY:
+      if (pressed && shifted) ChangeStateSlot(1);
       break;
     case ButtonA:
       if (shifted)

@@ -10,6 +10,7 @@
 #include "sound/msx_audio_internal.h"
 
 MsxAudioTableSet msxAudioTables;
+const int32_t msxAudioZeroRateRow[16] = {};
 
 namespace {
 
@@ -26,7 +27,7 @@ const int kOperatorMap[32] = {0,     2,     4,     1,     3,     5,     kNone, k
 const uint32_t kMultiplier[16] = {1, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 20, 24, 24, 30, 30};
 const int32_t kKeyScaleBase[16] = {0,    768,  1024, 1184, 1280, 1376, 1440, 1504,
                                    1536, 1600, 1632, 1664, 1696, 1728, 1760, 1792};
-const int32_t kZeroRateRow[16] = {};
+const int32_t* const kZeroRateRow = msxAudioZeroRateRow;
 // Envelope counter of silence; also the end of a held sustain.
 constexpr uint32_t kEnvelopeOff = 0x20000000;
 

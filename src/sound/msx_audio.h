@@ -92,3 +92,11 @@ struct MsxAudioTables {
   const int32_t* vibratoDeep;
 };
 MsxAudioTables MsxAudioGetTables();
+
+// The MSX-AUDIO part of a state file with the ADPCM unit and its sample
+// memory (msx_audio_state.cpp), saved, read and applied as the PSG's.
+class StateWriter;
+class StateReader;
+void SaveMsxAudioState(StateWriter& out);
+void ReadMsxAudioState(StateReader& in);
+void ApplyMsxAudioState();

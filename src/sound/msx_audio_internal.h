@@ -15,3 +15,5 @@ struct MsxAudioTableSet {
 };
 
 extern MsxAudioTableSet msxAudioTables;
+// The rate row of rate 0: no envelope movement.
+extern const int32_t msxAudioZeroRateRow[16];

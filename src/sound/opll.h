@@ -112,3 +112,11 @@ uint32_t OpllDecayIncrement(int rate, int rateKey);
 uint32_t OpllNoiseIncrement(int fnumber, int block);
 int32_t OpllLevel(int fnumber, int block, int level, int keyScaleLevel);
 int32_t OpllRateKey(int fnumber, int block, int keyScaleRate);
+
+// The OPLL's part of a state file (opll_state.cpp), saved, read and applied
+// as the PSG's.
+class StateWriter;
+class StateReader;
+void SaveOpllState(StateWriter& out);
+void ReadOpllState(StateReader& in);
+void ApplyOpllState();

@@ -38,3 +38,11 @@ void PsgWriteRegister(PsgSynth* psg, int reg, uint8_t value);
 uint8_t PsgReadRegister(const PsgSynth* psg, int reg);
 int16_t PsgRenderSample(PsgSynth* psg);
 void PsgDestroy(PsgSynth* psg);
+
+// The PSG's part of a state file (psg_state.cpp): saved, read and checked
+// into a staging copy, then applied once every part of the file is read.
+class StateWriter;
+class StateReader;
+void SavePsgState(StateWriter& out);
+void ReadPsgState(StateReader& in);
+void ApplyPsgState();

@@ -26,3 +26,11 @@ void SccReset(SccSynth* scc);
 void SccWrite(SccSynth* scc, uint16_t address, uint8_t value);
 int16_t SccRenderSample(SccSynth* scc);
 void SccDestroy(SccSynth* scc);
+
+// The SCC's part of a state file (scc_state.cpp), saved, read and applied
+// as the PSG's.
+class StateWriter;
+class StateReader;
+void SaveSccState(StateWriter& out);
+void ReadSccState(StateReader& in);
+void ApplySccState();

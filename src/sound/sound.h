@@ -75,3 +75,12 @@ inline void SoundSliceEnd(const Z80State& state) {
 // Ring fill above which the front end waits for the device before the next
 // frame: two device buffers.
 uint32_t SoundPacingFrames();
+
+// The sound clock's part of a state file (sound_state.cpp): where the next
+// sample falls, so that a resumed run's samples line up with the saved
+// run's. The ring's content is the device's and is not saved.
+class StateWriter;
+class StateReader;
+void SaveSoundClockState(StateWriter& out);
+void ReadSoundClockState(StateReader& in);
+void ApplySoundClockState();

@@ -139,9 +139,12 @@ uint16_t VdpScanline(Z80State& state) {
 
   if (line == 192) {
     if (!(vdp.registers[8] & 0x02) && vdp.screenMode >= 1 && vdp.screenMode <= 12) CheckSpriteCollision();
-    if (vdpHooks.pollInput && vdpHooks.pollInput()) return RequestQuit;
+    // The frame's count goes on before a quit, so that a state saved at the
+    // end of a run holds the frame as a longer run goes on with it.
+    const bool quit = vdpHooks.pollInput && vdpHooks.pollInput();
     vdpTiming.autofireCounter = (vdpTiming.autofireCounter + 1) & 7;
     if (vdpTiming.autofireCounter > 3 && machineConfig.autoFire) keyboardMatrix[8] |= 0x01;
+    if (quit) return RequestQuit;
   }
   return Finish();
 }

@@ -45,6 +45,9 @@ TEST(HeadlessRunner, BadCaptureAndScriptValuesAreRefused) {
       {"--press 10:A:0", "'0' is not a length of at least 1 frame"},
       {"--press 10:A:", "'' is not a length of at least 1 frame"},
       {"--press 10:Z:5", "unknown button 'Z'"},
+      {"--load-state-at game.sta", "--load-state-at needs FRAME:FILE, not 'game.sta'"},
+      {"--load-state-at 0:game.sta", "'0' is not a frame number of at least 1"},
+      {"--load-state-at 5:", "--load-state-at needs FRAME:FILE, not '5:'"},
       {"--press 10:R+:5", "unknown button ''"},
       {"--press 10:a:5",
        "unknown button 'a' in 'a' (buttons: UP DOWN LEFT RIGHT START SELECT R L A B VOLUP VOLDOWN X Y"},
@@ -153,9 +156,9 @@ TEST(HeadlessRunner, StateSaveShowsItsMessageOnScreen) {
     const char* line;
     bool saved;
   } cases[] = {
-      {"", "CARTA.sta", " State saved ", true},
+      {"", "CARTA.sta", " State saved (slot 0) ", true},
       // The save's temporary file cannot be made where a folder has its name.
-      {"-state game.sta", "game.sta", " State NOT saved ", false},
+      {"-state game.sta", "game.sta", " State NOT saved (slot 0) ", false},
   };
   for (const auto& c : cases) {
     const std::string folder = CopyOfRunFolder("vexa-state-message");

@@ -102,7 +102,7 @@ TEST_F(StartUp, Msx2PlusMessagesAndTrapPatches) {
             "  228 CPU cycles per HBlank\n"
             "  59736 CPU cycles per VBlank\n"
             "  262 scanlines\n"
-            "Loading state from CARTA.sta...FAILED\n"
+            "Loading state from CARTA.sta...FAILED: No such file or directory\n"
             "RUNNING ROM CODE...\n"
             "EXITED at PC = " +
                 out.substr(out.find("PC = ") + 5, 5) + ".\n");
@@ -180,7 +180,9 @@ TEST_F(StartUp, StateFileNameIsDerivedFromTheCartridge) {
   };
   for (const StateNameCase& c : cases) {
     const std::string out = Start(c.words);
-    EXPECT_NE(out.find(std::string("Loading state from ") + c.stateName + "...FAILED\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(std::string("Loading state from ") + c.stateName + "...FAILED: No such file or directory\n"),
+              std::string::npos)
+        << out;
     Stop();
   }
 }

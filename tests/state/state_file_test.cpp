@@ -1,8 +1,11 @@
 // State files: saving and resuming a run, and refusing files that do not fit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,10 +13,12 @@
 #include "cpu/z80.h"
 #include "machine/config.h"
 #include "machine/machine.h"
+#include "machine/state_actions.h"
 #include "machine/state_file.h"
 #include "memory/memory.h"
 #include "ports/ports.h"
 #include "support/run.h"
+#include "support/state_stream.h"
 #include "video/command_engine.h"
 #include "video/vdp.h"
 
@@ -67,31 +72,143 @@ class StateFiles : public testing::Test {
   std::string folder;
 };
 
-TEST_F(StateFiles, SavedRunResumesExactly) {
-  // One run of 120 frames, and one of 60 frames saved and resumed for 60 more.
-  ASSERT_EQ(Run("--frames 120 --dump-state whole.txt --screenshot whole.png --save-state whole.sta GAME.ROM").status,
-            0);
-  fs::remove(At("GAME.sta"));
-  ASSERT_EQ(Run("--frames 60 --save-state GAME.sta GAME.ROM").status, 0);
-  ASSERT_EQ(fs::file_size(At("GAME.sta")), 1816u + 24u * 16384u);
-  const CommandResult resumed =
-      Run("--frames 60 --dump-state resumed.txt --screenshot resumed.png --save-state resumed.sta GAME.ROM");
-  ASSERT_EQ(resumed.status, 0);
-  EXPECT_NE(resumed.output.find("Loading state from GAME.sta...OK\n"), std::string::npos) << resumed.output;
-  EXPECT_EQ(ReadText(At("resumed.txt")), ReadText(At("whole.txt")));
-  EXPECT_EQ(ReadBytes(At("resumed.png")), ReadBytes(At("whole.png")));
-  EXPECT_EQ(ReadBytes(At("resumed.sta")), ReadBytes(At("whole.sta")));
+// The samples of a capture, after its 44-byte header.
+std::vector<uint8_t> WavData(const fs::path& path) {
+  std::vector<uint8_t> bytes = ReadBytes(path);
+  if (bytes.size() < 44) return {};
+  return std::vector<uint8_t>(bytes.begin() + 44, bytes.end());
 }
 
-TEST_F(StateFiles, FilesThatDoNotFitAreRefusedAndChangeNothing) {
+// Root mean square of the 16-bit samples.
+double Loudness(const std::vector<uint8_t>& data) {
+  double sum = 0;
+  const size_t count = data.size() / 2;
+  for (size_t i = 0; i < count; ++i) {
+    const double v = static_cast<int16_t>(data[2 * i] | data[2 * i + 1] << 8);
+    sum += v * v;
+  }
+  return count ? std::sqrt(sum / static_cast<double>(count)) : 0;
+}
+
+// The pictures a run showed, by emulated frame.
+std::vector<std::pair<long, fs::path>> Pictures(const fs::path& folder) {
+  std::vector<std::pair<long, fs::path>> pictures;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();  // frame-NNNNNN.png
+    pictures.emplace_back(std::stol(name.substr(6, 6)), entry.path());
+  }
+  std::sort(pictures.begin(), pictures.end());
+  return pictures;
+}
+
+// Saving at frame S and resuming for N frames, at start-up and while
+// running (loaded at frame K of another run), must show the same pictures,
+// leave the same dump and save the same state as one run of S + N frames.
+TEST_F(StateFiles, ResumedRunsCannotBeToldFromAStraightRun) {
+  struct Case {
+    const char* name;
+    const char* program;  // in the Z80 folder
+    const char* options;
+    long save, frames;
+    const char* expectInDump;  // what the save point must catch, in the dump at S
+    bool heard;                // a chip holds a tone across the save point
+  };
+  const Case cases[] = {
+      {"C-BIOS boot", "bench_busy.bin", "", 100, 60, "", false},
+      {"busy program", "bench_busy.bin", "", 400, 60, "", false},
+      {"command-engine fill", "command_fill.bin", "", 150, 40, "commandRunning 1\n", false},
+      {"PSG and SCC tones", "tone_fixture.bin", "", 150, 40, "psgRegisters", true},
+      {"OPLL and MSX-AUDIO tones", "fm_tone_fixture.bin", "-msxmusic -msxaudio", 150, 40, "opllRegisters", true},
+      {"ADPCM playing", "adpcm_loop.bin", "-msxaudio", 150, 40, "adpcmRegisters", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(At("straight"));
+    fs::remove_all(At("resumed"));
+    fs::remove_all(At("loaded"));
+    fs::copy(fs::path(VEXA_Z80_DIR) / c.program, At("CASE.ROM"), fs::copy_options::overwrite_existing);
+    const std::string options = std::string(c.options) + " CASE.ROM";
+    const long total = c.save + c.frames;
+    ASSERT_EQ(
+        Run("--frames " + std::to_string(total) +
+            " --screenshot-every 1 straight --dump-state straight.txt --save-state straight.sta --wav straight.wav "
+            "-state none " +
+            options)
+            .status,
+        0);
+    ASSERT_EQ(Run("--frames " + std::to_string(c.save) +
+                  " --dump-state saved.txt --save-state saved.sta --wav saved.wav -state none " + options)
+                  .status,
+              0);
+    EXPECT_NE(ReadText(At("saved.txt")).find(c.expectInDump), std::string::npos);
+    const CommandResult resumed = Run("--frames " + std::to_string(c.frames) +
+                                      " --screenshot-every 1 resumed --dump-state resumed.txt --save-state "
+                                      "resumed.sta --wav resumed.wav -state saved.sta " +
+                                      options);
+    ASSERT_EQ(resumed.status, 0);
+    ASSERT_NE(resumed.output.find("Loading state from saved.sta...OK\n"), std::string::npos) << resumed.output;
+    // Loaded while running, at frame 30 of a fresh run.
+    const long at = 30;
+    const CommandResult loaded =
+        Run("--frames " + std::to_string(at + c.frames) +
+            " --screenshot-every 1 loaded --dump-state loaded.txt --save-state loaded.sta --wav loaded.wav "
+            "--load-state-at " +
+            std::to_string(at) + ":saved.sta -state none " + options);
+    ASSERT_EQ(loaded.status, 0);
+    ASSERT_NE(loaded.output.find("Loading state from saved.sta...OK\n"), std::string::npos) << loaded.output;
+
+    const std::string straightDump = ReadText(At("straight.txt"));
+    EXPECT_TRUE(ReadText(At("resumed.txt")) == straightDump);
+    EXPECT_TRUE(ReadText(At("loaded.txt")) == straightDump);
+    EXPECT_TRUE(ReadBytes(At("resumed.sta")) == ReadBytes(At("straight.sta")));
+    EXPECT_TRUE(ReadBytes(At("loaded.sta")) == ReadBytes(At("straight.sta")));
+
+    // The sound after the save point, sample for sample: the resumed run's
+    // whole capture, and the tail of the run loaded while running.
+    const std::vector<uint8_t> straightSound = WavData(At("straight.wav"));
+    const size_t savedBytes = WavData(At("saved.wav")).size();
+    ASSERT_LT(savedBytes, straightSound.size());
+    const std::vector<uint8_t> after(straightSound.begin() + static_cast<std::ptrdiff_t>(savedBytes),
+                                     straightSound.end());
+    EXPECT_TRUE(WavData(At("resumed.wav")) == after);
+    const std::vector<uint8_t> loadedSound = WavData(At("loaded.wav"));
+    ASSERT_GE(loadedSound.size(), after.size());
+    EXPECT_TRUE(std::equal(after.begin(), after.end(), loadedSound.end() - static_cast<std::ptrdiff_t>(after.size())));
+    // A chip holding a tone is heard after the save point.
+    if (c.heard) {
+      EXPECT_GT(Loudness(after), 100.0);
+    }
+
+    // Every picture after the save point, at the same distance from it.
+    std::map<long, fs::path> straight;
+    for (const auto& [frame, path] : Pictures(At("straight")))
+      if (frame >= c.save) straight[frame - c.save] = path;
+    for (const auto& [folder, start] : {std::pair{std::string("resumed"), 0L}, std::pair{std::string("loaded"), at}}) {
+      std::map<long, fs::path> run;
+      for (const auto& [frame, path] : Pictures(At(folder)))
+        if (frame >= start) run[frame - start] = path;
+      ASSERT_EQ(run.size(), straight.size()) << folder;
+      for (const auto& [offset, path] : straight) {
+        ASSERT_TRUE(run.count(offset)) << folder << " has no picture at " << c.save << " + " << offset;
+        EXPECT_TRUE(ReadBytes(run[offset]) == ReadBytes(path)) << folder << " differs at " << c.save << " + " << offset;
+      }
+    }
+  }
+}
+
+TEST_F(StateFiles, FilesThatDoNotFitAreRefusedWithTheirReasonAndChangeNothing) {
   ASSERT_EQ(Run("--frames 30 --save-state good.sta GAME.ROM").status, 0);
   ASSERT_EQ(Run("--frames 5 --dump-state fresh.txt -state none.sta GAME.ROM").status, 0);
   const std::vector<uint8_t> good = ReadBytes(At("good.sta"));
+  const size_t base = 1816 + 24 * 16384;  // the extension starts here
+  ASSERT_GT(good.size(), base + 16);
+  const size_t payload = base + 16;
 
   struct Case {
     std::string name;
     std::vector<uint8_t> bytes;
     std::string extra;
+    std::string reason;
   };
   std::vector<Case> cases;
   auto changed = [&](size_t at, uint8_t value) {
@@ -99,36 +216,68 @@ TEST_F(StateFiles, FilesThatDoNotFitAreRefusedAndChangeNothing) {
     b[at] = value;
     return b;
   };
-  cases.push_back({"version 1", changed(4, 0x01), ""});
-  cases.push_back({"magic", changed(0, 'X'), ""});
-  cases.push_back({"checksum", changed(7, static_cast<uint8_t>(good[7] + 1)), ""});
-  cases.push_back({"RAM pages", good, "-ram 32"});
+  // An extension changed and given a matching checksum, as a foreign or
+  // newer writer would make it.
+  auto resealed = [&](size_t at, uint8_t value) {
+    std::vector<uint8_t> b = changed(at, value);
+    SetWord(b, base + 12, Crc32(b.data() + payload, Word(b, base + 8)));
+    return b;
+  };
+  cases.push_back({"version 1", changed(4, 0x01), "", "unknown version 1"});
+  cases.push_back({"magic", changed(0, 'X'), "", "not a state file"});
+  cases.push_back({"checksum", changed(7, static_cast<uint8_t>(good[7] + 1)), "", "made with other ROMs"});
+  cases.push_back({"RAM pages", good, "-ram 32", "made with other memory sizes"});
   // Cut at every block boundary, and one byte short of the end.
-  for (size_t cut : {size_t(16), size_t(92), size_t(104), size_t(168), size_t(184), size_t(248), size_t(332),
-                     size_t(488), size_t(792), size_t(1816), size_t(1816 + 16 * 16384), good.size() - 1}) {
-    cases.push_back({"cut at " + std::to_string(cut), std::vector<uint8_t>(good.begin(), good.begin() + cut), ""});
-  }
+  const std::pair<size_t, const char*> cuts[] = {{16, "block 1 (processor)"},
+                                                 {92, "block 2 (PPI)"},
+                                                 {104, "block 3 (VDP registers)"},
+                                                 {168, "block 4 (VDP status)"},
+                                                 {184, "block 5 (palette)"},
+                                                 {248, "block 6 (PSG ports)"},
+                                                 {332, "block 7 (OPLL ports)"},
+                                                 {488, "block 8 (reserved)"},
+                                                 {792, "block 9 (machine)"},
+                                                 {1816, "block 10 (RAM)"},
+                                                 {1816 + 16 * 16384, "block 11 (VRAM)"},
+                                                 {base - 1, "block 11 (VRAM)"}};
+  for (const auto& [cut, block] : cuts)
+    cases.push_back({"cut at " + std::to_string(cut), std::vector<uint8_t>(good.begin(), good.begin() + cut), "",
+                     std::string("truncated at ") + block});
+  cases.push_back({"foreign data after the last block", changed(base, 'Q'), "", "unknown data after the last block"});
+  cases.push_back({"extension version", changed(base + 4, 9), "", "unknown extension version 9"});
+  cases.push_back({"extension byte damaged", changed(payload + 40, good[payload + 40] ^ 0x10), "",
+                   "bad checksum in the extension"});
+  cases.push_back({"extension cut", std::vector<uint8_t>(good.begin(), good.begin() + payload + 100), "",
+                   "the extension is truncated"});
+  cases.push_back({"extension header cut", std::vector<uint8_t>(good.begin(), good.begin() + base + 7), "",
+                   "the extension is truncated"});
+  cases.push_back({"unknown part", resealed(payload, 'Z'), "", "unknown extension part 'ZDPT'"});
+  // The first part's frame countdown (after its tag, length and one byte).
+  cases.push_back({"value out of range", resealed(payload + 12, 0x40), "",
+                   "damaged extension part VDPT: frame countdown out of range"});
   for (const Case& c : cases) {
     WriteBytes(At("bad.sta"), c.bytes);
     const CommandResult run = Run("--frames 5 --dump-state after.txt -state bad.sta " + c.extra + " GAME.ROM");
     ASSERT_EQ(run.status, 0) << c.name;
-    EXPECT_NE(run.output.find("Loading state from bad.sta...FAILED\n"), std::string::npos) << c.name;
+    const size_t at = run.output.find("Loading state from bad.sta...FAILED: ");
+    ASSERT_NE(at, std::string::npos) << c.name << "\n" << run.output;
+    const std::string line = run.output.substr(at, run.output.find('\n', at) - at);
+    EXPECT_NE(line.find(c.reason), std::string::npos) << c.name << ": " << line;
     if (c.extra.empty()) {
-      EXPECT_EQ(ReadText(At("after.txt")), ReadText(At("fresh.txt"))) << c.name;
+      EXPECT_TRUE(ReadText(At("after.txt")) == ReadText(At("fresh.txt"))) << c.name;
     }
   }
 
-  // Bytes after the last block are not read: the file still loads.
-  std::vector<uint8_t> longer = good;
-  longer.push_back(0);
-  WriteBytes(At("longer.sta"), longer);
-  const CommandResult run = Run("--frames 2 -state longer.sta GAME.ROM");
-  EXPECT_NE(run.output.find("Loading state from longer.sta...OK\n"), std::string::npos) << run.output;
+  // The base blocks alone (a file of the base format) still load.
+  WriteBytes(At("base.sta"), std::vector<uint8_t>(good.begin(), good.begin() + base));
+  const CommandResult run = Run("--frames 2 -state base.sta GAME.ROM");
+  EXPECT_NE(run.output.find("Loading state from base.sta...OK\n"), std::string::npos) << run.output;
 
   // Another cartridge gives another checksum.
   fs::copy(At("msx2p.rom"), At("OTHER.ROM"));
   const CommandResult other = Run("--frames 2 -state good.sta OTHER.ROM");
-  EXPECT_NE(other.output.find("Loading state from good.sta...FAILED\n"), std::string::npos) << other.output;
+  EXPECT_NE(other.output.find("Loading state from good.sta...FAILED: made with other ROMs\n"), std::string::npos)
+      << other.output;
 }
 
 TEST_F(StateFiles, OutOfRangeValuesAreBroughtInside) {
@@ -170,12 +319,29 @@ TEST_F(StateFiles, OutOfRangeValuesAreBroughtInside) {
   (void)RamAt;
 }
 
-TEST_F(StateFiles, ButtonsSaveTheState) {
-  // R held with L saves to the name start-up derived from the cartridge.
-  const CommandResult run = Run("--frames 20 --press 5:R:10 --press 8:L:2 --screenshot saved.png GAME.ROM");
+TEST_F(StateFiles, ButtonsSaveAndLoadTheCurrentSlot) {
+  // R+L saves to the name start-up derived from the cartridge; R+X loads it
+  // back into the running machine at frame 101, which then goes on as the
+  // machine did from frame 51, where R+L saved it.
+  ASSERT_EQ(Run("--frames 81 --dump-state straight.txt -state none GAME.ROM").status, 0);
+  const CommandResult run = Run("--frames 131 --press 50:R+L:1 --press 100:R+X:1 --dump-state loaded.txt GAME.ROM");
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(fs::exists(At("GAME.sta")));
-  EXPECT_EQ(fs::file_size(At("GAME.sta")), 1816u + 24u * 16384u);
+  EXPECT_TRUE(ReadText(At("loaded.txt")) == ReadText(At("straight.txt")));
+
+  // R+Y picks slot 1: the save and the load use GAME1.sta.
+  fs::remove(At("GAME.sta"));
+  const CommandResult slot =
+      Run("--frames 131 --press 10:R+Y:1 --press 50:R+L:1 --press 100:R+X:1 --dump-state slot.txt GAME.ROM");
+  ASSERT_EQ(slot.status, 0) << slot.output;
+  EXPECT_TRUE(fs::exists(At("GAME1.sta")));
+  EXPECT_FALSE(fs::exists(At("GAME.sta")));
+  EXPECT_TRUE(ReadText(At("slot.txt")) == ReadText(At("straight.txt")));
+
+  // Loading an empty slot says so and changes nothing.
+  const CommandResult empty = Run("--frames 60 --press 10:R+Y:1 --press 11:R+Y:1 --press 40:R+X:1 GAME.ROM");
+  EXPECT_NE(empty.output.find("Loading state from GAME2.sta...FAILED: No such file or directory\n"), std::string::npos)
+      << empty.output;
 }
 
 // The machine in this process, with 64 KB of RAM in every page, a program
@@ -273,7 +439,7 @@ TEST_F(StateInProcess, ASavedSliceEndResumesExactly) {
   z80 = Z80State{};
   std::fill(ram.begin(), ram.end(), 0);
   VdpReset();
-  ASSERT_TRUE(LoadState(file.c_str()));
+  ASSERT_TRUE(LoadState(file.c_str())) << StateRefusal();
   slices = saveAtSlice;
   saveAtSlice = -1;
   ProcessorRun(z80);
@@ -323,14 +489,41 @@ TEST_F(StateInProcess, ProcessorCountersOutsideASliceAreBroughtInside) {
   }
 }
 
-TEST_F(StateInProcess, NoCommandRunsAfterALoad) {
-  // The command engine's progress is not in the file: a state saved while a
-  // command ran must not leave S#2 saying one runs, or a program waiting for
-  // the end of the command would wait for ever.
-  vdp.status[2] |= StatusCE;
+TEST_F(StateInProcess, ARunningCommandGoesOnAfterALoadButNotFromTheBaseBlocksAlone) {
+  // GRAPHIC 7 and an LMMV of 16 x 16 pixels started with too little budget
+  // to finish.
+  VdpWriteRegister(0, 0x0E);
+  VdpWriteRegister(1, 0x40);
+  VdpWriteRegister(40, 16);
+  VdpWriteRegister(42, 16);
+  VdpWriteRegister(44, 0x5A);
+  commandState.budget = 5000;
+  VdpWriteRegister(46, 0x80);
+  ASSERT_NE(commandState.activeStep, nullptr);
+  const CommandState running = commandState;
   ASSERT_TRUE(SaveState(file.c_str()));
+
   VdpReset();
-  ASSERT_TRUE(LoadState(file.c_str()));
+  commandState = CommandState{};
+  ASSERT_TRUE(LoadState(file.c_str())) << StateRefusal();
+  EXPECT_EQ(commandState.activeStep, running.activeStep);
+  EXPECT_EQ(commandState.curDx, running.curDx);
+  EXPECT_EQ(commandState.dy, running.dy);
+  EXPECT_EQ(commandState.budget, running.budget);
+  vdp.registers[15] = 2;
+  EXPECT_EQ(PortRead(0x99) & StatusCE, StatusCE);
+  for (int line = 0; line < 40; ++line) CommandTick();
+  EXPECT_EQ(commandState.activeStep, nullptr);
+  EXPECT_EQ(vram[15 * 256 + 15], 0x5A);
+
+  // The base blocks alone do not hold the command: none runs, and S#2 does
+  // not say one does, or a program waiting for its end would wait for ever.
+  std::vector<uint8_t> base = FileBytes();
+  base.resize(StateFileSize());
+  SetFileBytes(base);
+  VdpReset();
+  vdp.status[2] |= StatusCE;
+  ASSERT_TRUE(LoadState(file.c_str())) << StateRefusal();
   EXPECT_EQ(commandState.activeStep, nullptr);
   vdp.registers[15] = 2;
   EXPECT_EQ(PortRead(0x99) & StatusCE, 0);
@@ -360,6 +553,42 @@ TEST_F(StateInProcess, AGameMaster2KeepsTheSramHalfItShowed) {
   ClearCartridgeBlockMasks();
 }
 
+TEST_F(StateInProcess, AReaderOfTheBaseBlocksIgnoresTheExtension) {
+  // Even a damaged extension: the base blocks' reader never looks at it.
+  LoadProgram();
+  ASSERT_TRUE(SaveState(file.c_str()));
+  std::vector<uint8_t> b = FileBytes();
+  ASSERT_GT(b.size(), StateFileSize());
+  for (size_t i = StateFileSize(); i < b.size(); ++i) b[i] ^= 0x5A;
+  SetFileBytes(b);
+  z80 = Z80State{};
+  EXPECT_FALSE(LoadState(file.c_str()));
+  EXPECT_EQ(z80.pc.word, 0);
+  ASSERT_TRUE(LoadState(file.c_str(), StateReading::BaseOnly)) << StateRefusal();
+  EXPECT_EQ(z80.pc.word, 0x0100);
+}
+
+TEST(StateSlots, SlotsAddTheirNumberBeforeTheExtension) {
+  const struct {
+    const char* stateFile;
+    int slot;
+    const char* name;
+  } cases[] = {
+      {"GAME.sta", 0, "GAME.sta"},
+      {"GAME.sta", 3, "GAME3.sta"},
+      {"games/v1.2/GAME.sta", 9, "games/v1.2/GAME9.sta"},
+      {"games/v1.2/GAME", 2, "games/v1.2/GAME2"},
+      {"state", 1, "state1"},
+  };
+  for (const auto& c : cases) {
+    machineConfig.stateFileName = c.stateFile;
+    char name[256];
+    StateSlotFileName(c.slot, name, sizeof name);
+    EXPECT_STREQ(name, c.name) << c.stateFile << " slot " << c.slot;
+  }
+  machineConfig.stateFileName = nullptr;
+}
+
 TEST_F(StateInProcess, TwoHundredFiftySixRamPagesNeverMatch) {
   // The header keeps the page count in one byte: with 256 pages no file can
   // match, so none is written and a file claiming 0 pages is refused.
@@ -370,6 +599,7 @@ TEST_F(StateInProcess, TwoHundredFiftySixRamPagesNeverMatch) {
   ramData = ram.data();
   ramSegmentMask = 255;
   EXPECT_FALSE(SaveState(file.c_str()));
+  b.resize(1816 + 24 * SegmentSize);  // the base blocks
   b[5] = 0;
   b.insert(b.begin() + RamAt, static_cast<size_t>(240) * SegmentSize, 0);
   ASSERT_EQ(b.size(), StateFileSize());

@@ -12,6 +12,7 @@
 
 #include "machine/config.h"
 #include "machine/program.h"
+#include "machine/state_actions.h"
 #include "machine/state_file.h"
 #include "machine/user_input.h"
 #include "machine_dump.h"
@@ -109,6 +110,20 @@ void HeadlessShowFrame() {
   }
 }
 
+void ReportSave(StateAction, const char* fileName, bool ok) {
+  if (ok) return;
+  std::fprintf(stderr, "vexa-headless: cannot save the state to '%s'\n", fileName);
+  captureFailed = true;
+}
+
+void ReportLoad(StateAction, const char* fileName, bool ok) {
+  if (ok)
+    std::printf("Loading state from %s...OK\n", fileName);
+  else
+    std::printf("Loading state from %s...FAILED: %s\n", fileName, StateRefusal());
+  std::fflush(stdout);
+}
+
 // Scripted buttons arrive as the events of a real device would: releases
 // that fall due first, then new presses.
 void DeliverPresses(long frame) {
@@ -135,13 +150,13 @@ void HeadlessPollInput() {
     quitRequested = 1;
     if (!headlessOptions.dumpFile.empty() && !WriteMachineDump(headlessOptions.dumpFile.c_str())) captureFailed = true;
   }
-  // The run ends at this poll, whatever asked for it: save the machine as it stands.
+  for (const StateLoad& load : headlessOptions.stateLoads)
+    if (load.frame == headlessFrameCount) RequestStateAction(StateAction::Load, load.fileName.c_str(), ReportLoad);
+  // The run ends at this poll, whatever asked for it: the machine is saved
+  // as it stands once the scanline handler has returned.
   if (quitRequested && !headlessOptions.saveStateFile.empty() && !stateSaved) {
     stateSaved = true;
-    if (!SaveState(headlessOptions.saveStateFile.c_str())) {
-      std::fprintf(stderr, "vexa-headless: cannot save the state to '%s'\n", headlessOptions.saveStateFile.c_str());
-      captureFailed = true;
-    }
+    RequestStateAction(StateAction::Save, headlessOptions.saveStateFile.c_str(), ReportSave);
   }
 }
 

@@ -17,6 +17,14 @@ struct ButtonPress {
   std::vector<int> buttons;
 };
 
+// A state file loaded into the running machine at the input poll that
+// reaches emulated frame `frame` (the poll where --save-state of a run of
+// that many frames saves).
+struct StateLoad {
+  long frame = 0;
+  std::string fileName;
+};
+
 // MSX keys held from emulated frame `frame` for `length` frames, by --key and
 // by each character of --type.
 struct KeyPress {
@@ -38,8 +46,9 @@ struct HeadlessOptions {
   std::string screenshotFolder;
   std::vector<ButtonPress> presses;
   std::vector<KeyPress> keyPresses;
-  std::string dumpFile;          // machine dump at the end of a --frames run; empty: none
-  std::string saveStateFile;     // state saved when the run ends; empty: none
+  std::string dumpFile;       // machine dump at the end of a --frames run; empty: none
+  std::string saveStateFile;  // state saved when the run ends; empty: none
+  std::vector<StateLoad> stateLoads;
   std::string wavFile;           // the mixed sound as WAV; empty: none
   bool onlyInformation = false;  // --help or --version printed: nothing runs
 };

@@ -67,6 +67,21 @@ bool TakeSaveState(char** values) {
   return true;
 }
 
+// FRAME:FILE
+bool TakeLoadStateAt(char** values) {
+  const char* text = values[0];
+  const char* colon = std::strchr(text, ':');
+  if (!colon || !colon[1]) return HeadlessOptionError("--load-state-at needs FRAME:FILE, not '%s'", text);
+  const std::string frame(text, colon);
+  StateLoad load;
+  if (!ParseNumber(frame.c_str(), 1, load.frame))
+    return HeadlessOptionError("--load-state-at: '%s' is not a frame number of at least 1 in '%s'", frame.c_str(),
+                               text);
+  load.fileName = colon + 1;
+  headlessOptions.stateLoads.push_back(load);
+  return true;
+}
+
 bool TakeDumpState(char** values) {
   if (!*values[0]) return HeadlessOptionError("--dump-state needs a file name");
   headlessOptions.dumpFile = values[0];
@@ -195,6 +210,7 @@ const HeadlessOption headlessOptionTable[] = {
     {"--dump-state", 1, "a file name", TakeDumpState},
     {"--wav", 1, "a file name", TakeWav},
     {"--save-state", 1, "a file name", TakeSaveState},
+    {"--load-state-at", 1, "FRAME:FILE", TakeLoadStateAt},
 };
 const int headlessOptionCount = sizeof headlessOptionTable / sizeof headlessOptionTable[0];
 

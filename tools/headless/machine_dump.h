@@ -2,8 +2,10 @@
 // what a program left behind.
 #pragma once
 
-// Writes one "name value" line per item: the model, the processor's pc and
-// interrupt state, the VDP's mode, registers, status, table bases and VRAM,
-// the slot selection, the mapper segments and the 64 KB the processor sees.
+// Writes one "name value" line per item: the model, every processor
+// register, the VDP's mode, registers, status, table bases and VRAM, the
+// slot selection, the mapper segments and cartridge banks, the keyboard
+// rows, the command engine, the PSG, SCC and FM registers and the 64 KB the
+// processor sees.
 // False (after a message) when the file cannot be written.
 bool WriteMachineDump(const char* fileName);

@@ -1,0 +1,98 @@
+#include "machine/state_actions.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "machine/state_file.h"
+#include "machine/user_input.h"
+#include "support/machine_config.h"
+#include "video/vdp.h"
+
+int stateSlot;
+int stateRequestCount;
+
+namespace {
+
+struct Request {
+  StateAction action;
+  std::string fileName;
+  StateActionDone done;
+};
+// A poll asks for at most a few; later ones beyond these are dropped.
+constexpr int MaxRequests = 4;
+Request requests[MaxRequests];
+
+void CarryOut(Request& request, uint16_t& sliceRequest) {
+  const char* name = request.fileName.c_str();
+  bool ok;
+  if (request.action == StateAction::Save) {
+    ok = SaveState(name);
+  } else {
+    ok = LoadStateBetweenSlices(name);
+    // The loaded machine decides whether an interrupt is taken now; a quit
+    // asked for in the same poll still ends the run.
+    if (ok && sliceRequest != RequestQuit) sliceRequest = vdp.interruptSources ? RequestMaskable : RequestNone;
+  }
+  if (request.done) request.done(request.action, name, ok);
+}
+
+// The on-screen message after a button's request, framed by line ends as
+// the disk message is.
+void ShowOutcome(StateAction action, const char* fileName, bool ok) {
+  char text[160];
+  if (action == StateAction::Save) {
+    std::snprintf(text, sizeof text, "\n State %ssaved (slot %d) \n\n", ok ? "" : "NOT ", stateSlot);
+  } else {
+    std::snprintf(text, sizeof text, "\n State %sloaded (slot %d) \n\n", ok ? "" : "NOT ", stateSlot);
+    if (!ok) std::printf("Loading state from %s...FAILED: %s\n", fileName, StateRefusal());
+  }
+  SetMessage(text);
+}
+
+void RequestForSlot(StateAction action) {
+  char name[1024];
+  StateSlotFileName(stateSlot, name, sizeof name);
+  RequestStateAction(action, name, ShowOutcome);
+}
+
+}  // namespace
+
+void RequestStateAction(StateAction action, const char* fileName, StateActionDone done) {
+  if (stateRequestCount == MaxRequests) return;
+  requests[stateRequestCount++] = {action, fileName ? fileName : "", done};
+}
+
+void ForgetStateActions() { stateRequestCount = 0; }
+
+uint16_t CarryOutStateRequests(uint16_t request) {
+  // Carried out in the order asked; a request made by a done callback waits
+  // for the next slice end.
+  const int count = stateRequestCount;
+  for (int i = 0; i < count; ++i) CarryOut(requests[i], request);
+  for (int i = count; i < stateRequestCount; ++i) requests[i - count] = requests[i];
+  stateRequestCount -= count;
+  return request;
+}
+
+void StateSlotFileName(int slot, char* name, int size) {
+  const char* base = machineConfig.stateFileName ? machineConfig.stateFileName : "Vexa.sta";
+  if (slot <= 0) {
+    std::snprintf(name, static_cast<size_t>(size), "%s", base);
+    return;
+  }
+  const char* slash = std::strrchr(base, '/');
+  const char* dot = std::strrchr(slash ? slash + 1 : base, '.');
+  const int stem = dot ? static_cast<int>(dot - base) : static_cast<int>(std::strlen(base));
+  std::snprintf(name, static_cast<size_t>(size), "%.*s%d%s", stem, base, slot, dot ? dot : "");
+}
+
+void SaveStateToSlot() { RequestForSlot(StateAction::Save); }
+void LoadStateFromSlot() { RequestForSlot(StateAction::Load); }
+
+void ChangeStateSlot(int step) {
+  stateSlot = ((stateSlot + step) % StateSlotCount + StateSlotCount) % StateSlotCount;
+  char text[64];
+  std::snprintf(text, sizeof text, "\n State slot %d \n\n", stateSlot);
+  SetMessage(text);
+}

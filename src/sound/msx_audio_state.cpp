@@ -1,0 +1,216 @@
+// The MSX-AUDIO part of a state file: ports, status, every operator's phase
+// and envelope, the rhythm noise, and the ADPCM unit with its sample memory.
+#include <cstring>
+#include <vector>
+
+#include "sound/adpcm.h"
+#include "sound/msx_audio.h"
+#include "sound/msx_audio_internal.h"
+#include "sound/sound.h"
+#include "support/state_stream.h"
+
+namespace {
+
+// The rate rows of an operator, saved as where they start: 0 the row of
+// rate 0, else 1 + the offset in the instance's attack or decay table.
+struct SlotRows {
+  uint8_t attack, decay, release;
+};
+
+struct StagedAudio {
+  bool present;
+  MsxAudioSynth synth;
+  SlotRows rows[9][2];
+  bool deepTremolo, deepVibrato;
+  bool adpcmPresent;
+  AdpcmUnit adpcm;
+  std::vector<uint8_t> memory;
+};
+StagedAudio staged;
+
+constexpr int RowTableSize = sizeof staged.synth.attackSpeedTable / sizeof staged.synth.attackSpeedTable[0];
+
+uint8_t RowCode(const int32_t* row, const int32_t* table) {
+  if (row >= table && row < table + RowTableSize) return static_cast<uint8_t>(1 + (row - table));
+  return 0;
+}
+
+// A row is read 16 entries on from its start (rate key 0-15).
+uint8_t ReadRowCode(StateReader& in) {
+  const uint8_t code = in.Get8();
+  if (code > RowTableSize - 16 + 1) in.Fail("MSX-AUDIO rate out of range");
+  return code;
+}
+
+const int32_t* RowAt(uint8_t code, const int32_t* table) { return code == 0 ? msxAudioZeroRateRow : table + code - 1; }
+
+void SaveSlot(StateWriter& out, const AudioSlot& op, const MsxAudioSynth& s) {
+  out.Put8(RowCode(op.attackRow, s.attackSpeedTable));
+  out.Put8(RowCode(op.decayRow, s.decaySpeedTable));
+  out.Put8(RowCode(op.releaseRow, s.decaySpeedTable));
+  for (int32_t value : {op.baseAttenuation, op.totalAttenuation, op.ksrShift, op.kslShift, op.rateKeyIndex})
+    out.PutSigned(value);
+  for (uint32_t value : {op.sustainTarget, op.freqMultiplier, op.phaseCounter, op.counterStep}) out.Put32(value);
+  out.PutSigned(op.holdSustain);
+  out.PutSigned(op.envMode);
+  for (uint32_t value : {op.envCounter, op.envEnd, op.envSpeed, op.attackSpeed, op.decaySpeed, op.releaseSpeed})
+    out.Put32(value);
+  out.PutSigned(op.amOn);
+  out.PutSigned(op.vibOn);
+}
+
+void ReadSlot(StateReader& in, AudioSlot& op, SlotRows& rows) {
+  rows.attack = ReadRowCode(in);
+  rows.decay = ReadRowCode(in);
+  rows.release = ReadRowCode(in);
+  // Attenuations index the level table past the sine's offsets.
+  op.baseAttenuation = in.GetSignedInRange(0, 4096, "MSX-AUDIO attenuation out of range");
+  op.totalAttenuation = in.GetSignedInRange(0, 4096, "MSX-AUDIO attenuation out of range");
+  op.ksrShift = in.GetSignedInRange(0, 31, "MSX-AUDIO key scale out of range");
+  op.kslShift = in.GetSignedInRange(0, 31, "MSX-AUDIO key scale out of range");
+  op.rateKeyIndex = in.GetSignedInRange(0, 15, "MSX-AUDIO rate key out of range");
+  op.sustainTarget = in.Get32();
+  op.freqMultiplier = in.Get32();
+  op.phaseCounter = in.Get32();
+  op.counterStep = in.Get32();
+  op.holdSustain = in.GetSigned() ? 1 : 0;
+  op.envMode = in.GetSignedInRange(kAudioRelease, kAudioAttack, "MSX-AUDIO envelope mode out of range");
+  op.envCounter = in.Get32();
+  op.envEnd = in.Get32();
+  op.envSpeed = in.Get32();
+  op.attackSpeed = in.Get32();
+  op.decaySpeed = in.Get32();
+  op.releaseSpeed = in.Get32();
+  op.amOn = in.GetSigned() ? 1 : 0;
+  op.vibOn = in.GetSigned() ? 1 : 0;
+}
+
+void SaveAdpcm(StateWriter& out, const AdpcmUnit& u) {
+  out.PutBytes(u.adpcmRegs, sizeof u.adpcmRegs);
+  for (uint8_t value : {u.playControl, u.playing, u.endOfSample, u.lastByte}) out.Put8(value);
+  for (int32_t value : {u.outputRange, u.addressShift, u.dummyReads}) out.PutSigned(value);
+  for (uint32_t value : {u.nibbleAddress, u.stepFraction, u.stepSize, u.startAddress, u.stopAddress}) out.Put32(value);
+  for (int32_t value : {u.readOffset, u.writeOffset, u.deltaN, u.volumeValue, u.predictor, u.stepScale, u.currentLevel,
+                        u.volumeStep, u.smoothed, u.slope})
+    out.PutSigned(value);
+  out.Put32(u.memorySize);
+  // Sample memory that no program has filled is saved as one flag.
+  bool empty = true;
+  for (uint32_t i = 0; i < u.memorySize && empty; ++i) empty = u.memory[i] == 0;
+  out.PutBool(!empty);
+  if (!empty) out.PutBytes(u.memory, u.memorySize);
+}
+
+// Every memory access of the unit checks its address against the memory
+// size, so the addresses need no range here.
+void ReadAdpcm(StateReader& in, AdpcmUnit& u, std::vector<uint8_t>& memory, uint32_t liveSize) {
+  in.GetBytes(u.adpcmRegs, sizeof u.adpcmRegs);
+  for (uint8_t* field : {&u.playControl, &u.playing, &u.endOfSample, &u.lastByte}) *field = in.Get8();
+  u.outputRange = in.GetSigned();
+  u.addressShift = in.GetSignedInRange(0, 8, "ADPCM address shift out of range");
+  u.dummyReads = in.GetSigned();
+  for (uint32_t* field : {&u.nibbleAddress, &u.stepFraction, &u.stepSize, &u.startAddress, &u.stopAddress})
+    *field = in.Get32();
+  for (int32_t* field : {&u.readOffset, &u.writeOffset, &u.deltaN, &u.volumeValue, &u.predictor, &u.stepScale,
+                         &u.currentLevel, &u.volumeStep, &u.smoothed, &u.slope})
+    *field = in.GetSigned();
+  const uint32_t size = in.Get32();
+  if (size != liveSize) {
+    in.Fail("the ADPCM sample memory has another size");
+    return;
+  }
+  memory.assign(size, 0);
+  if (in.GetBool()) in.GetBytes(memory.data(), size);
+}
+
+}  // namespace
+
+void SaveMsxAudioState(StateWriter& out) {
+  const MsxAudioSynth* s = msxAudioSynth;
+  out.PutBool(s != nullptr);
+  if (!s) return;
+  for (uint8_t value : {s->addressLatch, s->statusByte, s->statusMask, s->modeByte, s->rhythmBits}) out.Put8(value);
+  out.PutBool(s->amDepthTable == msxAudioTables.tremoloDeep);
+  out.PutBool(s->vibDepthTable == msxAudioTables.vibratoDeep);
+  for (uint32_t value : {s->amCounter, s->amStep, s->vibCounter, s->vibStep, s->noiseSeed}) out.Put32(value);
+  for (const AudioChannel& ch : s->channels) {
+    SaveSlot(out, ch.modulator, *s);
+    SaveSlot(out, ch.carrier, *s);
+    for (int32_t value : {ch.additive, ch.feedbackShift}) out.PutSigned(value);
+    out.Put8(ch.modTarget);
+    for (int32_t value : {ch.modHistory[0], ch.modHistory[1]}) out.PutSigned(value);
+    out.Put32(ch.blockFnum);
+    out.PutSigned(ch.keyCode);
+    out.Put32(ch.baseStep);
+    out.PutSigned(ch.keyScaleBase);
+    out.PutSigned(ch.keyIsOn);
+  }
+  out.PutBool(s->adpcmUnit != nullptr);
+  if (s->adpcmUnit) SaveAdpcm(out, *s->adpcmUnit);
+}
+
+void ReadMsxAudioState(StateReader& in) {
+  staged.present = in.GetBool();
+  if (!staged.present) return;
+  MsxAudioSynth& s = staged.synth;
+  for (uint8_t* field : {&s.addressLatch, &s.statusByte, &s.statusMask, &s.modeByte, &s.rhythmBits}) *field = in.Get8();
+  staged.deepTremolo = in.GetBool();
+  staged.deepVibrato = in.GetBool();
+  for (uint32_t* field : {&s.amCounter, &s.amStep, &s.vibCounter, &s.vibStep, &s.noiseSeed}) *field = in.Get32();
+  for (int c = 0; c < 9; ++c) {
+    AudioChannel& ch = s.channels[c];
+    ReadSlot(in, ch.modulator, staged.rows[c][0]);
+    ReadSlot(in, ch.carrier, staged.rows[c][1]);
+    ch.additive = in.GetSigned() ? 1 : 0;
+    ch.feedbackShift = in.GetSignedInRange(0, 31, "MSX-AUDIO feedback out of range");
+    ch.modTarget = in.Get8() ? kToOutput : kToCarrier;
+    ch.modHistory[0] = in.GetSigned();
+    ch.modHistory[1] = in.GetSigned();
+    ch.blockFnum = in.Get32() & 0x1FFF;
+    ch.keyCode = in.GetSignedInRange(0, 15, "MSX-AUDIO key code out of range");
+    ch.baseStep = in.Get32();
+    ch.keyScaleBase = in.GetSigned();
+    ch.keyIsOn = in.GetSigned() ? 1 : 0;
+  }
+  staged.adpcmPresent = in.GetBool();
+  const uint32_t liveSize = msxAudioSynth && msxAudioSynth->adpcmUnit ? msxAudioSynth->adpcmUnit->memorySize : 0;
+  if (staged.adpcmPresent) ReadAdpcm(in, staged.adpcm, staged.memory, liveSize);
+}
+
+void ApplyMsxAudioState() {
+  MsxAudioSynth* s = msxAudioSynth;
+  if (!staged.present || !s) return;
+  const MsxAudioSynth& from = staged.synth;
+  s->addressLatch = from.addressLatch;
+  s->statusByte = from.statusByte;
+  s->statusMask = from.statusMask;
+  s->modeByte = from.modeByte;
+  s->rhythmBits = from.rhythmBits;
+  s->amDepthTable = staged.deepTremolo ? msxAudioTables.tremoloDeep : msxAudioTables.tremoloShallow;
+  s->vibDepthTable = staged.deepVibrato ? msxAudioTables.vibratoDeep : msxAudioTables.vibratoShallow;
+  s->amCounter = from.amCounter;
+  s->amStep = from.amStep;
+  s->vibCounter = from.vibCounter;
+  s->vibStep = from.vibStep;
+  s->noiseSeed = from.noiseSeed;
+  for (int c = 0; c < 9; ++c) {
+    s->channels[c] = from.channels[c];
+    AudioSlot* ops[2] = {&s->channels[c].modulator, &s->channels[c].carrier};
+    for (int k = 0; k < 2; ++k) {
+      const SlotRows& rows = staged.rows[c][k];
+      ops[k]->attackRow = RowAt(rows.attack, s->attackSpeedTable);
+      ops[k]->decayRow = RowAt(rows.decay, s->decaySpeedTable);
+      ops[k]->releaseRow = RowAt(rows.release, s->decaySpeedTable);
+    }
+  }
+  AdpcmUnit* u = s->adpcmUnit;
+  if (!staged.adpcmPresent || !u) return;
+  uint8_t* memory = u->memory;
+  const uint32_t memorySize = u->memorySize;
+  const double freqBase = u->freqBase;
+  *u = staged.adpcm;
+  u->memory = memory;
+  u->memorySize = memorySize;
+  u->freqBase = freqBase;
+  if (memorySize) std::memcpy(memory, staged.memory.data(), memorySize);
+}
