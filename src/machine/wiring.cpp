@@ -1,13 +1,15 @@
 // The machine's hooks: the processor reaches the port map, the scanline
 // handler and the BIOS traps through them, the memory map the cartridge
-// mappers, and the VDP the processor's interrupt line, the picture and the
-// input. Lower layers never call the machine or the front end directly.
+// mappers, and the VDP and the MSX-AUDIO cartridge the processor's interrupt
+// line, the VDP also the picture and the input. Lower layers never call the
+// machine or the front end directly.
 #include "cartridge/cartridge.h"
 #include "machine/machine.h"
 #include "machine/user_input.h"
 #include "media/bios_traps.h"
 #include "memory/memory.h"
 #include "ports/ports.h"
+#include "sound/sound.h"
 #include "video/vdp.h"
 
 namespace {
@@ -20,10 +22,39 @@ bool PollForQuit() {
   return quitRequested;
 }
 
+// The processor's interrupt line is wired-OR: the VDP and the MSX-AUDIO
+// cartridge each hold it low while they request, and the processor sees a
+// maskable interrupt as long as either does.
+bool vdpRequest;
+bool msxAudioRequest;
+
+void DriveInterruptLine() { z80.pendingInterrupt = vdpRequest || msxAudioRequest ? RequestMaskable : RequestNone; }
+
+void VdpInterruptLine(bool requested) {
+  vdpRequest = requested;
+  DriveInterruptLine();
+}
+
+// Without the cartridge in the machine nothing drives the line.
+void MsxAudioInterruptLine(bool requested) {
+  msxAudioRequest = requested && machineConfig.msxAudioEnabled;
+  DriveInterruptLine();
+}
+
+// Emulated time passes in slices: the devices that count time are told of
+// the slice that has just ended before the scanline handler starts the next.
+uint16_t MachineSliceEnd(Z80State& state) {
+  const uint32_t cycles = static_cast<uint32_t>(state.sliceLength);
+  SoundAdvanceMsxAudioTimers(cycles);
+  return VdpScanline(state);
+}
+
 }  // namespace
 
 void InstallMachineHooks() {
-  processorHooks = {MachinePortRead, MachinePortWrite, VdpScanline, HandleBiosTrap};
+  processorHooks = {MachinePortRead, MachinePortWrite, MachineSliceEnd, HandleBiosTrap};
   cartridgeWriteHook = MapperWrite;
-  vdpHooks = {&z80.pendingInterrupt, ShowFrame, PollForQuit};
+  vdpHooks = {VdpInterruptLine, ShowFrame, PollForQuit};
+  msxAudioInterruptHook = MsxAudioInterruptLine;
+  vdpRequest = msxAudioRequest = false;
 }

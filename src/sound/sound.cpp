@@ -20,6 +20,7 @@ float mixGainMsxAudio = 0.25f;
 int32_t audioBufferSamples = 512;
 int32_t soundSampleRate;
 int32_t soundVerbose = 1;
+void (*msxAudioInterruptHook)(bool requested);
 
 namespace {
 
@@ -57,6 +58,14 @@ void FmWriteMsxAudio(int port, uint8_t value) {
   if (msxAudioSynth) MsxAudioWritePort(msxAudioSynth, port, value);
 }
 uint8_t FmReadMsxAudio(int port) { return msxAudioSynth ? MsxAudioReadPort(msxAudioSynth, port) : 0xFF; }
+// Tells the machine when the MSX-AUDIO interrupt request rises or drops.
+bool msxAudioRequestReported;
+void ReportMsxAudioInterrupt() {
+  const bool requested = msxAudioSynth && MsxAudioInterruptRequested(msxAudioSynth);
+  if (requested == msxAudioRequestReported) return;
+  msxAudioRequestReported = requested;
+  if (msxAudioInterruptHook) msxAudioInterruptHook(requested);
+}
 int16_t FmRenderOpll() { return opllSynth ? OpllRenderSample(opllSynth) : 0; }
 int16_t FmRenderMsxAudio() { return msxAudioSynth ? MsxAudioRenderSample(msxAudioSynth) : 0; }
 // -----------------------------------------------------------------------------
@@ -84,6 +93,7 @@ inline void Store(uint8_t* out, int32_t sample) {
 
 void DestroySynthesizers() {
   FmClose();
+  ReportMsxAudioInterrupt();
   PsgDestroy(psgSynth);
   SccDestroy(sccSynth);
   psgSynth = nullptr;
@@ -131,6 +141,7 @@ void SoundReset() {
   SccReset(sccSynth);
   FmReset();
   UnlockAudio();
+  ReportMsxAudioInterrupt();
 }
 
 void SoundClose() {
@@ -159,13 +170,23 @@ void SoundWriteMsxAudio(int port, uint8_t value) {
   LockAudio();
   FmWriteMsxAudio(port, value);
   UnlockAudio();
+  ReportMsxAudioInterrupt();
 }
 
 uint8_t SoundReadMsxAudio(int port) {
   LockAudio();
   const uint8_t value = FmReadMsxAudio(port);
   UnlockAudio();
+  ReportMsxAudioInterrupt();
   return value;
+}
+
+// The timers and the status flags are the emulation thread's alone: the
+// audio thread never looks at them, so no lock.
+void SoundAdvanceMsxAudioTimers(uint32_t cycles) {
+  if (!msxAudioSynth) return;
+  MsxAudioAdvanceTimers(msxAudioSynth, cycles);
+  ReportMsxAudioInterrupt();
 }
 
 void SoundWriteScc(uint16_t address, uint8_t value) {
