@@ -39,4 +39,11 @@ TEST(HardwareProbe, MsxAudioIsFoundByItsStatusPortOnlyWhenPresent) {
   EXPECT_NEAR(PrintedCount(printed, "T2"), cycles / (256 * 1152), 1.0) << "through interrupts\n" << printed;
 }
 
+// Images whose header sits at 4000h carry code for page 0 (and page 2): the
+// cartridge sees its own pages when it selects its slot there.
+TEST(HardwareProbe, CartridgesLaidOutFromAddressZeroStart) {
+  EXPECT_EQ(RunProbe("low_cartridge_32k.bin", "", 200), "PAGE 0 OK\n");
+  EXPECT_EQ(RunProbe("low_cartridge_48k.bin", "", 200), "PAGE 0 OK\nPAGE 2 OK\n");
+}
+
 }  // namespace
