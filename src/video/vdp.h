@@ -29,6 +29,10 @@ struct VdpState {
 
 extern VdpState vdp;
 
+// The MSX model has a TMS9918-class chip: eight registers, one status
+// register, no palette, no command engine and 16 KB of VRAM addressing.
+bool VdpIsTms9918();
+
 // Module state of the scanline handler.
 struct VdpTimingState {
   bool displayActive;       // set from the frame start to the end of the active display

@@ -2,8 +2,11 @@
 // does and print what they find through the printer port.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "png_file.h"
 #include "support/run.h"
 
 namespace {
@@ -44,6 +47,34 @@ TEST(HardwareProbe, MsxAudioIsFoundByItsStatusPortOnlyWhenPresent) {
 TEST(HardwareProbe, CartridgesLaidOutFromAddressZeroStart) {
   EXPECT_EQ(RunProbe("low_cartridge_32k.bin", "", 200), "PAGE 0 OK\n");
   EXPECT_EQ(RunProbe("low_cartridge_48k.bin", "", 200), "PAGE 0 OK\nPAGE 2 OK\n");
+}
+
+// The MSX model meets a TMS9918: R#15 selects nothing (the status port reads
+// S#0), "register 15" is R#7, and palette writes change no colour. MSX2 and
+// MSX2+ meet the V9938 and V9958 as before.
+TEST(HardwareProbe, ProgramsTellTheVideoChipOfEachModel) {
+  const struct {
+    const char* model;
+    const char* printed;
+    uint8_t border[3];
+  } cases[] = {
+      {"-msx1", "S1 1F\n", {0x20, 0x20, 0xE0}},   // S#0: no flag up, fifth sprite 31; default colour 4
+      {"-msx2", "S1 00\n", {0xFF, 0xFF, 0xFF}},   // V9938; colour 6 as written
+      {"-msx2+", "S1 04\n", {0xFF, 0xFF, 0xFF}},  // V9958
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.model);
+    const std::string shot =
+        (std::filesystem::temp_directory_path() / ("vdp-probe-" + std::to_string(getpid()) + ".png")).string();
+    EXPECT_EQ(RunProbe("vdp_probe.bin", std::string(c.model) + " --screenshot " + shot, 200), c.printed);
+    std::vector<uint8_t> rgb;
+    int width = 0, height = 0;
+    std::string error;
+    ASSERT_TRUE(ReadPngRgb(shot.c_str(), rgb, width, height, &error)) << error;
+    std::filesystem::remove(shot);
+    // The host's pixel format keeps the top five or six bits of each component.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(rgb[i] & 0xE0, c.border[i] & 0xE0) << "border component " << i;
+  }
 }
 
 }  // namespace
