@@ -45,6 +45,7 @@ void MsxAudioInterruptLine(bool requested) {
 // the slice that has just ended before the scanline handler starts the next.
 uint16_t MachineSliceEnd(Z80State& state) {
   const uint32_t cycles = static_cast<uint32_t>(state.sliceLength);
+  RtcAdvance(cycles);
   SoundAdvanceMsxAudioTimers(cycles);
   return VdpScanline(state);
 }

@@ -2,7 +2,9 @@
 // does and print what they find through the printer port.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,44 @@ TEST(HardwareProbe, ProgramsTellTheVideoChipOfEachModel) {
     // The host's pixel format keeps the top five or six bits of each component.
     for (int i = 0; i < 3; ++i) EXPECT_EQ(rgb[i] & 0xE0, c.border[i] & 0xE0) << "border component " << i;
   }
+}
+
+// The times the clock probe printed, as seconds of the day.
+std::vector<int> PrintedTimes(const std::string& printed) {
+  std::vector<int> times;
+  std::istringstream lines(printed);
+  std::string line;
+  int hours, minutes, seconds;
+  while (std::getline(lines, line))
+    if (std::sscanf(line.c_str(), "%d:%d:%d", &hours, &minutes, &seconds) == 3)
+      times.push_back(hours * 3600 + minutes * 60 + seconds);
+  return times;
+}
+
+// The clock starts at --time and counts emulated time: the probe reads it six
+// times, 60 frames apart (C-BIOS runs at 50 Hz: 60 x 313 x 228 cycles, 1.196
+// seconds), and two runs from the same start read the same times.
+TEST(HardwareProbe, TheClockRunsInEmulatedTime) {
+  const std::string options = "--time 2026-06-01T12:34:56";
+  const std::string printed = RunProbe("clock_probe.bin", options, 500);
+  const std::vector<int> times = PrintedTimes(printed);
+  ASSERT_EQ(times.size(), 6u) << printed;
+  const int start = 12 * 3600 + 34 * 60 + 56;
+  EXPECT_GE(times[0], start) << printed;
+  EXPECT_LE(times[0], start + 10) << "the probe starts a few seconds after the BIOS\n" << printed;
+  for (size_t i = 1; i < times.size(); ++i) EXPECT_GT(times[i], times[i - 1]) << printed;
+  EXPECT_NEAR(times[5] - times[0], 5 * 1.196, 1.0) << printed;
+  EXPECT_EQ(RunProbe("clock_probe.bin", options, 500), printed) << "the same start, the same times";
+
+  // Without --time the clock starts at the host's local time.
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ASSERT_TRUE(localtime_r(&now, &local));
+  const std::vector<int> hostTimes = PrintedTimes(RunProbe("clock_probe.bin", "", 500));
+  ASSERT_EQ(hostTimes.size(), 6u);
+  const int hostNow = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+  const int ahead = ((hostTimes[0] - hostNow) % 86400 + 86400) % 86400;
+  EXPECT_LT(ahead, 60) << "read " << hostTimes[0] << ", host " << hostNow;
 }
 
 }  // namespace
