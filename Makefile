@@ -1,29 +1,40 @@
 # Two commands do everything on a fresh Debian machine:
 #   make run    installs, builds, prepares the ROM folder and starts vexa
 #   make test   installs, builds and runs the whole test suite, then again
-#               under AddressSanitizer and UndefinedBehaviorSanitizer, and the
-#               audio-path tests under ThreadSanitizer
+#               under AddressSanitizer and UndefinedBehaviorSanitizer, the
+#               audio-path tests under ThreadSanitizer, and the handheld's
+#               ARM build under qemu-arm against the desktop build
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
+ARM_BUILD ?= build-arm
 ARGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test test-release test-asan test-tsan bench clean
+.PHONY: all deps deps-arm build build-arm run test test-release test-asan test-tsan test-arm bench bench-arm clean
 
 all: build
 
 deps:
 	@bash scripts/install-deps.sh
 
+deps-arm:
+	@bash scripts/install-deps.sh --arm
+
 build: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The handheld's processor: 32-bit ARM9, built with Debian's cross compiler.
+build-arm: deps-arm
+	cmake -S . -B $(ARM_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/arm-linux-gnueabi.cmake)
+	cmake --build $(ARM_BUILD) -j $(JOBS)
+
 run: build
 	@bash scripts/run.sh "$(abspath $(BUILD))/vexa" "$(abspath $(BUILD))/run" "$(abspath $(BUILD))/z80/vexa_demo.bin" $(ARGS)
 
-test: test-release test-asan test-tsan
+test: test-release test-asan test-tsan test-arm
 
 test-release: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -38,9 +49,19 @@ test-tsan: deps
 	cmake --build $(TSAN_BUILD) -j $(JOBS)
 	cd $(TSAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L audio
 
+# The unit suite and end-to-end tests under qemu-arm, then the ARM build's
+# output against the desktop build's, bit for bit.
+test-arm: build build-arm
+	cd $(ARM_BUILD) && ctest --output-on-failure -j $(JOBS)
+	bash scripts/compare-arm.sh $(ARM_BUILD) $(BUILD)
+
 bench: build
 	$(BUILD)/vexa-bench
 	cd $(BUILD)/run && ../vexa-headless --bench
 
+# Instructions per emulated frame: ARM under qemu-arm, desktop under callgrind.
+bench-arm: build build-arm
+	bash scripts/bench-arm.sh $(ARM_BUILD) $(BUILD) $(BUILD)/libvexa_insn_count.so
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(ARM_BUILD)

@@ -8,6 +8,7 @@
 #include "sound/psg.h"
 #include "sound/scc.h"
 #include "sound/sound.h"
+#include "sound/sound_ring.h"
 
 namespace {
 
@@ -110,5 +111,40 @@ void BM_MixerSecond(benchmark::State& state) {
   SoundClose();
 }
 BENCHMARK(BM_MixerSecond)->Unit(benchmark::kMicrosecond);
+
+// The machine's path: one emulated second of half-line slices through the
+// slice end, with a PSG write every 2000 cycles (the PSG as a DAC), the
+// samples through the ring into a capture that drains it.
+uint8_t drained[4 * 1024];
+void DrainRing() {
+  while (SoundRingRead(drained, 1024) > 0) {
+  }
+}
+
+void BM_MixerSliceCatchUpSecond(benchmark::State& state) {
+  SoundOpen(Rate, 0);
+  soundCaptureDrain = DrainRing;
+  for (int reg = 0; reg < 14; ++reg) SoundWritePsg(static_cast<uint8_t>(reg), BusyPsgRegisters[reg]);
+  MakeSccBusy(sccSynth);
+  const auto start = Clockwork::now();
+  for (auto _ : state) {
+    int sinceWrite = 0;
+    for (uint32_t cycles = 0; cycles < Clock; cycles += 114) {
+      z80.sliceLength = 114;
+      z80.cyclesLeft = 0;
+      SoundSliceEnd(z80);
+      z80.cyclesLeft = z80.sliceLength;
+      if ((sinceWrite += 114) >= 2000) {
+        sinceWrite = 0;
+        SoundWritePsg(8, static_cast<uint8_t>(cycles & 15));
+      }
+    }
+    DrainRing();
+  }
+  ReportCoreShare(state, start);
+  soundCaptureDrain = nullptr;
+  SoundClose();
+}
+BENCHMARK(BM_MixerSliceCatchUpSecond)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

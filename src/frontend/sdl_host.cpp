@@ -8,6 +8,7 @@
 #include "machine/config.h"
 #include "machine/user_input.h"
 #include "sound/sound.h"
+#include "sound/sound_ring.h"
 #include "video/renderer.h"
 
 namespace {
@@ -40,8 +41,27 @@ void FrontEndClose() {
   ClearMessage();
 }
 
-// Busy-waits until the update period has passed since the last update.
+// With the audio device open the frames follow its consumption: while the
+// sound ring holds more than the pacing fill, sleep until the device has
+// taken some; when it runs low, go on at once so that the device never
+// starves. False when the device takes nothing for a while (paused or
+// stuck): the timer paces that frame instead.
+bool PaceToAudioDevice() {
+  const Uint32 start = SDL_GetTicks();
+  while (SoundRingFill() > SoundPacingFrames()) {
+    if (SDL_GetTicks() - start > 250) return false;
+    SDL_Delay(1);
+  }
+  return true;
+}
+
+// Paces one update: to the audio device when there is one, else busy-waits
+// until the update period has passed since the last update.
 void Pace() {
+  if (audioOpen && PaceToAudioDevice()) {
+    lastFrameTicks = SDL_GetTicks();
+    return;
+  }
   const Uint32 period = FramePeriod();
   Uint32 now;
   do now = SDL_GetTicks();

@@ -17,6 +17,8 @@ namespace {
 uint8_t MachinePortRead(uint8_t port) { return PortRead(port); }
 void MachinePortWrite(uint8_t port, uint8_t value) { PortWrite(port, value); }
 
+// The sound is brought up to each slice end before the scanline handler sets
+// the next slice's length.
 bool PollForQuit() {
   PollInput();
   return quitRequested;
@@ -41,9 +43,11 @@ void MsxAudioInterruptLine(bool requested) {
   DriveInterruptLine();
 }
 
-// Emulated time passes in slices: the devices that count time are told of
-// the slice that has just ended before the scanline handler starts the next.
+// Emulated time passes in slices: the sound is brought up to each slice end,
+// and the devices that count time are told of the slice that has just ended,
+// before the scanline handler sets the next slice's length.
 uint16_t MachineSliceEnd(Z80State& state) {
+  SoundSliceEnd(state);
   const uint32_t cycles = static_cast<uint32_t>(state.sliceLength);
   RtcAdvance(cycles);
   SoundAdvanceMsxAudioTimers(cycles);

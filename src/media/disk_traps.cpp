@@ -48,8 +48,10 @@ void DiskPhysicalIo(Z80State& state) {
                 'A' + drive, count, first, address);
   state.interruptState |= Iff1Bit;
   if (!DiskPresent(drive)) return TrapFail(state, DiskErrorNotReady);
-  if (static_cast<long>(first) + count > SectorLimit(drive, state.bc.low))
-    return TrapFail(state, DiskErrorRecordNotFound);
+  // An image whose size cannot be told is no disk at all.
+  const long limit = SectorLimit(drive, state.bc.low);
+  if (limit < 0) return TrapFail(state, DiskErrorNotReady);
+  if (static_cast<long>(first) + static_cast<long>(count) > limit) return TrapFail(state, DiskErrorRecordNotFound);
 
   unsigned moved = count;
   if (address + count * DiskSectorSize > 0x10000) moved = (0x10000 - address) / DiskSectorSize;

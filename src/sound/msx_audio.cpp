@@ -33,11 +33,29 @@ constexpr uint32_t kEnvelopeOff = 0x20000000;
 uint32_t sustainLevelTable[16];
 int32_t keyScaleTable[8 * 16];
 
+// The whole part of estimate, known to lie within `error` of the value the
+// formula gives; where that is too close to a whole number to tell, the
+// formula decides. Without an FPU a pow() costs thousands of instructions;
+// the estimates need a few double operations.
+template <typename Formula>
+int32_t WholePart(double estimate, double error, Formula formula) {
+  const int32_t whole = static_cast<int32_t>(estimate);
+  const double fraction = estimate - whole;
+  if (fraction < error || fraction > 1.0 - error) return formula();
+  return whole;
+}
+
 void BuildSharedTables() {
   MsxAudioTableSet& t = msxAudioTables;
   for (int i = 0; i < 16384; i++) t.levelTable[i] = 0;
-  for (int i = 0; i < 4095; i++) {
-    t.levelTable[i] = static_cast<int32_t>(67108863.0 / std::pow(10.0, i * 0.0234375 / 20.0));
+  // Powers of 10^(0.0234375 / 20) as a running product: after 4095 steps
+  // its relative error stays below 1e-12, some 1e-4 on these values.
+  const double levelStep = std::pow(10.0, 0.0234375 / 20.0);
+  double power = 1.0;
+  for (int i = 0; i < 4095; i++, power *= levelStep) {
+    t.levelTable[i] = WholePart(67108863.0 / power, 1e-3, [i] {
+      return static_cast<int32_t>(67108863.0 / std::pow(10.0, i * 0.0234375 / 20.0));
+    });
     t.levelTable[8192 + i] = -t.levelTable[i];
   }
   t.sineTable[0] = t.sineTable[1024] = 4095;
@@ -47,7 +65,10 @@ void BuildSharedTables() {
     t.sineTable[1024 + s] = t.sineTable[2048 - s] = 8192 + j;
   }
   for (int i = 0; i < 4096; i++) {
-    t.envelopeCurve[i] = static_cast<int32_t>(std::pow((4095.0 - i) / 4096.0, 8) * 4096.0);
+    // x^4 of a 12-bit fraction is exact in a double, so x^8 has one rounding.
+    const double x = (4095.0 - i) / 4096.0, x2 = x * x, x4 = x2 * x2;
+    t.envelopeCurve[i] = WholePart(x4 * x4 * 4096.0, 1e-9,
+                                   [i] { return static_cast<int32_t>(std::pow((4095.0 - i) / 4096.0, 8) * 4096.0); });
     t.envelopeCurve[4096 + i] = i;
   }
   t.envelopeCurve[8192] = 4095;
@@ -332,6 +353,7 @@ void MsxAudioReset(MsxAudioSynth* s) {
   s->noiseSeed = 0x1F2E3D4Cu;
   if (s->adpcmUnit) AdpcmReset(s->adpcmUnit, s->freqBase);
   s->endOfSampleSeen = 0;
+  s->registerWrites++;
 }
 
 void MsxAudioWritePort(MsxAudioSynth* s, int port, uint8_t value) {
@@ -339,6 +361,7 @@ void MsxAudioWritePort(MsxAudioSynth* s, int port, uint8_t value) {
     s->addressLatch = value;
   else
     WriteRegister(s, s->addressLatch, value);
+  s->registerWrites++;
 }
 
 uint8_t MsxAudioReadPort(MsxAudioSynth* s, int port) {

@@ -76,6 +76,12 @@ struct MsxAudioSynth {
   AudioChannel channels[9];
   AdpcmUnit* adpcmUnit;
   MsxAudioTimers timers;
+  // Counted by every port write and reset. Rendering keeps the set of
+  // melodic channels it may skip (bit c for channel c) as of skipWrites:
+  // only a write or a reset can make a skipped channel sound again.
+  uint32_t registerWrites;
+  uint32_t skipWrites;
+  uint32_t skipChannels;
 };
 
 // type 14, clock 3579545, the output rate and 256 KB on the MSX-AUDIO cartridge.

@@ -126,17 +126,48 @@ void RenderRhythm(MsxAudioSynth* s, int32_t tremolo, uint32_t vibrato, int64_t* 
   *sum += r;
 }
 
+// An operator whose envelope is off and stays so (no speed, below its end)
+// is silent whatever its phase, and a silent operator's phase does not move.
+inline bool OperatorOff(const AudioSlot* op) {
+  return op->envSpeed == 0 && op->envCounter < op->envEnd && (op->envCounter >> 16) >= 8192;
+}
+
+// A channel with both operators off and an empty feedback history: rendering
+// it changes nothing and adds nothing, until a register write keys it.
+uint32_t SkippableChannels(const MsxAudioSynth* s) {
+  uint32_t mask = 0;
+  for (int c = 0; c < 9; c++) {
+    const AudioChannel* ch = &s->channels[c];
+    if (OperatorOff(&ch->modulator) && OperatorOff(&ch->carrier) && (ch->modHistory[0] | ch->modHistory[1]) == 0)
+      mask |= 1u << c;
+  }
+  return mask;
+}
+
 }  // namespace
 
 int16_t MsxAudioRenderSample(MsxAudioSynth* s) {
+  if (s->skipWrites != s->registerWrites) {
+    s->skipChannels = SkippableChannels(s);
+    s->skipWrites = s->registerWrites;
+  }
+  const bool rhythm = s->rhythmBits & 0x20;
+  const int melodic = rhythm ? 6 : 9;
+  uint32_t live = ~s->skipChannels & ((1u << melodic) - 1);
+  const bool adpcm = s->adpcmUnit && s->adpcmUnit->playing;
+  // A silent chip only keeps its modulators running.
+  if (!live && !rhythm && !adpcm) {
+    s->amCounter += s->amStep;
+    s->vibCounter += s->vibStep;
+    return 0;
+  }
+
   const int32_t tremolo = s->amDepthTable[(s->amCounter + s->amStep) >> 23];
   const uint32_t vibrato = static_cast<uint32_t>(s->vibDepthTable[(s->vibCounter + s->vibStep) >> 23]);
   int64_t sum = 0;
-  if (s->adpcmUnit && s->adpcmUnit->playing) sum += AdpcmRenderSample(s->adpcmUnit);
-
-  const bool rhythm = s->rhythmBits & 0x20;
-  const int melodic = rhythm ? 6 : 9;
-  for (int c = 0; c < melodic; c++) RenderChannel(&s->channels[c], tremolo, vibrato, &sum, false);
+  if (adpcm) sum += AdpcmRenderSample(s->adpcmUnit);
+  for (int c = 0; live; c++, live >>= 1)
+    if (live & 1) RenderChannel(&s->channels[c], tremolo, vibrato, &sum, false);
   if (rhythm) RenderRhythm(s, tremolo, vibrato, &sum);
 
   if (sum < -0x10000000) sum = -0x10000000;

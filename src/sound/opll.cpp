@@ -325,6 +325,7 @@ void OpllWriteRegister(OpllSynth* s, uint32_t reg, uint32_t value) {
   else if (reg >= 0x30 && reg <= 0x38)
     WriteInstrumentVolume(s, static_cast<int>(reg - 0x30), v);
   s->registers[reg] = v;
+  s->registerWrites++;
 }
 
 void OpllDestroy(OpllSynth* s) { delete s; }

@@ -75,6 +75,12 @@ struct OpllSynth {
   OpllChannel channels[9];
   OpllSlot slots[18];
   OperatorPatch patches[38];  // modulator and carrier of instruments 0..18
+  // Counted by every register write. Rendering keeps the set of melodic
+  // channels it may skip (bit c for channel c) as of skipWrites writes: only
+  // a register write can make a skipped channel sound again.
+  uint32_t registerWrites;
+  uint32_t skipWrites;
+  uint32_t skipChannels;
 };
 
 // Builds the module-wide tables for a chip clock and an output rate.

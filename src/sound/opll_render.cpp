@@ -141,29 +141,61 @@ int32_t ComputeRhythm(OpllSynth* s) {
   return r * 2;
 }
 
+// A channel not keyed since reset (idle carrier; modulator idle or
+// finished) whose phases stand still at wave position 0, with nothing left
+// in its outputs: computing it changes none of its state and yields 0, since
+// both wave shapes are silent (255) at position 0 and an idle level is at
+// least 254. A finished carrier is skipped anyway. Both stay so until a
+// register write.
+bool ChannelSkippable(const OpllChannel* ch) {
+  const OpllSlot* m = ch->modulator;
+  const OpllSlot* c = ch->carrier;
+  if (c->envState == kEnvFinished) return true;
+  if (c->envState != kEnvIdle || (m->envState != kEnvIdle && m->envState != kEnvFinished)) return false;
+  const uint32_t phases =
+      m->phaseIncrement | c->phaseIncrement | m->waveIndex | c->waveIndex | (m->phaseAcc >> 9) | (c->phaseAcc >> 9);
+  const int32_t outputs = m->lastOutput | m->prevOutput | m->feedbackValue | c->lastOutput | c->prevOutput;
+  return phases == 0 && outputs == 0;
+}
+
+uint32_t SkippableChannels(const OpllSynth* s) {
+  uint32_t mask = 0;
+  for (int c = 0; c < 9; c++)
+    if (ChannelSkippable(&s->channels[c])) mask |= 1u << c;
+  return mask;
+}
+
 }  // namespace
 
 int16_t OpllRenderSample(OpllSynth* s) {
   const OpllTableSet& t = opllTables;
   s->vibratoPhase = (s->vibratoPhase + t.pitchModulatorSpeed) & 0xFFFF;
   s->tremoloPhase = (s->tremoloPhase + t.amplitudeModulatorSpeed) & 0xFFFF;
-  s->tremoloValue = t.amplitudeModulation[s->tremoloPhase >> 8];
-  s->vibratoValue = t.pitchModulation[s->vibratoPhase >> 8];
-
   if (s->noiseSeed & 1) s->noiseSeed ^= 0x12000;
   s->noiseSeed >>= 1;
-  s->whiteNoiseLevel = (s->noiseSeed & 1) ? 0x20 : 0x220;
+  s->noisePhaseA = (s->noisePhaseA + s->noiseStepA) & 0x1FFFF;
+  s->noisePhaseB = (s->noisePhaseB + s->noiseStepB) & 0x7FFF;
 
-  s->noisePhaseA += s->noiseStepA;
+  if (s->skipWrites != s->registerWrites) {
+    s->skipChannels = SkippableChannels(s);
+    s->skipWrites = s->registerWrites;
+  }
+  const int melodic = s->rhythmMode ? 6 : 9;
+  uint32_t live = ~s->skipChannels & ((1u << melodic) - 1);
+  // A silent chip only keeps its modulators and noise running.
+  if (!live && !s->rhythmMode) return 0;
+
+  // The values of this sample's modulators and noise (the masks above keep
+  // the bits these tests look at).
+  s->tremoloValue = t.amplitudeModulation[s->tremoloPhase >> 8];
+  s->vibratoValue = t.pitchModulation[s->vibratoPhase >> 8];
+  s->whiteNoiseLevel = (s->noiseSeed & 1) ? 0x20 : 0x220;
   s->noiseLevelA = (s->noisePhaseA & 0x1800) ? 0x10 : 0x210;
-  s->noisePhaseA &= 0x1FFFF;
-  s->noisePhaseB += s->noiseStepB;
   s->noiseLevelB = (s->noisePhaseB & 0x5000) ? 0x10 : 0x210;
-  s->noisePhaseB &= 0x7FFF;
 
   int32_t sum = 0;
-  const int melodic = s->rhythmMode ? 6 : 9;
-  for (int c = 0; c < melodic; c++) {
+  for (int c = 0; live; c++, live >>= 1) {
+    if (!(live & 1)) continue;
     OpllChannel* ch = &s->channels[c];
     if (ch->carrier->envState != kEnvFinished) sum += ComputeChannel(ch, s->tremoloValue, s->vibratoValue);
   }

@@ -47,6 +47,54 @@ uint32_t Scale(double x) {
   return static_cast<uint32_t>(x * static_cast<double>(scaleClock) / 72.0 / static_cast<double>(scaleRate) + 0.5);
 }
 
+// Scale of the whole numbers x, x + step, x + 2 step, ... in integers (a
+// processor without an FPU spends hundreds of instructions on each double
+// operation). x scaled plus one half is the fraction (2 x clock + 72 rate) /
+// (144 rate); its whole part is what Scale's doubles give unless it lies
+// within their rounding error of a whole number, and there Scale itself
+// decides. Its error stays below 2^-28 for rates of 8192 and up, far inside
+// the 2^-20 margin used here; lower rates always take Scale.
+class ScaledSequence {
+ public:
+  ScaledSequence(uint32_t x, uint32_t step)
+      : x(x), step(step), den(144 * uint64_t{scaleRate}), direct(scaleRate == 49716 || scaleRate < 8192) {
+    if (direct) return;
+    const uint64_t num = 2 * uint64_t{x} * scaleClock + 72 * uint64_t{scaleRate};
+    whole = static_cast<uint32_t>(num / den);
+    rest = num % den;
+    const uint64_t stepNum = 2 * uint64_t{step} * scaleClock;
+    stepWhole = static_cast<uint32_t>(stepNum / den);
+    stepRest = stepNum % den;
+  }
+  // The scaled value of the current number, then on to the next one.
+  uint32_t Next() {
+    uint32_t value;
+    if (direct) {
+      value = Scale(static_cast<double>(x));
+    } else {
+      const uint64_t margin = (den >> 20) + 1;
+      value = (rest < margin || den - rest < margin) ? Scale(static_cast<double>(x)) : whole;
+      whole += stepWhole;
+      rest += stepRest;
+      if (rest >= den) {
+        rest -= den;
+        whole++;
+      }
+    }
+    x += step;
+    return value;
+  }
+
+ private:
+  uint32_t x, step;
+  uint64_t den;
+  bool direct;
+  uint32_t whole = 0, stepWhole = 0;
+  uint64_t rest = 0, stepRest = 0;
+};
+
+uint32_t ScaleWhole(uint32_t x) { return ScaledSequence(x, 0).Next(); }
+
 // The fields that both operators keep in the same bits: the flag and
 // multiple byte, the attack/decay byte and the sustain/release byte.
 void DecodeOperator(OperatorPatch& op, uint8_t flags, uint8_t attackDecay, uint8_t sustainRelease) {
@@ -122,12 +170,17 @@ void OpllBuildTables(uint32_t clock, uint32_t rate) {
   for (int i = 0; i < 19; i++)
     OpllDecodePatch(kBuiltinPatchBytes[i], &t.builtinPatches[2 * i], &t.builtinPatches[2 * i + 1]);
 
-  for (int f = 0; f < 512; f++)
-    for (int b = 0; b < 8; b++) {
-      for (int m = 0; m < 16; m++)
-        t.phaseIncrement[f][b][m] = Scale(static_cast<double>((kMultiplier[m] * f << b) >> 2));
-      t.noiseIncrement[f][b] = Scale(static_cast<double>(f << b));
-    }
+  // (multiplier x f << b) >> 2 grows by multiplier << b with every fourth f.
+  for (int b = 0; b < 8; b++) {
+    for (int m = 0; m < 16; m++)
+      for (int first = 0; first < 4; first++) {
+        ScaledSequence scaled(static_cast<uint32_t>((kMultiplier[m] * first << b) >> 2),
+                              static_cast<uint32_t>(kMultiplier[m] << b));
+        for (int f = first; f < 512; f += 4) t.phaseIncrement[f][b][m] = scaled.Next();
+      }
+    ScaledSequence scaled(0, 1u << b);
+    for (int f = 0; f < 512; f++) t.noiseIncrement[f][b] = scaled.Next();
+  }
 
   for (int r = 0; r < 16; r++)
     for (int k = 0; k < 16; k++) {
@@ -138,8 +191,8 @@ void OpllBuildTables(uint32_t clock, uint32_t rate) {
       else if (r == 15)
         t.attackIncrement[r][k] = 0x400000;
       else
-        t.attackIncrement[r][k] = Scale(static_cast<double>(((k & 3) * 3 + 12) << (m + 1)));
-      t.decayIncrement[r][k] = r == 0 ? 0 : Scale(static_cast<double>(((k & 3) + 4) << (m - 1)));
+        t.attackIncrement[r][k] = ScaleWhole(static_cast<uint32_t>(((k & 3) * 3 + 12) << (m + 1)));
+      t.decayIncrement[r][k] = r == 0 ? 0 : ScaleWhole(static_cast<uint32_t>(((k & 3) + 4) << (m - 1)));
     }
 
   for (int fi = 0; fi < 16; fi++)
@@ -148,7 +201,8 @@ void OpllBuildTables(uint32_t clock, uint32_t rate) {
         for (int k = 0; k < 4; k++) {
           int32_t v = 2 * l;
           int d = kKeyScaleBase[fi] - 6 * (7 - b);
-          if (k > 0 && d > 0) v += static_cast<int32_t>((d >> (3 - k)) / 0.375);
+          // n / 0.375 is 8n / 3, a whole number or a third away from one.
+          if (k > 0 && d > 0) v += (8 * (d >> (3 - k))) / 3;
           t.level[fi][b][l][k] = v;
         }
 

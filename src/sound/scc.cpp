@@ -95,6 +95,8 @@ int16_t SccRenderSample(SccSynth* scc) {
   int32_t sum = 0;
   for (int k = 0; k < 5; ++k) {
     if (!((scc->channelEnable >> k) & 1)) continue;
+    // Halted and silent: its phase stands still and it adds 0.
+    if (!scc->phaseStep[k] && !scc->volume[k]) continue;
     uint32_t p = scc->phase[k] + scc->phaseStep[k];
     if (p & 0x8000000) {
       scc->waveOffset[k] = (scc->waveOffset[k] + 31) & scc->rotateMask[k];

@@ -6,6 +6,7 @@
 #include "sound/opll.h"
 #include "sound/psg.h"
 #include "sound/scc.h"
+#include "sound/sound_ring.h"
 #include "support/host.h"
 #include "support/machine_config.h"
 
@@ -21,6 +22,8 @@ int32_t audioBufferSamples = 512;
 int32_t soundSampleRate;
 int32_t soundVerbose = 1;
 void (*msxAudioInterruptHook)(bool requested);
+SoundClock soundClock;
+void (*soundCaptureDrain)();
 
 namespace {
 
@@ -70,13 +73,6 @@ int16_t FmRenderOpll() { return opllSynth ? OpllRenderSample(opllSynth) : 0; }
 int16_t FmRenderMsxAudio() { return msxAudioSynth ? MsxAudioRenderSample(msxAudioSynth) : 0; }
 // -----------------------------------------------------------------------------
 
-void LockAudio() {
-  if (host) host->lockAudio();
-}
-void UnlockAudio() {
-  if (host) host->unlockAudio();
-}
-
 // Truncates toward zero and saturates to the 16-bit range, so that a loud sum
 // clips rather than wrapping into a full-scale click.
 inline int32_t ToSample(float value) {
@@ -86,9 +82,66 @@ inline int32_t ToSample(float value) {
   return sample;
 }
 
-inline void Store(uint8_t* out, int32_t sample) {
-  out[0] = static_cast<uint8_t>(sample & 0xFF);
-  out[1] = static_cast<uint8_t>((sample >> 8) & 0xFF);
+inline uint32_t Pack(int32_t left, int32_t right) {
+  return (static_cast<uint32_t>(left) & 0xFFFF) | (static_cast<uint32_t>(right) & 0xFFFF) << 16;
+}
+
+// Float mixing, term by term in a fixed order: sample x gain added to sum,
+// where `any` tells whether sum holds a term yet. A silent source (sample 0)
+// adds exactly nothing (x + 0.0f is x), so it is left out: without a
+// floating-point unit every float operation is a library call.
+inline void MixTerm(float& sum, bool& any, int32_t sample, float gain) {
+  if (!sample) return;
+  const float term = static_cast<float>(sample) * gain;
+  sum = any ? sum + term : term;
+  any = true;
+}
+
+inline int32_t MixedSample(float sum, bool any) { return any ? ToSample(sum) : 0; }
+
+// One stereo frame from each chip's next sample; a chip whose option is off
+// is not called, so its state stands still.
+inline uint32_t MixFrame(bool music, bool audio, bool stereo) {
+  const int32_t psg = PsgRenderSample(psgSynth);
+  const int32_t scc = SccRenderSample(sccSynth);
+  const int32_t opll = music ? FmRenderOpll() : 0;
+  const int32_t msxAudio = audio ? FmRenderMsxAudio() : 0;
+  if (stereo) {
+    float left = 0.0f, right = 0.0f;
+    bool anyLeft = false, anyRight = false;
+    MixTerm(left, anyLeft, scc, mixGainScc);  // scc + opll
+    MixTerm(left, anyLeft, opll, mixGainOpll);
+    MixTerm(right, anyRight, psg, mixGainPsg);  // (psg + msxAudio) + scc
+    MixTerm(right, anyRight, msxAudio, mixGainMsxAudio);
+    MixTerm(right, anyRight, scc, mixGainScc);
+    return Pack(MixedSample(left, anyLeft), MixedSample(right, anyRight));
+  }
+  float sum = 0.0f;  // ((psg + opll) + msxAudio) + scc
+  bool any = false;
+  MixTerm(sum, any, psg, mixGainPsg);
+  MixTerm(sum, any, opll, mixGainOpll);
+  MixTerm(sum, any, msxAudio, mixGainMsxAudio);
+  MixTerm(sum, any, scc, mixGainScc);
+  const int32_t mono = MixedSample(sum, any);
+  return Pack(mono, mono);
+}
+
+bool deviceOpen;
+uint32_t sampleCyclesWhole;  // SoundChipClock / soundSampleRate
+uint32_t sampleCyclesPart;   // SoundChipClock % soundSampleRate
+
+inline void StepClock() {
+  soundClock.nextSampleCycle += sampleCyclesWhole;
+  soundClock.nextSampleFraction += sampleCyclesPart;
+  if (soundClock.nextSampleFraction >= static_cast<uint32_t>(soundSampleRate)) {
+    soundClock.nextSampleFraction -= static_cast<uint32_t>(soundSampleRate);
+    ++soundClock.nextSampleCycle;
+  }
+}
+
+inline uint64_t CurrentCycle() {
+  const int64_t inSlice = static_cast<int64_t>(z80.sliceLength) - z80.cyclesLeft;
+  return soundClock.sliceStartCycle + static_cast<uint64_t>(inSlice > 0 ? inSlice : 0);
 }
 
 void DestroySynthesizers() {
@@ -99,6 +152,7 @@ void DestroySynthesizers() {
   psgSynth = nullptr;
   sccSynth = nullptr;
   soundSampleRate = 0;
+  deviceOpen = false;
 }
 
 }  // namespace
@@ -121,13 +175,23 @@ int SoundOpen(int rate, int verbose) {
   PsgSelectVolumeTable(psgSynth, 2);
   SccReset(sccSynth);
   soundSampleRate = rate;
+  sampleCyclesWhole = SoundChipClock / static_cast<uint32_t>(rate);
+  sampleCyclesPart = SoundChipClock % static_cast<uint32_t>(rate);
+  soundClock = SoundClock();
 
   if (soundVerbose) std::printf("OK\n  Opening sound device...");
   audioBufferSamples = machineConfig.audioBufferSamples & 0xFFFF;
+  // The device starts once the ring holds one of its buffers.
+  SoundRingClear(static_cast<uint32_t>(audioBufferSamples));
   int samples = audioBufferSamples;
   const int granted = host ? host->openAudio(rate, &samples, AudioCallback) : 0;
-  if (granted <= 0) return 0;
+  if (granted <= 0) {
+    SoundRingClear(0);
+    return 0;
+  }
   audioBufferSamples = samples;
+  SoundRingSetPrimeFrames(static_cast<uint32_t>(audioBufferSamples));
+  deviceOpen = true;
   if (soundVerbose) std::printf("OK\n  Obtained buffer of %d bytes...", audioBufferSamples);
   host->pauseAudio(0);
   if (soundVerbose) std::printf("OK\n");
@@ -136,53 +200,46 @@ int SoundOpen(int rate, int verbose) {
 
 void SoundReset() {
   if (!psgSynth) return;
-  LockAudio();
   PsgReset(psgSynth);
   SccReset(sccSynth);
   FmReset();
-  UnlockAudio();
   ReportMsxAudioInterrupt();
 }
 
 void SoundClose() {
   if (host) host->closeAudio();
   DestroySynthesizers();
+  SoundRingClear(0);
 }
 
 void SoundWriteOpll(uint8_t reg, uint8_t value) {
-  LockAudio();
+  SoundCatchUp();
   FmWriteOpll(reg, value);
-  UnlockAudio();
 }
 
 void SoundWritePsg(uint8_t reg, uint8_t value) {
   if (!psgSynth) return;
-  LockAudio();
+  SoundCatchUp();
   PsgWriteRegister(psgSynth, reg, value);
-  UnlockAudio();
 }
 
-// Register contents are only written by the emulation thread, so a read needs
-// no lock.
 uint8_t SoundReadPsg(uint8_t reg) { return psgSynth ? PsgReadRegister(psgSynth, reg) : 0xFF; }
 
 void SoundWriteMsxAudio(int port, uint8_t value) {
-  LockAudio();
+  SoundCatchUp();
   FmWriteMsxAudio(port, value);
-  UnlockAudio();
   ReportMsxAudioInterrupt();
 }
 
+// Caught up first, so that an end of sample rendered by now shows in the status.
 uint8_t SoundReadMsxAudio(int port) {
-  LockAudio();
+  SoundCatchUp();
   const uint8_t value = FmReadMsxAudio(port);
-  UnlockAudio();
   ReportMsxAudioInterrupt();
   return value;
 }
 
-// The timers and the status flags are the emulation thread's alone: the
-// audio thread never looks at them, so no lock.
+// The timers count processor cycles on their own, apart from the rendering.
 void SoundAdvanceMsxAudioTimers(uint32_t cycles) {
   if (!msxAudioSynth) return;
   MsxAudioAdvanceTimers(msxAudioSynth, cycles);
@@ -191,33 +248,45 @@ void SoundAdvanceMsxAudioTimers(uint32_t cycles) {
 
 void SoundWriteScc(uint16_t address, uint8_t value) {
   if (!sccSynth) return;
-  LockAudio();
+  SoundCatchUp();
   SccWrite(sccSynth, address, value);
-  UnlockAudio();
 }
 
 void SoundRenderFrames(uint8_t* stream, int frames) {
-  if (!psgSynth || !sccSynth) {
-    for (int i = 0; i < 4 * frames; ++i) stream[i] = 0;
+  const bool chips = psgSynth && sccSynth;
+  const bool music = machineConfig.msxMusicEnabled != 0;
+  const bool audio = machineConfig.msxAudioEnabled != 0;
+  const bool stereo = machineConfig.stereoEnabled != 0;
+  for (int i = 0; i < frames; ++i, stream += 4) {
+    const uint32_t frame = chips ? MixFrame(music, audio, stereo) : 0;
+    for (int b = 0; b < 4; ++b) stream[b] = static_cast<uint8_t>(frame >> (8 * b));
+  }
+}
+
+void SoundCatchUp() {
+  if (!psgSynth) return;
+  const uint64_t now = CurrentCycle();
+  if (soundClock.nextSampleCycle >= now) return;
+  if (!deviceOpen && !soundCaptureDrain) {
+    // Nobody listens: the clock runs on, the chips are not rendered.
+    while (soundClock.nextSampleCycle < now) StepClock();
     return;
   }
   const bool music = machineConfig.msxMusicEnabled != 0;
   const bool audio = machineConfig.msxAudioEnabled != 0;
   const bool stereo = machineConfig.stereoEnabled != 0;
-  for (int i = 0; i < frames; ++i, stream += 4) {
-    const float psg = static_cast<float>(PsgRenderSample(psgSynth)) * mixGainPsg;
-    const float scc = static_cast<float>(SccRenderSample(sccSynth)) * mixGainScc;
-    const float opll = music ? static_cast<float>(FmRenderOpll()) * mixGainOpll : 0.0f;
-    const float msxAudio = audio ? static_cast<float>(FmRenderMsxAudio()) * mixGainMsxAudio : 0.0f;
-    if (stereo) {
-      Store(stream, ToSample(scc + opll));
-      Store(stream + 2, ToSample((psg + msxAudio) + scc));
-    } else {
-      const int32_t mono = ToSample(((psg + opll) + msxAudio) + scc);
-      Store(stream, mono);
-      Store(stream + 2, mono);
-    }
+  while (soundClock.nextSampleCycle < now) {
+    if (soundCaptureDrain && SoundRingFill() >= SoundRingFrames / 2) soundCaptureDrain();
+    SoundRingPush(MixFrame(music, audio, stereo));
+    StepClock();
   }
 }
 
-void AudioCallback(void*, uint8_t* stream, int length) { SoundRenderFrames(stream, length / 4); }
+uint32_t SoundPacingFrames() {
+  const uint32_t wanted = 2u * static_cast<uint32_t>(audioBufferSamples > 0 ? audioBufferSamples : 1);
+  return wanted < SoundRingFrames / 2 ? wanted : SoundRingFrames / 2;
+}
+
+void AudioCallback(void*, uint8_t* stream, int length) {
+  SoundRingDeviceRead(stream, static_cast<uint32_t>(length > 0 ? length / 4 : 0));
+}

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "cpu/z80.h"
+
 struct PsgSynth;
 struct SccSynth;
 struct OpllSynth;
@@ -25,8 +27,9 @@ int SoundOpen(int rate, int verbose);
 void SoundReset();
 void SoundClose();
 
-// Bus entry points, one forward each to a synthesizer. Writes hold the host's
-// audio lock, so they never race the audio thread's rendering.
+// Bus entry points, one forward each to a synthesizer. Each first brings the
+// sound up to the processor's current cycle (SoundCatchUp), so that the write
+// is heard from the cycle it happens on.
 void SoundWriteOpll(uint8_t reg, uint8_t value);
 void SoundWritePsg(uint8_t reg, uint8_t value);
 uint8_t SoundReadPsg(uint8_t reg);
@@ -42,8 +45,40 @@ void SoundAdvanceMsxAudioTimers(uint32_t cycles);
 extern void (*msxAudioInterruptHook)(bool requested);
 
 // The audio device's callback: fills length bytes with 16-bit little-endian
-// stereo frames (the host holds its audio lock while it runs).
+// stereo frames from the sound ring, and touches nothing else.
 void AudioCallback(void* userData, uint8_t* stream, int length);
-// The mixer behind AudioCallback: renders `frames` stereo frames into stream
-// (4 bytes each). The headless capture calls it on the emulation thread.
+// The mixer: renders `frames` stereo frames (4 bytes each) from the chips as
+// they stand, outside emulated time (benchmarks, tests).
 void SoundRenderFrames(uint8_t* stream, int frames);
+
+// Emulated time of the sound: sample k of the output falls on processor
+// cycle k x SoundChipClock / soundSampleRate, counted from the open. The
+// whole of the timing a resumed machine needs.
+struct SoundClock {
+  uint64_t sliceStartCycle;     // processor cycles before the running slice
+  uint64_t nextSampleCycle;     // the cycle the next sample falls on ...
+  uint32_t nextSampleFraction;  // ... plus this many soundSampleRate-ths of a cycle
+};
+extern SoundClock soundClock;
+
+// Set by a capture that drains the sound ring on the emulation thread (the
+// headless WAV capture): rendering then goes on without a device, and the
+// drain is called whenever the ring is half full. Without a device or a
+// drain nothing is rendered; the clock still runs.
+extern void (*soundCaptureDrain)();
+
+// Renders every sample that falls before the processor's current cycle into
+// the sound ring.
+void SoundCatchUp();
+// The processor's slice end: renders up to it and starts the clock's next
+// slice. Called before the scanline handler sets the next slice's length;
+// inline, as most slice ends find no sample due or only one.
+inline void SoundSliceEnd(const Z80State& state) {
+  const int64_t inSlice = static_cast<int64_t>(state.sliceLength) - state.cyclesLeft;
+  if (soundClock.nextSampleCycle < soundClock.sliceStartCycle + static_cast<uint64_t>(inSlice > 0 ? inSlice : 0))
+    SoundCatchUp();
+  soundClock.sliceStartCycle += static_cast<uint64_t>(state.sliceLength > 0 ? state.sliceLength : 0);
+}
+// Ring fill above which the front end waits for the device before the next
+// frame: two device buffers.
+uint32_t SoundPacingFrames();

@@ -26,14 +26,47 @@ inline bool DisplayEnabled() { return (vdp.registers[1] & 0x40) != 0; }
 // entry 0 on the previous line: the border colour.
 inline uint16_t PaletteColour(int n) { return static_cast<uint16_t>(n ? hostPalette[n] : hostColourZero); }
 
-// Four host pixels with one 64-bit store (the host is little-endian). The
-// compilers we use turn the plain per-pixel lookup loop into slow vector
-// gathers; this form stays scalar and is faster.
+// A 64-bit host stores four pixels at once (it is little-endian: the first
+// pixel in the low bits). A 32-bit one stores them one by one: there an
+// 8-byte copy to a 2-byte aligned address becomes a library call (ARMv4/v5
+// have no unaligned stores), which costs more than four 16-bit stores.
+constexpr bool WidePixelStores = sizeof(void*) >= 8;
+
+// Four pixels packed as above, to and from the line.
+inline void StoreFour(uint16_t* pixels, uint64_t four) {
+  if constexpr (WidePixelStores) {
+    std::memcpy(pixels, &four, sizeof four);
+  } else {
+    pixels[0] = static_cast<uint16_t>(four);
+    pixels[1] = static_cast<uint16_t>(four >> 16);
+    pixels[2] = static_cast<uint16_t>(four >> 32);
+    pixels[3] = static_cast<uint16_t>(four >> 48);
+  }
+}
+inline uint64_t LoadFour(const uint16_t* pixels) {
+  uint64_t four;
+  if constexpr (WidePixelStores) {
+    std::memcpy(&four, pixels, sizeof four);
+  } else {
+    four = uint64_t{pixels[0]} | uint64_t{pixels[1]} << 16 | uint64_t{pixels[2]} << 32 | uint64_t{pixels[3]} << 48;
+  }
+  return four;
+}
+
+// Four host pixels. The compilers we use turn the plain per-pixel lookup
+// loop into slow vector gathers; one 64-bit store stays scalar and is faster.
 inline void StorePixels4(uint16_t* pixels, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-  const uint64_t four =
-      static_cast<uint64_t>(static_cast<uint16_t>(a)) | static_cast<uint64_t>(static_cast<uint16_t>(b)) << 16 |
-      static_cast<uint64_t>(static_cast<uint16_t>(c)) << 32 | static_cast<uint64_t>(static_cast<uint16_t>(d)) << 48;
-  std::memcpy(pixels, &four, sizeof four);
+  if constexpr (WidePixelStores) {
+    const uint64_t four =
+        static_cast<uint64_t>(static_cast<uint16_t>(a)) | static_cast<uint64_t>(static_cast<uint16_t>(b)) << 16 |
+        static_cast<uint64_t>(static_cast<uint16_t>(c)) << 32 | static_cast<uint64_t>(static_cast<uint16_t>(d)) << 48;
+    StoreFour(pixels, four);
+  } else {
+    pixels[0] = static_cast<uint16_t>(a);
+    pixels[1] = static_cast<uint16_t>(b);
+    pixels[2] = static_cast<uint16_t>(c);
+    pixels[3] = static_cast<uint16_t>(d);
+  }
 }
 
 inline void FillPixels(uint16_t* pixels, int count, uint16_t colour) {
@@ -74,8 +107,8 @@ inline void PatternPixels4(uint16_t* pixels, uint8_t pattern, uint64_t fg4, uint
   const uint64_t differ = fg4 ^ bg4;
   const uint64_t left = bg4 ^ (differ & nibbleMasks.mask[pattern >> 4]);
   const uint64_t right = bg4 ^ (differ & nibbleMasks.mask[pattern & 15]);
-  std::memcpy(pixels, &left, sizeof left);
-  std::memcpy(pixels + 4, &right, sizeof right);
+  StoreFour(pixels, left);
+  StoreFour(pixels + 4, right);
 }
 inline void PatternPixels(uint16_t* pixels, uint8_t pattern, uint16_t fg, uint16_t bg) {
   PatternPixels4(pixels, pattern, Replicate4(fg), Replicate4(bg));

@@ -97,10 +97,7 @@ void DrawSpritesMode1(int y, uint16_t* pixels) {
       const uint64_t host4 = Replicate4(host);
       for (int k = 0; k < size; k += 4) {
         const uint64_t mask = nibbleMasks.mask[(bits >> (12 - k)) & 15];
-        uint64_t four;
-        std::memcpy(&four, pixels + x + k, sizeof four);
-        four = (four & ~mask) | (host4 & mask);
-        std::memcpy(pixels + x + k, &four, sizeof four);
+        StoreFour(pixels + x + k, (LoadFour(pixels + x + k) & ~mask) | (host4 & mask));
       }
       continue;
     }

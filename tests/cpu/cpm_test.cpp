@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "support/run.h"
+
 namespace {
 
 struct RunResult {
@@ -16,7 +18,7 @@ struct RunResult {
 
 // A run that does not end by itself is cut off, so a hang fails the test.
 RunResult RunCpm(const std::string& arguments) {
-  const std::string command = "timeout 20 " + std::string(VEXA_BUILD_DIR) + "/vexa-cpm " + arguments + " 2>&1";
+  const std::string command = "timeout 20 " + BuiltProgram("vexa-cpm") + " " + arguments + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   RunResult result{-1, {}};
   if (!pipe) return result;

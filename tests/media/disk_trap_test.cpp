@@ -85,6 +85,17 @@ TEST_F(PhydioTest, EmptyDriveIsNotReady) {
   EXPECT_EQ(after.af.word, 2 << 8 | FlagC);
 }
 
+// With an unknown media byte the image's size bounds the transfer; an image
+// whose size cannot be read (its descriptor gone) is no disk, not a huge one.
+TEST_F(PhydioTest, ImageOfUnknownSizeIsNotReady) {
+  ASSERT_TRUE(ChangeDisk(0, MakeImage("a.dsk", 10).c_str()));
+  close(diskHandle[0]);
+  const Z80State after = Phydio(0, 1, 0x00, 5, 0x8000, false);
+  diskHandle[0] = -1;
+  EXPECT_EQ(after.af.word, DiskErrorNotReady << 8 | FlagC);
+  EXPECT_EQ(after.bc.high, 1);
+}
+
 TEST_F(PhydioTest, SuccessKeepsTheOtherFlags) {
   ASSERT_TRUE(ChangeDisk(0, MakeImage("a.dsk", 10).c_str()));
   Z80State state = At(TrapPhydio);

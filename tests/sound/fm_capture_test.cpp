@@ -82,4 +82,33 @@ TEST_F(FmCapture, WithoutTheirOptionsTheFmChipsAreNotHeard) {
   EXPECT_EQ(MeasuredFrequency(Run("")), 0.0);
 }
 
+// The music fixture plays notes, rhythm and ADPCM on both chips and leaves
+// them silent; its capture must stay the same to the bit (the chips skip
+// silent channels, and that must never change what is heard). The hashes
+// were recorded with every channel computed on every sample.
+uint64_t Fnv1a(const std::vector<uint8_t>& bytes) {
+  uint64_t hash = 0xCBF29CE484222325u;
+  for (uint8_t b : bytes) hash = (hash ^ b) * 0x100000001B3u;
+  return hash;
+}
+
+TEST_F(FmCapture, MusicFixtureCaptureIsUnchanged) {
+  fs::copy(fs::path(VEXA_Z80_DIR) / "fm_music_fixture.bin", fs::path(folder) / "music.rom");
+  const struct {
+    const char* options;
+    uint64_t hash;
+  } cases[] = {
+      {"", 0x4173BD27F6EA07DCu},
+      {"-stereo", 0x7E2FBCF3F06F09B9u},
+  };
+  for (const auto& c : cases) {
+    const CommandResult run = RunCommand(
+        HeadlessProgram() + " --frames 640 -msxmusic -msxaudio " + c.options + " --wav music.wav music.rom", folder);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<uint8_t> wav = ReadBytes(fs::path(folder) / "music.wav");
+    EXPECT_EQ(wav.size(), 1121156u) << c.options;
+    EXPECT_EQ(Fnv1a(wav), c.hash) << c.options;
+  }
+}
+
 }  // namespace

@@ -146,13 +146,14 @@ TEST_F(Capture, StereoPutsThePsgRightOnly) {
 // The real program with SDL's disk audio driver: what the device received
 // must show the same tone, at the same levels, as the headless capture.
 TEST_F(Capture, RealAudioDeviceMatchesTheCapture) {
+  if (!WindowProgramBuilt) GTEST_SKIP() << "vexa is not built (no SDL 1.2 for this target)";
   Cartridge(100, 300, 15, 15);
   const Wav capture = Run("");
   ASSERT_FALSE(Silent(capture));
   const CommandResult run = RunCommand(
       "env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=device.raw SDL_DISKAUDIODELAY=20 "
       "timeout --preserve-status -s INT 5 " +
-          std::string(VEXA_BUILD_DIR) + "/vexa tone.rom",
+          BuiltProgram("vexa") + " tone.rom",
       folder);
   EXPECT_EQ(run.status, 0) << run.output;
   const std::vector<uint8_t> raw = ReadBytes(fs::path(folder) / "device.raw");
@@ -171,38 +172,6 @@ TEST_F(Capture, RealAudioDeviceMatchesTheCapture) {
     return std::make_pair(*std::min_element(last.begin(), last.end()), *std::max_element(last.begin(), last.end()));
   };
   EXPECT_EQ(range(left), range(capture.left));
-}
-
-// Each frame's samples cover the processor cycles that frame really lasts:
-// 262 or, with PAL timing, 313 scan lines of the configured line length,
-// stretched to the configured frame length when that is longer.
-TEST(CaptureFrames, SamplesFollowTheCyclesOfEachFrame) {
-  const struct {
-    bool pal;
-    int cyclesPerLine, cyclesPerFrame;
-    int frameCycles;
-  } cases[] = {
-      {false, 228, 59736, 59736}, {true, 228, 59736, 71364},  {false, 228, 80000, 80000},
-      {true, 228, 80000, 80000},  {false, 300, 59736, 78600}, {true, 300, 80000, 93900 + 80000 - 71364},
-  };
-  const fs::path file = fs::temp_directory_path() / ("vexa-capture-frames-" + std::to_string(getpid()) + ".wav");
-  SetHost(nullptr);
-  for (const auto& c : cases) {
-    machineConfig = MachineConfig();
-    machineConfig.cyclesPerLine = c.cyclesPerLine;
-    machineConfig.cyclesPerFrame = c.cyclesPerFrame;
-    SoundOpen(Rate, 0);
-    vdp.registers[9] = c.pal ? 0x02 : 0x00;
-    ASSERT_TRUE(WavCaptureOpen(file.c_str()));
-    for (int frame = 0; frame < 50; ++frame) WavCaptureFrame();
-    ASSERT_TRUE(WavCaptureClose());
-    SoundClose();
-    EXPECT_EQ(ReadWav(file).left.size(), static_cast<size_t>(50.0 * Rate * c.frameCycles / Clock))
-        << (c.pal ? "PAL, " : "NTSC, ") << c.cyclesPerLine << " per line, " << c.cyclesPerFrame << " per frame";
-  }
-  vdp.registers[9] = 0;
-  machineConfig = MachineConfig();
-  fs::remove(file);
 }
 
 TEST_F(Capture, UnwritableFileIsRefusedBeforeTheRun) {

@@ -12,12 +12,14 @@
 #include "sound/psg.h"
 #include "sound/scc.h"
 #include "sound/sound.h"
+#include "sound/sound_ring.h"
 #include "support/host.h"
 
 namespace {
 
 // A host whose audio device grants what a test sets, and whose audio lock is
-// a real mutex, the way SDL holds one around its callback.
+// a real mutex, the way SDL holds one around its callback (the sound code no
+// longer takes it).
 struct FakeDevice {
   int grantedRate = 0;
   int grantedSamples = 0;
@@ -48,6 +50,19 @@ struct Frame {
   int16_t left, right;
 };
 
+// A capture that listens but leaves the ring to the test.
+void KeepInTheRing() {}
+
+// One processor slice of `cycles` as the machine's slice end sees it; the
+// next slice starts with all its cycles left, so that a write lands at the
+// slice's start.
+void RunCycles(int cycles) {
+  z80.sliceLength = cycles;
+  z80.cyclesLeft = 0;
+  SoundSliceEnd(z80);
+  z80.cyclesLeft = z80.sliceLength;
+}
+
 class Mixer : public testing::Test {
  protected:
   void SetUp() override {
@@ -55,14 +70,22 @@ class Mixer : public testing::Test {
     device.grantedRate = 0;
     device.pause = -1;
     SetHost(&fakeHost);
+    soundCaptureDrain = KeepInTheRing;
+    z80.sliceLength = z80.cyclesLeft = 1;
   }
   void TearDown() override {
     SoundClose();
     mixGainPsg = mixGainScc = 1.0f;
     machineConfig = MachineConfig();
+    soundCaptureDrain = nullptr;
     SetHost(nullptr);
   }
+  // Runs the machine's time on until the ring holds `frames` frames (a slice
+  // shorter than a sample renders at most one), then reads them as the
+  // device does.
   static std::vector<Frame> Pull(int frames) {
+    for (int guard = 0; psgSynth && SoundRingFill() < static_cast<uint32_t>(frames) && guard < 1000000; ++guard)
+      RunCycles(100);
     std::vector<uint8_t> bytes(4 * frames, 0xAA);
     AudioCallback(nullptr, bytes.data(), static_cast<int>(bytes.size()));
     std::vector<Frame> out(frames);
@@ -226,14 +249,18 @@ TEST_F(Mixer, FmChipsWithoutTheirOptionStandStill) {
   }
 }
 
-// Register writes on the emulation thread while the device's thread renders
-// through the callback under the device lock: ThreadSanitizer must stay quiet.
-TEST_F(Mixer, WritesAndRenderingDoNotRace) {
+// Register writes and rendering on the emulation thread while the device's
+// thread reads the ring through the callback: ThreadSanitizer must stay
+// quiet.
+TEST_F(Mixer, WritesAndTheDeviceDoNotRace) {
   // The configuration is fixed before the device runs, as in the program.
   machineConfig.stereoEnabled = 1;
   machineConfig.msxMusicEnabled = 1;
   machineConfig.msxAudioEnabled = 1;
+  device.grantedRate = 22000;
+  device.grantedSamples = 256;
   SoundOpen(22000, 0);
+  soundCaptureDrain = nullptr;  // the device alone listens
   std::atomic<bool> done{false};
   std::thread audio([&] {
     std::vector<uint8_t> buffer(4 * 256);
@@ -252,10 +279,134 @@ TEST_F(Mixer, WritesAndRenderingDoNotRace) {
     SoundWriteScc(static_cast<uint16_t>(0x9800 + (i & 0xFF)), static_cast<uint8_t>(i));
     SoundWriteScc(static_cast<uint16_t>(0xB800 + (i & 0xFF)), static_cast<uint8_t>(i >> 3));
     if (i % 1000 == 0) SoundReset();
+    RunCycles(150);
+    if (SoundRingFill() > 2048) std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
   done = true;
   audio.join();
-  SUCCEED();
+  EXPECT_GT(soundRing.taken.load(), 0u);
+}
+
+// Sample k falls on cycle k x 3579545 / 22000: slices of any length render
+// exactly the samples due before their end, with nothing gained or lost over
+// a long run.
+TEST_F(Mixer, SamplesFollowTheProcessorCyclesExactly) {
+  SoundOpen(22000, 0);
+  uint64_t cycles = 0, pulled = 0;
+  std::vector<uint8_t> bytes(4 * 4096);
+  uint32_t seed = 1;
+  while (cycles < 10ull * SoundChipClock) {
+    seed = seed * 1103515245u + 12345u;
+    const int slice = 1 + static_cast<int>((seed >> 16) % 600);
+    RunCycles(slice);
+    cycles += static_cast<uint64_t>(slice);
+    pulled += SoundRingRead(bytes.data(), 4096);
+    // The samples on cycles 0 .. cycles - 1: ceil(cycles x rate / clock).
+    const uint64_t due = (cycles * 22000 + SoundChipClock - 1) / SoundChipClock;
+    ASSERT_EQ(pulled, due) << "after " << cycles << " cycles";
+  }
+}
+
+// A register write is heard from the first sample that falls on or after its
+// cycle, not at the next render.
+TEST_F(Mixer, AWriteIsHeardFromItsOwnCycle) {
+  const struct {
+    int cycle;
+    int firstLoudSample;
+  } cases[] = {{0, 0}, {1, 1}, {162, 1}, {163, 2}, {1000, 7}, {59736, 368}};
+  for (const auto& c : cases) {
+    SoundOpen(22000, 0);
+    z80.sliceLength = z80.cyclesLeft = 1;
+    SoundWritePsg(7, 0x3F);
+    if (c.cycle > 0) RunCycles(c.cycle);
+    SoundWritePsg(8, 15);
+    const std::vector<Frame> frames = Pull(400);
+    int first = -1;
+    for (int i = 0; i < 400 && first < 0; ++i)
+      if (frames[static_cast<size_t>(i)].left == 4080) first = i;
+    EXPECT_EQ(first, c.firstLoudSample) << "write on cycle " << c.cycle;
+    SoundClose();
+  }
+}
+
+TEST_F(Mixer, WithoutAListenerNothingIsRenderedButTimeRuns) {
+  soundCaptureDrain = nullptr;
+  SoundOpen(22000, 0);
+  ConstantPsg();
+  for (int i = 0; i < 1000; ++i) RunCycles(228);
+  EXPECT_EQ(SoundRingFill(), 0u);
+  const uint64_t due = (228000ull * 22000 + SoundChipClock - 1) / SoundChipClock;  // samples before cycle 228000
+  EXPECT_EQ(soundClock.nextSampleCycle, due * SoundChipClock / 22000);
+}
+
+// The device's side of the ring: it starts once the ring holds its start
+// fill, takes frames in order, and when it finds too few it holds the last
+// frame for the rest, counts an underrun and waits for the start fill again.
+TEST(SoundRing, DeviceStartsAtItsFillAndHoldsTheLastFrameWhenStarved) {
+  SoundRingClear(4);
+  std::vector<uint8_t> out(4 * 3);
+  auto frame = [&](int i) { return out[4 * i] | out[4 * i + 1] << 8 | out[4 * i + 2] << 16 | out[4 * i + 3] << 24; };
+  for (uint32_t v = 1; v <= 3; ++v) ASSERT_TRUE(SoundRingPush(v));
+  SoundRingDeviceRead(out.data(), 3);  // below the start fill: silence, nothing taken
+  EXPECT_EQ(frame(0) | frame(1) | frame(2), 0);
+  EXPECT_EQ(SoundRingFill(), 3u);
+  ASSERT_TRUE(SoundRingPush(4));
+  SoundRingDeviceRead(out.data(), 3);
+  EXPECT_EQ(frame(0), 1);
+  EXPECT_EQ(frame(2), 3);
+  SoundRingDeviceRead(out.data(), 3);  // one frame left: 4, then 4 held
+  EXPECT_EQ(frame(0), 4);
+  EXPECT_EQ(frame(1), 4);
+  EXPECT_EQ(frame(2), 4);
+  EXPECT_EQ(soundRing.underruns.load(), 1u);
+  for (uint32_t v = 5; v <= 7; ++v) SoundRingPush(v);
+  SoundRingDeviceRead(out.data(), 3);  // waiting for the start fill again
+  EXPECT_EQ(frame(0), 4);
+  EXPECT_EQ(SoundRingFill(), 3u);
+
+  SoundRingClear(0);
+  for (uint32_t v = 0; v < SoundRingFrames; ++v) ASSERT_TRUE(SoundRingPush(v));
+  EXPECT_FALSE(SoundRingPush(1));  // full: dropped, the ring unchanged
+  EXPECT_EQ(soundRing.dropped, 1u);
+  EXPECT_EQ(SoundRingFill(), SoundRingFrames);
+  SoundRingClear(0);
+}
+
+// A producer and a consumer thread at full speed: every frame arrives once
+// and in order, apart from the held frames of counted underruns, and
+// ThreadSanitizer stays quiet.
+TEST(SoundRing, ProducerAndConsumerThreadsKeepTheOrder) {
+  SoundRingClear(64);
+  constexpr uint32_t Total = 200000;
+  std::thread producer([] {
+    for (uint32_t v = 1; v <= Total;)
+      if (SoundRingPush(v))
+        ++v;
+      else
+        std::this_thread::yield();
+  });
+  std::vector<uint8_t> out(4 * 300);
+  uint32_t last = 0, held = 0;
+  bool inOrder = true;
+  while (last < Total && inOrder) {
+    SoundRingDeviceRead(out.data(), 300);
+    for (int i = 0; i < 300; ++i) {
+      const uint32_t v = out[4 * i] | out[4 * i + 1] << 8 | out[4 * i + 2] << 16 | uint32_t{out[4 * i + 3]} << 24;
+      if (v == last)
+        ++held;
+      else if (v == last + 1)
+        last = v;
+      else
+        inOrder = false;
+    }
+  }
+  producer.join();
+  EXPECT_TRUE(inOrder) << "after frame " << last;
+  EXPECT_EQ(last, Total);
+  if (held > 0) {
+    EXPECT_GT(soundRing.underruns.load(), 0u);
+  }
+  SoundRingClear(0);
 }
 
 }  // namespace

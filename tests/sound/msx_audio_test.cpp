@@ -125,6 +125,20 @@ TEST_F(MsxAudio, TablesHoldTheQuotedEntries) {
   EXPECT_EQ(wmax, 258);
 }
 
+// The level table and the attack curve come from cheap estimates with the
+// pow() formula deciding close calls: every entry must be the formula's.
+TEST_F(MsxAudio, LevelAndAttackTablesAreThePowFormulas) {
+  const MsxAudioTables t = MsxAudioGetTables();
+  int wrong = 0;
+  for (int i = 0; i < 4095; i++) {
+    const int32_t level = static_cast<int32_t>(67108863.0 / std::pow(10.0, i * 0.0234375 / 20.0));
+    wrong += t.levelTable[i] != level || t.levelTable[8192 + i] != -level;
+  }
+  for (int i = 0; i < 4096; i++)
+    wrong += t.envelopeCurve[i] != static_cast<int32_t>(std::pow((4095.0 - i) / 4096.0, 8) * 4096.0);
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(MsxAudio, IdleChipReadsNoFlagsHoweverOftenItIsRead) {
   // Programs find the chip by its status: an idle one, or-ed with 06h, reads 06h.
   for (int i = 0; i < 4; i++) EXPECT_EQ(Status() | 0x06, 0x06) << "read " << i;

@@ -1,6 +1,7 @@
 // OPLL: tables, register effects and rendered sound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -162,6 +163,43 @@ TEST(OpllNativeRate, ScaledTablesEqualTheirUnscaledValues) {
   EXPECT_EQ(OpllPhaseIncrement(100, 3, 1), static_cast<uint32_t>(400 * 3579545.0 / 72 / 22000 + 0.5));
 }
 
+// The rate-scaled tables are built with integers; every entry must be what
+// the double-precision formula gives, at common rates, a rate where a
+// fraction lands on one half, and the lowest rate the integers serve.
+TEST(OpllScaledTables, IntegersGiveTheDoubleFormulasValues) {
+  for (uint32_t rate : {8192u, 11025u, 22000u, 22050u, 44100u, 48000u, 96000u}) {
+    SCOPED_TRACE(rate);
+    OpllBuildTables(kClock, rate);
+    auto scale = [rate](uint32_t x) {
+      return static_cast<uint32_t>(static_cast<double>(x) * kClock / 72.0 / rate + 0.5);
+    };
+    const int multiplier[16] = {1, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 20, 24, 24, 30, 30};
+    int wrong = 0;
+    for (int f = 0; f < 512; f++)
+      for (int b = 0; b < 8; b++) {
+        for (int m = 0; m < 16; m++)
+          wrong += OpllPhaseIncrement(f, b, m) != scale(static_cast<uint32_t>((multiplier[m] * f << b) >> 2));
+        wrong += OpllNoiseIncrement(f, b) != scale(static_cast<uint32_t>(f << b));
+      }
+    for (int r = 1; r < 16; r++)
+      for (int k = 0; k < 16; k++) {
+        const int m = std::min(15, r + k / 4);
+        if (r < 15) wrong += OpllAttackIncrement(r, k) != scale(static_cast<uint32_t>(((k & 3) * 3 + 12) << (m + 1)));
+        wrong += OpllDecayIncrement(r, k) != scale(static_cast<uint32_t>(((k & 3) + 4) << (m - 1)));
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+  const int base[16] = {0, 18, 24, 27, 30, 32, 33, 35, 36, 37, 38, 39, 39, 40, 41, 42};
+  for (int fi = 0; fi < 16; fi++)
+    for (int b = 0; b < 8; b++)
+      for (int k = 1; k < 4; k++) {
+        const int d = base[fi] - 6 * (7 - b);
+        const int32_t want = 2 * 5 + (d > 0 ? static_cast<int32_t>((d >> (3 - k)) / 0.375) : 0);
+        EXPECT_EQ(OpllLevel(fi * 32, b, 5, k), want) << fi << " " << b << " " << k;
+      }
+  OpllBuildTables(kClock, kRate);
+}
+
 TEST_F(Opll, FreshInstanceIsSilent) {
   for (int16_t v : Render(4000)) ASSERT_EQ(v, 0);
   // Rhythm mode with nothing keyed: idle slots still sit at level 127,
@@ -292,6 +330,7 @@ TEST_F(Opll, StoredOnlyRegistersChangeNothingElse) {
     Write(reg, 0xA5);
     EXPECT_EQ(synth->registers[reg], 0xA5);
     before.registers[reg] = 0xA5;
+    before.registerWrites++;  // counted like every write
     EXPECT_EQ(std::memcmp(&before, synth, sizeof before), 0) << std::hex << reg;
   }
 }

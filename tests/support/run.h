@@ -26,8 +26,18 @@ inline CommandResult RunCommand(const std::string& commandLine, const std::strin
   return result;
 }
 
+// A program of this build as a command line starts it: a cross-built
+// program runs through the build's emulator (qemu-arm), which VEXA_EMULATOR
+// names, with its arguments, ending in a space.
+inline std::string BuiltProgram(const std::string& name) {
+  return std::string(VEXA_EMULATOR) + VEXA_BUILD_DIR + "/" + name;
+}
+
 // The headless runner of this build.
-inline std::string HeadlessProgram() { return std::string(VEXA_BUILD_DIR) + "/vexa-headless"; }
+inline std::string HeadlessProgram() { return BuiltProgram("vexa-headless"); }
+
+// The SDL program is built only where SDL 1.2 for the target is found.
+constexpr bool WindowProgramBuilt = VEXA_WINDOW_PROGRAM_BUILT;
 
 // A fresh copy of the C-BIOS run folder, for runs that write save files.
 inline std::string CopyOfRunFolder(const std::string& name) {

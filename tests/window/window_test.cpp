@@ -47,6 +47,7 @@ bool ReadXwd565(const std::string& fileName, std::vector<uint8_t>& rgb, int& wid
 }
 
 TEST(Window, VexaOpensShowsTheBootedBiosAndQuitsUnderXvfb) {
+  if (!WindowProgramBuilt) GTEST_SKIP() << "vexa is not built (no SDL 1.2 for this target)";
   if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
   const std::string folder = CopyOfRunFolder("vexa-window");
   const std::string vexa = std::string(VEXA_BUILD_DIR) + "/vexa";

@@ -4,18 +4,16 @@
 #include <cstdio>
 
 #include "headless_host.h"
-#include "machine/config.h"
 #include "sound/sound.h"
-#include "video/vdp.h"
+#include "sound/sound_ring.h"
 
 namespace {
 
 constexpr int CaptureRate = 22000;
-constexpr int ChunkFrames = 1024;
+constexpr uint32_t ChunkFrames = 1024;
 
 FILE* wavFile;
 const char* wavName;
-uint64_t sampleRemainder;  // in units of 1 / SoundChipClock samples
 uint32_t dataBytes;
 constexpr uint32_t MaxDataBytes = 0xFFFFFFFFu - 36;
 bool writeFailed;
@@ -36,17 +34,6 @@ bool WriteHeader() {
   return std::fseek(wavFile, 0, SEEK_SET) == 0 && std::fwrite(header, 1, sizeof header, wavFile) == sizeof header;
 }
 
-// Processor cycles of one frame, as the scanline timing runs it: 262 scan
-// lines, or 313 with PAL timing (VDP R#9 bit 1), of the configured line
-// length, stretched at the last line to the configured frame length when
-// that is longer.
-uint64_t FrameCycles() {
-  const uint64_t lines = (vdp.registers[9] & 0x02) ? 313 : 262;
-  const uint64_t shortest = 228 * lines;
-  const uint64_t wanted = static_cast<uint64_t>(machineConfig.cyclesPerFrame);
-  return lines * static_cast<uint64_t>(machineConfig.cyclesPerLine) + (wanted > shortest ? wanted - shortest : 0);
-}
-
 }  // namespace
 
 bool WavCaptureOpen(const char* fileName) {
@@ -56,35 +43,35 @@ bool WavCaptureOpen(const char* fileName) {
     return false;
   }
   wavName = fileName;
-  sampleRemainder = 0;
   dataBytes = 0;
   writeFailed = !WriteHeader();
+  soundCaptureDrain = WavCaptureDrain;
   return true;
 }
 
-void WavCaptureFrame() {
-  if (!wavFile || soundSampleRate <= 0) return;
-  // The processor runs at the chip clock.
-  sampleRemainder += static_cast<uint64_t>(soundSampleRate) * FrameCycles();
-  uint64_t frames = sampleRemainder / SoundChipClock;
-  sampleRemainder %= SoundChipClock;
-  while (frames > 0 && !writeFailed) {
-    const int count = frames > ChunkFrames ? ChunkFrames : static_cast<int>(frames);
+void WavCaptureDrain() {
+  if (!wavFile) return;
+  for (;;) {
+    const uint32_t waiting = SoundRingFill();
+    if (waiting == 0) return;
+    const uint32_t count = waiting > ChunkFrames ? ChunkFrames : waiting;
+    SoundRingRead(chunk, count);
+    if (writeFailed) continue;  // keep the ring flowing; the file is lost anyway
     // A WAV file counts its bytes in 32 bits: stop, and report the capture as
     // failed, rather than write a header whose sizes have wrapped.
-    if (dataBytes > MaxDataBytes - 4u * static_cast<uint32_t>(count)) {
+    if (dataBytes > MaxDataBytes - 4u * count) {
       writeFailed = true;
-      break;
+      continue;
     }
-    SoundRenderFrames(chunk, count);
-    if (std::fwrite(chunk, 4, static_cast<size_t>(count), wavFile) != static_cast<size_t>(count)) writeFailed = true;
-    dataBytes += 4u * static_cast<uint32_t>(count);
-    frames -= static_cast<uint64_t>(count);
+    if (std::fwrite(chunk, 4, count, wavFile) != count) writeFailed = true;
+    dataBytes += 4u * count;
   }
 }
 
 bool WavCaptureClose() {
   if (!wavFile) return true;
+  WavCaptureDrain();
+  soundCaptureDrain = nullptr;
   bool ok = !writeFailed && WriteHeader();
   ok = std::fclose(wavFile) == 0 && ok;
   wavFile = nullptr;
