@@ -151,7 +151,9 @@ int LoadCartridge(const char* fileName, int c) {
   Say("  Cartridge %c: ", 'A' + c);
   const long size = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
   std::fclose(file);
-  if (size <= 0 || size % PageSize != 0 || (startsAtZero && (size < 40960 || size > 65536))) {
+  // An image laid out from 0x0000 holds 32 to 64 KB: code for page 0 and the
+  // header in page 1, and up to two more pages.
+  if (size <= 0 || size % PageSize != 0 || (startsAtZero && (size < 32768 || size > 65536))) {
     Say("FAILED\n");
     return 0;
   }
@@ -179,11 +181,13 @@ int LoadCartridge(const char* fileName, int c) {
     for (int k = 0; k < 8; ++k) pages[k] = Block(c, 0);
   } else if (blocks == 2) {
     for (int k = 0; k < 8; ++k) pages[k] = Block(c, k & 1);
+  } else if (startsAtZero) {
+    // From 0x0000 on; 32 KB repeats in the upper half, as a ROM that does not
+    // decode the top address line.
+    for (int k = 0; k < 8; ++k) pages[k] = Block(c, blocks == 4 ? k & 3 : k);
   } else if (blocks <= 4) {
     constexpr uint32_t layout[8] = {0, 1, 0, 1, 2, 3, 2, 3};
     for (int k = 0; k < 8; ++k) pages[k] = Block(c, layout[k]);
-  } else if (startsAtZero) {
-    for (int k = 0; k < 8; ++k) pages[k] = Block(c, k);
   } else {
     uint32_t banks[4];
     if (headerAtEnd) {

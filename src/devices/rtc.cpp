@@ -1,10 +1,12 @@
 // The real-time clock: four blocks of 13 registers, block 0 the local time
-// (read from the host, or fixed for deterministic runs), blocks 1-3 CMOS.
-#include <cstdio>
-#include <cstring>
-#include <ctime>
-
+// (started from the host's time or a fixed one, then counting emulated
+// time), blocks 1-3 CMOS.
 #include "devices/rtc.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <limits>
 
 uint8_t cmos[CmosSize];
 bool cmosDirty;
@@ -13,42 +15,93 @@ uint8_t rtcMode;
 
 namespace {
 
-bool timeFixed;
-std::tm fixedTime;
-std::time_t cachedSecond = -1;
-std::tm cachedTime;
+constexpr uint64_t kCyclesPerSecond = 3579545;  // the processor's clock
+constexpr int64_t kSecondsPerDay = 86400;
 
-const std::tm& LocalTime() {
-  if (timeFixed) return fixedTime;
-  const std::time_t now = std::time(nullptr);
-  if (now != cachedSecond) {
-    if (localtime_r(&now, &cachedTime)) {
-      cachedSecond = now;
-    } else {
-      std::memset(&cachedTime, 0, sizeof cachedTime);
-      cachedTime.tm_year = 80;
-      cachedTime.tm_mday = 1;
-    }
-  }
-  return cachedTime;
+// Local times are counted as seconds since 1970-01-01 00:00 of the local
+// calendar, in 64 bits: no time_t, which may be 32 bits and end in 2038.
+bool timeFixed;
+int64_t fixedStart;
+bool started;
+int64_t startSeconds;
+uint64_t elapsedCycles;
+
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
+int64_t DaysFromCivil(int64_t year, int month, int day) {
+  year -= month <= 2;
+  const int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const int64_t yearOfEra = year - era * 400;
+  const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+struct CalendarTime {
+  int64_t year;
+  int month, day, hour, minute, second;
+  int weekday;  // 0 = Sunday
+};
+
+CalendarTime CivilFromSeconds(int64_t seconds) {
+  int64_t days = seconds / kSecondsPerDay;
+  int64_t rest = seconds % kSecondsPerDay;
+  if (rest < 0) rest += kSecondsPerDay, --days;
+  CalendarTime t{};
+  t.hour = static_cast<int>(rest / 3600);
+  t.minute = static_cast<int>(rest / 60 % 60);
+  t.second = static_cast<int>(rest % 60);
+  const int64_t weekday = (days + 4) % 7;  // 1970-01-01 was a Thursday
+  t.weekday = static_cast<int>(weekday < 0 ? weekday + 7 : weekday);
+  const int64_t z = days + 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t dayOfEra = z - era * 146097;
+  const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const int64_t mp = (5 * dayOfYear + 2) / 153;
+  t.day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
+  t.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  t.year = yearOfEra + era * 400 + (t.month <= 2);
+  return t;
+}
+
+// The host's local time. The zone's offset comes from the C library, which
+// speaks time_t: past its range the offset is taken 28 years earlier (the
+// same weekdays and leap years, from 1901 to 2099).
+int64_t HostLocalSeconds() {
+  using namespace std::chrono;
+  const int64_t utc = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+  constexpr int64_t kTwentyEightYears = 10227 * kSecondsPerDay;
+  constexpr int64_t kLargestTime = static_cast<int64_t>(std::numeric_limits<std::time_t>::max());
+  int64_t probe = utc;
+  while (probe > kLargestTime) probe -= kTwentyEightYears;
+  const std::time_t time = static_cast<std::time_t>(probe);
+  std::tm local{};
+  if (!localtime_r(&time, &local)) return utc;
+  const int64_t localProbe = DaysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) * kSecondsPerDay +
+                             local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+  return utc + (localProbe - probe);
+}
+
+CalendarTime Now() {
+  if (!started) RtcStart();
+  return CivilFromSeconds(startSeconds + static_cast<int64_t>(elapsedCycles / kCyclesPerSecond));
 }
 
 uint8_t TimeRegister(int reg) {
-  const std::tm& t = LocalTime();
-  const int month = t.tm_mon + 1;
-  const int years = t.tm_year + 1900 - 1980;
+  const CalendarTime t = Now();
+  const int years = static_cast<int>(t.year - 1980);
   switch (reg) {
-    case 0: return static_cast<uint8_t>(t.tm_sec % 10);
-    case 1: return static_cast<uint8_t>(t.tm_sec / 10);
-    case 2: return static_cast<uint8_t>(t.tm_min % 10);
-    case 3: return static_cast<uint8_t>(t.tm_min / 10);
-    case 4: return static_cast<uint8_t>(t.tm_hour % 10);
-    case 5: return static_cast<uint8_t>(t.tm_hour / 10);
-    case 6: return static_cast<uint8_t>(t.tm_wday);
-    case 7: return static_cast<uint8_t>(t.tm_mday % 10);
-    case 8: return static_cast<uint8_t>(t.tm_mday / 10);
-    case 9: return static_cast<uint8_t>(month % 10);
-    case 10: return static_cast<uint8_t>(month / 10);
+    case 0: return static_cast<uint8_t>(t.second % 10);
+    case 1: return static_cast<uint8_t>(t.second / 10);
+    case 2: return static_cast<uint8_t>(t.minute % 10);
+    case 3: return static_cast<uint8_t>(t.minute / 10);
+    case 4: return static_cast<uint8_t>(t.hour % 10);
+    case 5: return static_cast<uint8_t>(t.hour / 10);
+    case 6: return static_cast<uint8_t>(t.weekday);
+    case 7: return static_cast<uint8_t>(t.day % 10);
+    case 8: return static_cast<uint8_t>(t.day / 10);
+    case 9: return static_cast<uint8_t>(t.month % 10);
+    case 10: return static_cast<uint8_t>(t.month / 10);
     case 11: return static_cast<uint8_t>(years % 10);
     default: return static_cast<uint8_t>((years / 10 + (years / 100) * 6) & 0x0F);
   }
@@ -90,24 +143,21 @@ bool RtcFixTime(const char* text) {
   const int days = DaysInMonth[month - 1] + (month == 2 && LeapYear(year) ? 1 : 0);
   if (day < 1 || day > days) return false;
 
-  std::tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_sec = second;
-  // Day of the week by Zeller's congruence, independent of the host's zone.
-  const int m = month < 3 ? month + 12 : month;
-  const int y = month < 3 ? year - 1 : year;
-  const int saturdayBased = (day + 13 * (m + 1) / 5 + y + y / 4 - y / 100 + y / 400) % 7;
-  t.tm_wday = (saturdayBased + 6) % 7;
-  fixedTime = t;
+  fixedStart = DaysFromCivil(year, month, day) * kSecondsPerDay + hour * 3600 + minute * 60 + second;
   timeFixed = true;
+  RtcStart();
   return true;
 }
 
 void RtcFollowHostTime() {
   timeFixed = false;
-  cachedSecond = -1;
+  RtcStart();
 }
+
+void RtcStart() {
+  startSeconds = timeFixed ? fixedStart : HostLocalSeconds();
+  elapsedCycles = 0;
+  started = true;
+}
+
+void RtcAdvance(uint32_t cycles) { elapsedCycles += cycles; }

@@ -15,11 +15,20 @@ extern uint8_t rtcRegister;
 extern uint8_t rtcMode;
 uint8_t RtcRead(int reg);
 void RtcWrite(int reg, uint8_t value);
-// Fixes the clock's local time for deterministic runs; the text is
-// YYYY-MM-DDTHH:MM:SS with a year 1980-2079. False when it is not a valid time.
+// The clock runs in emulated time: it starts at a local time and counts the
+// processor's cycles from there, so two runs that start at the same time
+// read the same time at the same instruction.
+//
+// Fixes the start for deterministic runs and starts the clock there; the text
+// is YYYY-MM-DDTHH:MM:SS with a year 1980-2079. False when it is not a valid time.
 bool RtcFixTime(const char* text);
-// Back to the host's local time.
+// Starts at the host's local time from now on (and now).
 void RtcFollowHostTime();
+// Starts the clock again at its start time (the fixed one, or the host's
+// local time now): machine start-up calls it.
+void RtcStart();
+// Emulated time passing: `cycles` processor cycles.
+void RtcAdvance(uint32_t cycles);
 
 // The clock chip's part of a state file (rtc_state.cpp): its clock memory.
 // The time itself is the host's (or the fixed time) and is not saved.

@@ -249,6 +249,7 @@ int StartMachine() {
   Say("OK\nInitializing VDP, PSG, OPLL, SCC, and CPU...");
   VdpReset();
   PortsReset(true);
+  RtcStart();
   ProcessorReset(z80);
 
   Say("OK\n  %d CPU cycles per HBlank\n", config.cyclesPerLine);

@@ -1,8 +1,9 @@
 // The machine's hooks: the processor reaches the port map, the scanline
 // handler (with the sound before it and the user's state requests after it)
 // and the BIOS traps through them, the memory map the cartridge mappers, and
-// the VDP the processor's interrupt line, the picture and the
-// input. Lower layers never call the machine or the front end directly.
+// the VDP and the MSX-AUDIO cartridge the processor's interrupt line, the VDP
+// also the picture and the input. Lower layers never call the machine or the
+// front end directly.
 #include "cartridge/cartridge.h"
 #include "machine/machine.h"
 #include "machine/state_actions.h"
@@ -18,18 +19,41 @@ namespace {
 uint8_t MachinePortRead(uint8_t port) { return PortRead(port); }
 void MachinePortWrite(uint8_t port, uint8_t value) { PortWrite(port, value); }
 
-// The sound is brought up to each slice end before the scanline handler sets
-// the next slice's length; the user's state requests come once the
-// scanline handler has returned, between two slices.
-uint16_t MachineSliceEnd(Z80State& state) {
-  SoundSliceEnd(state);
-  const uint16_t request = VdpScanline(state);
-  return stateRequestCount ? CarryOutStateRequests(request) : request;
-}
-
 bool PollForQuit() {
   PollInput();
   return quitRequested;
+}
+
+// The processor's interrupt line is wired-OR: the VDP and the MSX-AUDIO
+// cartridge each hold it low while they request, and the processor sees a
+// maskable interrupt as long as either does.
+bool vdpRequest;
+bool msxAudioRequest;
+
+void DriveInterruptLine() { z80.pendingInterrupt = vdpRequest || msxAudioRequest ? RequestMaskable : RequestNone; }
+
+void VdpInterruptLine(bool requested) {
+  vdpRequest = requested;
+  DriveInterruptLine();
+}
+
+// Without the cartridge in the machine nothing drives the line.
+void MsxAudioInterruptLine(bool requested) {
+  msxAudioRequest = requested && machineConfig.msxAudioEnabled;
+  DriveInterruptLine();
+}
+
+// Emulated time passes in slices: the sound is brought up to each slice end,
+// and the devices that count time are told of the slice that has just ended,
+// before the scanline handler sets the next slice's length; the user's state
+// requests come once the scanline handler has returned, between two slices.
+uint16_t MachineSliceEnd(Z80State& state) {
+  SoundSliceEnd(state);
+  const uint32_t cycles = static_cast<uint32_t>(state.sliceLength);
+  RtcAdvance(cycles);
+  SoundAdvanceMsxAudioTimers(cycles);
+  const uint16_t request = VdpScanline(state);
+  return stateRequestCount ? CarryOutStateRequests(request) : request;
 }
 
 }  // namespace
@@ -37,5 +61,7 @@ bool PollForQuit() {
 void InstallMachineHooks() {
   processorHooks = {MachinePortRead, MachinePortWrite, MachineSliceEnd, HandleBiosTrap};
   cartridgeWriteHook = MapperWrite;
-  vdpHooks = {&z80.pendingInterrupt, ShowFrame, PollForQuit};
+  vdpHooks = {VdpInterruptLine, ShowFrame, PollForQuit};
+  msxAudioInterruptHook = MsxAudioInterruptLine;
+  vdpRequest = msxAudioRequest = false;
 }

@@ -115,24 +115,31 @@ void BuildInstanceTables(MsxAudioSynth* s, uint32_t clock, uint32_t rate) {
   }
 }
 
-// Status flags: bit 7 follows the flags that the mask lets through.
-void SetStatusFlags(MsxAudioSynth* s, uint8_t flags) {
-  s->statusByte |= flags;
-  if (!(s->statusByte & 0x80) && (s->statusByte & s->statusMask)) s->statusByte |= 0x80;
-}
-
-void ClearStatusFlags(MsxAudioSynth* s, uint8_t flags) {
-  s->statusByte &= static_cast<uint8_t>(~flags);
-  if ((s->statusByte & 0x80) && !(s->statusByte & s->statusMask)) s->statusByte &= 0x7F;
-}
-
-void SetStatusMask(MsxAudioSynth* s, uint8_t mask) {
-  s->statusMask = mask;
-  if (s->statusByte & s->statusMask)
+// Status flags 0x78 (timer 1, timer 2, end of sample, buffer ready) rise only
+// through their own causes and where the flag control lets them; bit 7, the
+// interrupt request, is up while any of them is.
+void UpdateInterruptRequest(MsxAudioSynth* s) {
+  if (s->statusByte & 0x78)
     s->statusByte |= 0x80;
   else
     s->statusByte &= 0x7F;
 }
+
+void ClearStatusFlags(MsxAudioSynth* s, uint8_t flags) {
+  s->statusByte &= static_cast<uint8_t>(~flags);
+  UpdateInterruptRequest(s);
+}
+
+// Register 0x04 without bit 7: a masked flag drops and no longer rises.
+void WriteFlagControl(MsxAudioSynth* s, uint8_t v) {
+  ClearStatusFlags(s, v & 0x78);
+  s->statusMask = static_cast<uint8_t>((v & 0x78) ^ 0x78);
+  UpdateInterruptRequest(s);
+  MsxAudioWriteTimerRegister(&s->timers, 0x04, v);
+}
+
+constexpr uint8_t kBufferReady = 0x08;
+constexpr uint8_t kEndOfSample = 0x10;
 
 void KeyOn(AudioSlot* op) {
   op->envCounter = 0;
@@ -244,15 +251,19 @@ void WriteRhythmControl(MsxAudioSynth* s, uint8_t v) {
 }
 
 void WriteRegister(MsxAudioSynth* s, uint8_t reg, uint8_t v) {
-  if (reg == 0x04) {
-    if (v & 0x80) {
+  if (reg == 0x02 || reg == 0x03) {
+    MsxAudioWriteTimerRegister(&s->timers, reg, v);
+  } else if (reg == 0x04) {
+    if (v & 0x80)
       ClearStatusFlags(s, 0x7F);
-    } else {
-      ClearStatusFlags(s, v & 0x78);
-      SetStatusMask(s, static_cast<uint8_t>(((v & 0x78) ^ 0x78) | 1));
-    }
+    else
+      WriteFlagControl(s, v);
   } else if (reg == 0x07 || (reg >= 0x09 && reg <= 0x12)) {
-    if (s->adpcmUnit) AdpcmWriteRegister(s->adpcmUnit, reg - 7, v);
+    if (!s->adpcmUnit) return;
+    AdpcmWriteRegister(s->adpcmUnit, reg - 7, v);
+    // Memory access by the processor (memory bit without start), and every
+    // byte it hands over, leave the buffer ready for the next byte.
+    if ((reg == 0x07 && (v & 0xA0) == 0x20) || reg == 0x0F) MsxAudioSetStatusFlags(s, kBufferReady);
   } else if (reg == 0x08) {
     s->modeByte = v;
     if (s->adpcmUnit) AdpcmWriteRegister(s->adpcmUnit, 1, v & 0x1F);
@@ -288,6 +299,11 @@ void WriteRegister(MsxAudioSynth* s, uint8_t reg, uint8_t v) {
 }
 
 }  // namespace
+
+void MsxAudioSetStatusFlags(MsxAudioSynth* s, uint8_t flags) {
+  s->statusByte |= flags & s->statusMask & 0x78;
+  UpdateInterruptRequest(s);
+}
 
 MsxAudioSynth* MsxAudioCreate(int type, uint32_t clock, uint32_t rate, uint32_t memoryKb) {
   if (liveInstances == 0 && !sharedTablesBuilt) BuildSharedTables();
@@ -337,6 +353,7 @@ void MsxAudioReset(MsxAudioSynth* s) {
     }
   s->noiseSeed = 0x1F2E3D4Cu;
   if (s->adpcmUnit) AdpcmReset(s->adpcmUnit, s->freqBase);
+  s->endOfSampleSeen = 0;
   s->registerWrites++;
 }
 
@@ -350,14 +367,16 @@ void MsxAudioWritePort(MsxAudioSynth* s, int port, uint8_t value) {
 
 uint8_t MsxAudioReadPort(MsxAudioSynth* s, int port) {
   if (port & 1) {
-    if (s->addressLatch == 0x0F && s->adpcmUnit) return AdpcmReadMemory(s->adpcmUnit);
-    return 0;
+    if (s->addressLatch != 0x0F || !s->adpcmUnit) return 0;
+    const uint8_t value = AdpcmReadMemory(s->adpcmUnit);
+    MsxAudioSetStatusFlags(s, kBufferReady);
+    return value;
   }
-  SetStatusFlags(s, 0x08);
-  if (s->adpcmUnit && s->adpcmUnit->endOfSample)
-    SetStatusFlags(s, 0x10);
-  else
-    ClearStatusFlags(s, 0x10);
+  // The end of a sample raises its flag once; the ADPCM unit (played on the
+  // audio thread) only keeps a level, so its rise is taken here.
+  const uint8_t ended = s->adpcmUnit ? s->adpcmUnit->endOfSample : 0;
+  if (ended && !s->endOfSampleSeen) MsxAudioSetStatusFlags(s, kEndOfSample);
+  s->endOfSampleSeen = ended;
   return s->statusByte;
 }
 

@@ -48,12 +48,22 @@ struct AudioChannel {
   int32_t keyIsOn;
 };
 
+// The two interval timers: timer 1 counts up from register 0x02 in steps of
+// 80 us, timer 2 from register 0x03 in steps of 320 us; register 0x04 starts
+// them. They run on the processor's clock, in emulated time.
+struct MsxAudioTimers {
+  uint8_t preset[2];       // registers 0x02 and 0x03
+  uint8_t started;         // bit 0 timer 1, bit 1 timer 2
+  uint32_t cyclesLeft[2];  // processor cycles to each running timer's next overflow
+};
+
 struct MsxAudioSynth {
   int chipType;  // bit 1: the ADPCM unit exists
   double freqBase;
   uint8_t addressLatch;
-  uint8_t statusByte;
-  uint8_t statusMask;
+  uint8_t statusByte;       // bit 7 interrupt request, 6 timer 1, 5 timer 2, 4 end of sample, 3 buffer ready
+  uint8_t statusMask;       // the flags register 0x04 lets rise
+  uint8_t endOfSampleSeen;  // the ADPCM unit's end-of-sample as last looked at
   uint8_t modeByte;
   uint8_t rhythmBits;
   int32_t attackSpeedTable[76];
@@ -65,6 +75,7 @@ struct MsxAudioSynth {
   uint32_t noiseSeed;  // rhythm noise generator, fixed seed at reset
   AudioChannel channels[9];
   AdpcmUnit* adpcmUnit;
+  MsxAudioTimers timers;
   // Counted by every port write and reset. Rendering keeps the set of
   // melodic channels it may skip (bit c for channel c) as of skipWrites:
   // only a write or a reset can make a skipped channel sound again.
@@ -79,6 +90,10 @@ void MsxAudioReset(MsxAudioSynth* synth);
 void MsxAudioWritePort(MsxAudioSynth* synth, int port, uint8_t value);
 uint8_t MsxAudioReadPort(MsxAudioSynth* synth, int port);
 int16_t MsxAudioRenderSample(MsxAudioSynth* synth);
+// Emulated time passing for the interval timers: `cycles` processor cycles.
+void MsxAudioAdvanceTimers(MsxAudioSynth* synth, uint32_t cycles);
+// The chip's interrupt request output, held while a flag is up.
+inline bool MsxAudioInterruptRequested(const MsxAudioSynth* synth) { return synth->statusByte & 0x80; }
 void MsxAudioDestroy(MsxAudioSynth* synth);
 
 // Read access to the shared tables, for tests and tools.

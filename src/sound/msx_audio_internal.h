@@ -17,3 +17,9 @@ struct MsxAudioTableSet {
 extern MsxAudioTableSet msxAudioTables;
 // The rate row of rate 0: no envelope movement.
 extern const int32_t msxAudioZeroRateRow[16];
+
+// Raises status flags (only those the flag control lets through) and the
+// interrupt request with them.
+void MsxAudioSetStatusFlags(MsxAudioSynth* synth, uint8_t flags);
+// Registers 0x02, 0x03 and the start bits of 0x04.
+void MsxAudioWriteTimerRegister(MsxAudioTimers* timers, uint8_t reg, uint8_t value);

@@ -21,6 +21,7 @@ float mixGainMsxAudio = 0.25f;
 int32_t audioBufferSamples = 512;
 int32_t soundSampleRate;
 int32_t soundVerbose = 1;
+void (*msxAudioInterruptHook)(bool requested);
 SoundClock soundClock;
 void (*soundCaptureDrain)();
 
@@ -60,6 +61,14 @@ void FmWriteMsxAudio(int port, uint8_t value) {
   if (msxAudioSynth) MsxAudioWritePort(msxAudioSynth, port, value);
 }
 uint8_t FmReadMsxAudio(int port) { return msxAudioSynth ? MsxAudioReadPort(msxAudioSynth, port) : 0xFF; }
+// Tells the machine when the MSX-AUDIO interrupt request rises or drops.
+bool msxAudioRequestReported;
+void ReportMsxAudioInterrupt() {
+  const bool requested = msxAudioSynth && MsxAudioInterruptRequested(msxAudioSynth);
+  if (requested == msxAudioRequestReported) return;
+  msxAudioRequestReported = requested;
+  if (msxAudioInterruptHook) msxAudioInterruptHook(requested);
+}
 int16_t FmRenderOpll() { return opllSynth ? OpllRenderSample(opllSynth) : 0; }
 int16_t FmRenderMsxAudio() { return msxAudioSynth ? MsxAudioRenderSample(msxAudioSynth) : 0; }
 // -----------------------------------------------------------------------------
@@ -137,6 +146,7 @@ inline uint64_t CurrentCycle() {
 
 void DestroySynthesizers() {
   FmClose();
+  ReportMsxAudioInterrupt();
   PsgDestroy(psgSynth);
   SccDestroy(sccSynth);
   psgSynth = nullptr;
@@ -193,6 +203,7 @@ void SoundReset() {
   PsgReset(psgSynth);
   SccReset(sccSynth);
   FmReset();
+  ReportMsxAudioInterrupt();
 }
 
 void SoundClose() {
@@ -217,13 +228,22 @@ uint8_t SoundReadPsg(uint8_t reg) { return psgSynth ? PsgReadRegister(psgSynth, 
 void SoundWriteMsxAudio(int port, uint8_t value) {
   SoundCatchUp();
   FmWriteMsxAudio(port, value);
+  ReportMsxAudioInterrupt();
 }
 
-// The status flags follow the chip's timers, which run with its rendering.
+// Caught up first, so that an end of sample rendered by now shows in the status.
 uint8_t SoundReadMsxAudio(int port) {
   SoundCatchUp();
   const uint8_t value = FmReadMsxAudio(port);
+  ReportMsxAudioInterrupt();
   return value;
+}
+
+// The timers count processor cycles on their own, apart from the rendering.
+void SoundAdvanceMsxAudioTimers(uint32_t cycles) {
+  if (!msxAudioSynth) return;
+  MsxAudioAdvanceTimers(msxAudioSynth, cycles);
+  ReportMsxAudioInterrupt();
 }
 
 void SoundWriteScc(uint16_t address, uint8_t value) {

@@ -37,6 +37,13 @@ void SoundWriteMsxAudio(int port, uint8_t value);
 uint8_t SoundReadMsxAudio(int port);
 void SoundWriteScc(uint16_t address, uint8_t value);
 
+// Emulated time passing for the MSX-AUDIO interval timers, in processor cycles.
+void SoundAdvanceMsxAudioTimers(uint32_t cycles);
+// Where the MSX-AUDIO chip's interrupt request goes, called on the emulation
+// thread whenever it changes: the machine wires it to the processor's
+// interrupt line. Empty: the request goes nowhere.
+extern void (*msxAudioInterruptHook)(bool requested);
+
 // The audio device's callback: fills length bytes with 16-bit little-endian
 // stereo frames from the sound ring, and touches nothing else.
 void AudioCallback(void* userData, uint8_t* stream, int length);

@@ -64,8 +64,8 @@ int ModeOfKey(int key) {
 }
 
 // Table bases wrap inside VRAM, so a VRAM smaller than the registers can
-// address mirrors instead of reaching past its end.
-uint32_t InsideVram(uint32_t offset) { return offset & (vdp.vramSize - 1); }
+// address mirrors instead of reaching past its end; a TMS9918 addresses 16 KB.
+uint32_t InsideVram(uint32_t offset) { return offset & (VdpIsTms9918() ? 0x3FFF : vdp.vramSize - 1); }
 
 void ComputeNameTable() {
   const ScreenModeRow& row = ScreenModeTable[vdp.screenMode];
@@ -98,8 +98,12 @@ void ComputeSpritePatterns() { vdp.spritePatterns = InsideVram(vdp.registers[6] 
 
 }  // namespace
 
+bool VdpIsTms9918() { return machineConfig.model == ModelMsx; }
+
 void VdpRecomputeTables() {
-  const int key = (vdp.registers[1] & 0x18) | ((vdp.registers[0] & 0x0E) >> 1);
+  // A TMS9918 has M1-M3 only: the V9938's M4 and M5 count for nothing.
+  const uint8_t modeBits = VdpIsTms9918() ? 0x02 : 0x0E;
+  const int key = (vdp.registers[1] & 0x18) | ((vdp.registers[0] & modeBits) >> 1);
   const int mode = ModeOfKey(key);
   if (mode >= 0) vdp.screenMode = static_cast<uint8_t>(mode);
   ComputeNameTable();
@@ -191,7 +195,7 @@ void VdpWriteRegister(int reg, uint8_t value) {
 }
 
 uint8_t VdpReadStatus() {
-  const int n = vdp.registers[15] & 0x0F;
+  const int n = VdpIsTms9918() ? 0 : vdp.registers[15] & 0x0F;
   const uint8_t result = vdp.status[n];
   switch (n) {
     case 0:

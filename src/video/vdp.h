@@ -29,6 +29,10 @@ struct VdpState {
 
 extern VdpState vdp;
 
+// The MSX model has a TMS9918-class chip: eight registers, one status
+// register, no palette, no command engine and 16 KB of VRAM addressing.
+bool VdpIsTms9918();
+
 // Module state of the scanline handler.
 struct VdpTimingState {
   bool displayActive;       // set from the frame start to the end of the active display
@@ -46,10 +50,10 @@ inline uint8_t& VramAt(uint32_t offset) { return vdp.vram[offset & (vdp.vramSize
 // How the VDP reaches the rest of the machine. The machine installs them at
 // start-up; an empty hook is skipped (a VDP tested on its own).
 struct VdpHooks {
-  // Where the interrupt output goes, RequestMaskable while a source in
-  // interruptSources is set and RequestNone otherwise, whenever it is
-  // recomputed: the machine connects it to the processor's pendingInterrupt.
-  uint16_t* interruptLine;
+  // The interrupt output, told whether a source in interruptSources is set
+  // each time it is recomputed: the machine wires it to the processor's
+  // interrupt line, which other devices may hold as well.
+  void (*interruptLine)(bool requested);
   // A finished picture is in frameBuffer (every framesPerUpdate frames).
   void (*frameFinished)();
   // Once per frame, at line 192: the host's input is read. True when the
@@ -73,7 +77,7 @@ void VdpRecomputeTables();
 void VdpReset();
 // Drives the interrupt output from interruptSources.
 inline void VdpUpdateInterruptLine() {
-  if (vdpHooks.interruptLine) *vdpHooks.interruptLine = vdp.interruptSources ? RequestMaskable : RequestNone;
+  if (vdpHooks.interruptLine) vdpHooks.interruptLine(vdp.interruptSources != 0);
 }
 // The scanline handler's start values (called by VdpReset).
 void VdpTimingReset();

@@ -68,7 +68,16 @@ void VdpControlWrite(uint8_t value) {
         AdvanceAccess();
       }
       break;
-    case 0x80: VdpWriteRegister(value & 0x3F, vdp.controlLatch); break;
+    case 0x80:
+      if (VdpIsTms9918()) {
+        // Eight registers: "register 15" is R#7. R#0 keeps M3 and the
+        // external video bit; the V9938's bits there do not exist.
+        const int reg = value & 0x07;
+        VdpWriteRegister(reg, reg == 0 ? vdp.controlLatch & 0x03 : vdp.controlLatch);
+      } else {
+        VdpWriteRegister(value & 0x3F, vdp.controlLatch);
+      }
+      break;
     default: break;
   }
 }
@@ -79,6 +88,7 @@ uint8_t VdpControlRead() {
 }
 
 void VdpPaletteWrite(uint8_t value) {
+  if (VdpIsTms9918()) return;  // no palette: the colours are fixed
   if (vdp.paletteLatchEmpty) {
     vdp.paletteLatch = value;
     vdp.paletteLatchEmpty = 0;
@@ -96,6 +106,7 @@ void VdpPaletteWrite(uint8_t value) {
 }
 
 void VdpIndirectWrite(uint8_t value) {
+  if (VdpIsTms9918()) return;  // no such port
   const uint8_t pointer = vdp.registers[17];
   const int reg = pointer & 0x3F;
   const bool increment = !(pointer & 0x80);

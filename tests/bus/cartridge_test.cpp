@@ -120,6 +120,7 @@ TEST_F(Cartridge, PageLayouts) {
       {16, 0, {0, 1, 0, 1, 0, 1, 0, 1}, 0},
       {24, 0, {0, 1, 0, 1, 2, 1, 2, 1}, 0},  // block 3 mirrors block 1
       {32, 0, {0, 1, 0, 1, 2, 3, 2, 3}, 0},
+      {32, 0x4000, {0, 1, 2, 3, 0, 1, 2, 3}, 0},  // starts at 0x0000, repeated from 0x8000
       {48, 0x4000, {0, 1, 2, 3, 4, 5, 2, 3}, 0},  // starts at 0x0000, blocks 6 and 7 mirror 2 and 3
       {64, 0x4000, {0, 1, 2, 3, 4, 5, 6, 7}, 0},
       {40, 0, {-1, -1, 0, 1, 2, 3, -1, -1}, 7},
@@ -176,7 +177,8 @@ TEST_F(Cartridge, LoaderMessages) {
       {Image(128 * Kb), 1, "Found GAME.ROM:\n  Cartridge A: 128kB UNKNOWN ROM...starts at 4010h...OK\n"},
       {Image(48 * Kb, 0x4000), 1, "Found GAME.ROM:\n  Cartridge A: 48kB NORMAL ROM...starts at 4010h...OK\n"},
       {Image(32 * Kb, -1), 0, "Found GAME.ROM:\n  Not a valid cartridge ROM\n"},
-      {Image(32 * Kb, 0x4000), 0, "Found GAME.ROM:\n  Cartridge A: FAILED\n"},  // starts at 0x0000 but under 40 KB
+      {Image(32 * Kb, 0x4000), 1, "Found GAME.ROM:\n  Cartridge A: 32kB NORMAL ROM...starts at 4010h...OK\n"},
+      {Image(24 * Kb, 0x4000), 0, "Found GAME.ROM:\n  Cartridge A: FAILED\n"},  // starts at 0x0000 but under 32 KB
       {Image(80 * Kb, 0x4000), 0, "Found GAME.ROM:\n  Cartridge A: FAILED\n"},
       {Image(20 * Kb), 0, "Found GAME.ROM:\n  Cartridge A: FAILED\n"},  // not whole 8 KB blocks
       {std::vector<uint8_t>{'A'}, 0, "Found GAME.ROM:\n  Not a valid cartridge ROM\n"},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "bus_fixture.h"
@@ -109,6 +110,34 @@ TEST_F(PortDevices, ClockReadsAFixedLocalTimeInBlockZero) {
   RtcFollowHostTime();
   PortWrite(0xB4, 1);
   EXPECT_LE(PortRead(0xB5), 0xF5);
+}
+
+// The clock counts processor cycles from its start, across days, months and
+// 2038 (where a 32-bit time_t would end).
+TEST_F(PortDevices, ClockAdvancesWithEmulatedTime) {
+  auto time = [] {
+    uint8_t r[13];
+    for (int i = 0; i < 13; ++i) {
+      PortWrite(0xB4, static_cast<uint8_t>(i));
+      r[i] = PortRead(0xB5) & 0x0F;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%d-%d%d-%d%d %d%d:%d%d:%d%d day %d", 1980 + r[12] * 10 + r[11], r[10], r[9], r[8],
+                  r[7], r[5], r[4], r[3], r[2], r[1], r[0], r[6]);
+    return std::string(text);
+  };
+  constexpr uint32_t second = 3579545;
+  ASSERT_TRUE(RtcFixTime("2038-01-19T03:14:07"));  // the last second of a 32-bit time_t, a Tuesday
+  EXPECT_EQ(time(), "2038-01-19 03:14:07 day 2");
+  RtcAdvance(second - 1);
+  EXPECT_EQ(time(), "2038-01-19 03:14:07 day 2") << "one cycle short of a second";
+  RtcAdvance(1);
+  EXPECT_EQ(time(), "2038-01-19 03:14:08 day 2");
+  ASSERT_TRUE(RtcFixTime("2040-02-29T23:59:59"));  // a leap day, a Wednesday
+  RtcAdvance(second);
+  EXPECT_EQ(time(), "2040-03-01 00:00:00 day 4");
+  ASSERT_TRUE(RtcFixTime("2040-02-29T23:59:59"));
+  EXPECT_EQ(time(), "2040-02-29 23:59:59 day 3") << "a new start counts from 0 again";
 }
 
 TEST_F(PortDevices, ClockBlocksOneToThreeAreCmosAndOnlyTwoAndThreeAreSaved) {

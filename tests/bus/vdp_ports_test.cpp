@@ -130,3 +130,39 @@ TEST_F(VdpPorts, StatusPortReadsTheSelectedStatusRegister) {
 }
 
 }  // namespace
+
+namespace {
+
+// The MSX model's TMS9918: eight registers named by the low three bits, its
+// only status register whatever R#15 says, no palette or indirect port, the
+// V9938's mode bits ignored and tables inside 16 KB.
+class Tms9918Ports : public BusTest {
+ protected:
+  void SetUp() override { SetUpBus(4, ModelMsx); }
+};
+
+TEST_F(Tms9918Ports, EightRegistersOneStatusNoPaletteAndSixteenKilobytes) {
+  Out(0x99, {0xF4, 0x8F});  // "register 15"
+  EXPECT_EQ(vdp.registers[7], 0xF4);
+  EXPECT_EQ(vdp.registers[15], 0x00);
+  Out(0x99, {0x02, 0xB8});  // "register 56" is R#0
+  EXPECT_EQ(vdp.registers[0], 0x02);
+  EXPECT_EQ(PortRead(0x99), 0x9F) << "S#0";
+  EXPECT_EQ(PortRead(0x99), 0x1F) << "S#0 after its read";
+
+  Out(0x99, {0x00, 0x81});
+  Out(0x99, {0x16, 0x80});  // M4 and IE1 set as well: still GRAPHIC 2
+  EXPECT_EQ(vdp.registers[0], 0x02);
+  EXPECT_EQ(vdp.screenMode, 2);
+  Out(0x99, {0x7F, 0x82});  // name table bits beyond 16 KB
+  EXPECT_EQ(vdp.nameTable, 0x3C00u);
+
+  const uint32_t colour = vdp.palette[4];
+  Out(0x99, {0x04, 0x90});  // "R#16" lands in R#0 (M4 dropped)
+  Out(0x9A, {0x77, 0x07});
+  EXPECT_EQ(vdp.palette[4], colour);
+  Out(0x9B, {0x55});
+  for (int r = 8; r < 64; ++r) EXPECT_EQ(vdp.registers[r], 0) << "R#" << r;
+}
+
+}  // namespace

@@ -139,27 +139,63 @@ TEST_F(MsxAudio, LevelAndAttackTablesAreThePowFormulas) {
   EXPECT_EQ(wrong, 0);
 }
 
-TEST_F(MsxAudio, StatusFlagsAndMask) {
-  EXPECT_EQ(synth->statusMask, 0x79);
-  EXPECT_EQ(synth->statusByte, 0x00);
-  EXPECT_EQ(Status(), 0x88) << "a status read raises the buffer-ready flag, which the mask passes";
-  Write(0x04, 0x80);
-  EXPECT_EQ(synth->statusByte, 0x00) << "bit 7 of register 4 clears every flag";
-  Write(0x04, 0x08);
-  EXPECT_EQ(synth->statusMask, 0x71);
-  EXPECT_EQ(Status(), 0x08) << "a masked flag does not raise bit 7";
-  Write(0x04, 0x00);
-  EXPECT_EQ(synth->statusByte, 0x88) << "unmasking re-evaluates bit 7";
-  Write(0x04, 0x08);
-  EXPECT_EQ(synth->statusByte, 0x00) << "clearing the flag drops bit 7";
+TEST_F(MsxAudio, IdleChipReadsNoFlagsHoweverOftenItIsRead) {
+  // Programs find the chip by its status: an idle one, or-ed with 06h, reads 06h.
+  for (int i = 0; i < 4; i++) EXPECT_EQ(Status() | 0x06, 0x06) << "read " << i;
+  MsxAudioAdvanceTimers(synth, 1000000);
+  EXPECT_EQ(Status(), 0x00) << "stopped timers raise nothing";
+  EXPECT_FALSE(MsxAudioInterruptRequested(synth));
 }
 
-TEST_F(MsxAudio, IntervalTimersNeverRaiseTheirFlags) {
-  Write(0x02, 0xFF);
-  Write(0x03, 0xFF);
-  Write(0x04, 0x03);
-  Render(20000);
-  EXPECT_EQ(Status() & 0x60, 0);
+// Each timer overflows after (256 - preset) counts of its own step, raises its
+// flag and the interrupt request, and keeps counting from its preset.
+TEST_F(MsxAudio, IntervalTimersRaiseTheirFlagsAtTheRateTheRegistersSet) {
+  struct Case {
+    const char* name;
+    uint8_t presetRegister, preset, start, flag;
+    uint32_t period;  // processor cycles
+  } const cases[] = {
+      {"timer 1, one count", 0x02, 0xFF, 0x01, 0x40, 288},
+      {"timer 1, 100 counts", 0x02, 156, 0x01, 0x40, 100 * 288},
+      {"timer 2, 16 counts", 0x03, 0xF0, 0x02, 0x20, 16 * 1152},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MsxAudioReset(synth);
+    Write(c.presetRegister, c.preset);
+    Write(0x04, c.start);
+    MsxAudioAdvanceTimers(synth, c.period - 1);
+    EXPECT_EQ(Status(), 0x00) << "one cycle before the overflow";
+    MsxAudioAdvanceTimers(synth, 1);
+    EXPECT_EQ(Status(), 0x80 | c.flag);
+    EXPECT_EQ(Status(), 0x80 | c.flag) << "reading leaves the flag up";
+    Write(0x04, 0x80);
+    EXPECT_EQ(Status(), 0x00) << "the flag reset drops flag and request";
+    MsxAudioAdvanceTimers(synth, c.period - 1);
+    EXPECT_EQ(Status(), 0x00) << "the timer counts again from its preset";
+    MsxAudioAdvanceTimers(synth, 1);
+    EXPECT_EQ(Status(), 0x80 | c.flag);
+    Write(0x04, c.flag);
+    EXPECT_EQ(Status(), 0x00) << "masking drops the flag";
+    MsxAudioAdvanceTimers(synth, 10 * c.period);
+    EXPECT_EQ(Status(), 0x00) << "a masked flag does not rise";
+    Write(0x04, 0x00);
+    MsxAudioAdvanceTimers(synth, 10 * c.period);
+    EXPECT_EQ(Status(), 0x00) << "a stopped timer does not count";
+  }
+}
+
+TEST_F(MsxAudio, BufferReadyRisesWhenTheProcessorHandsOverSampleMemory) {
+  Write(0x0B, 0xFF);  // stop address at the end of memory
+  Write(0x0C, 0xFF);
+  Write(0x07, 0x60);  // the processor writes sample memory
+  EXPECT_EQ(Status(), 0x88);
+  Write(0x04, 0x80);
+  Write(0x0F, 0x12);
+  EXPECT_EQ(Status(), 0x88) << "after a byte is taken";
+  Write(0x04, 0x08);
+  Write(0x0F, 0x34);
+  EXPECT_EQ(Status(), 0x00) << "masked";
 }
 
 TEST_F(MsxAudio, PortReadsWithoutADataLatchReturnZero) {
