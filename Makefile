@@ -2,20 +2,26 @@
 #   make run    installs, builds, prepares the ROM folder and starts vexa
 #   make test   installs, builds and runs the whole test suite, then again
 #               under AddressSanitizer and UndefinedBehaviorSanitizer, and the
-#               audio-path tests under ThreadSanitizer
+#               audio-path tests under ThreadSanitizer, and runs every fuzz
+#               target for a few seconds
+#   make fuzz   runs every fuzz target for FUZZ_SECONDS (default 60)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
+FUZZ_BUILD ?= build-fuzz
+# Seconds per fuzz target: make fuzz, and the short run in make test.
+FUZZ_SECONDS ?= 60
+FUZZ_TEST_SECONDS ?= 5
 ARGS ?=
 JOBS ?= $(shell nproc)
 # Compiler warnings are errors in the test builds (and so in CI); `make run`
 # leaves the build folder's setting as it is (off in a fresh one). WERROR=OFF
 # on the command line turns it off for the tests too.
 WERROR ?=
-test test-release test-asan test-tsan: WERROR = ON
+test test-release test-asan test-tsan test-fuzz: WERROR = ON
 werror_option = $(if $(WERROR),-DVEXA_WERROR=$(WERROR))
 
-.PHONY: all deps build run test test-release test-asan test-tsan bench clean
+.PHONY: all deps build run test test-release test-asan test-tsan test-fuzz fuzz fuzz-build bench clean
 
 all: build
 
@@ -29,7 +35,7 @@ build: deps
 run: build
 	@bash scripts/run.sh "$(abspath $(BUILD))/vexa" "$(abspath $(BUILD))/run" "$(abspath $(BUILD))/z80/vexa_demo.bin" $(ARGS)
 
-test: test-release test-asan test-tsan
+test: test-release test-asan test-tsan test-fuzz
 
 test-release: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -44,9 +50,21 @@ test-tsan: deps
 	cmake --build $(TSAN_BUILD) -j $(JOBS)
 	cd $(TSAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L audio
 
+# The fuzz targets: clang with libFuzzer, ASan and UBSan, in a folder of their own.
+fuzz-build: deps
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
+	  -DCMAKE_CXX_COMPILER=clang++-14 -DVEXA_SANITIZE=address,undefined -DVEXA_FUZZ=ON $(werror_option)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+fuzz: fuzz-build
+	bash scripts/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+test-fuzz: fuzz-build
+	bash scripts/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_TEST_SECONDS)
+
 bench: build
 	$(BUILD)/vexa-bench
 	cd $(BUILD)/run && ../vexa-headless --bench
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
