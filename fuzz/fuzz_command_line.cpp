@@ -1,8 +1,8 @@
 // The command line: the headless runner's own options and the machine's.
 // Input: arguments separated by NUL bytes (at most 24). A run is cut to two
-// frames by a --frames 2 after them. Every '/' becomes '_' (and ".." "_."),
-// so that a run reads and writes only in the scratch folder; a few files are there to be
-// named (a cartridge, a disk, a tape, a state file).
+// frames by a --frames 2 before them. Every '/' becomes '_' (and ".." "_."),
+// so that a run reads and writes only in the scratch folder, where a
+// cartridge, a disk and a tape are there to be named.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,18 +27,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)filesMade;
-  std::vector<std::string> arguments(1);
-  for (size_t i = 0; i < size && arguments.size() <= 24; ++i) {
+  // The frame limit comes first, where no option can take it as its value,
+  // and no --frames of the input replaces it.
+  std::vector<std::string> arguments = {"--frames", "2", ""};
+  for (size_t i = 0; i < size && arguments.size() <= 26; ++i) {
     if (data[i] == 0)
       arguments.emplace_back();
     else
       arguments.back().push_back(data[i] == '/' ? '_' : static_cast<char>(data[i]));
   }
-  if (arguments.size() > 24) arguments.resize(24);
-  for (std::string& argument : arguments)
-    if (argument == "..") argument = "_.";  // the parent folder is outside too
-  arguments.push_back("--frames");
-  arguments.push_back("2");
-  RunHeadless(arguments);
+  if (arguments.size() > 26) arguments.resize(26);
+  std::vector<std::string> kept;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (i >= 2 && arguments[i] == "--frames") continue;
+    kept.push_back(arguments[i] == ".." ? "_." : arguments[i]);  // the parent folder is outside too
+  }
+  RunHeadless(kept);
   return 0;
 }
