@@ -8,7 +8,7 @@
 #   3 devices           video, sound, cartridge, media, devices
 #   4 ports             the port map that dispatches to the devices
 #   5 machine           start-up, the hooks' wiring, input, state files
-#   6 front ends        src/frontend, tools/
+#   6 front ends        src/frontend, tools/, fuzz/
 #
 # Usage: check-layers.sh [TOP]  (TOP: the repository, default the parent of
 # this script's folder). Prints every include that points upwards, or into a
@@ -25,13 +25,14 @@ layer_of() {
     video | sound | cartridge | media | devices) echo 3 ;;
     ports) echo 4 ;;
     machine) echo 5 ;;
-    frontend | headless | cpm) echo 6 ;;
+    frontend | headless | cpm | fuzz) echo 6 ;;
     *) echo "" ;;
   esac
 }
 
-# The folder a file belongs to: src/<folder>/... or tools/<folder>/...
+# The folder a file belongs to: src/<folder>/..., tools/<folder>/... or fuzz/...
 folder_of() {
+  [[ $1 == fuzz/* ]] && echo fuzz && return
   local rest=${1#*/}
   echo "${rest%%/*}"
 }
@@ -64,7 +65,7 @@ while IFS= read -r file; do
       status=1
     fi
   done <"$file"
-done < <(for dir in src tools; do [ -d "$dir" ] && find "$dir" \( -name '*.h' -o -name '*.cpp' \); done | sort)
+done < <(for dir in src tools fuzz; do [ -d "$dir" ] && find "$dir" \( -name '*.h' -o -name '*.cpp' \); done | sort)
 
 if [ "$checked" -eq 0 ]; then
   echo "no sources found under $top/src and $top/tools"

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, testing and running Vexa need.
+# Installs every Debian package that building, testing and running Vexa need
+# (clang-format 14 checks the formatting; clang 14 with its libFuzzer runtime
+# builds the fuzz targets).
 # Runs apt-get update once and installs only what is missing, never the
 # packages that a package merely recommends.
 #
@@ -23,6 +25,8 @@ packages=(
   libsdl1.2-dev libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   cbios pasmo mtools xvfb xauth
+  clang-format-14
+  clang-14 libclang-rt-14-dev
 )
 if [ $arm -eq 1 ]; then
   packages+=(g++-arm-linux-gnueabi qemu-user googletest valgrind)

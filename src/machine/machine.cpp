@@ -277,6 +277,7 @@ void MachineReset(bool clearRam) {
   MemoryMapReset(false);
   if (clearRam && ramData) std::memset(ramData, 0xFF, static_cast<size_t>(machineConfig.ramPages) * SegmentSize);
   SoundReset();
+  TapeStopSearch();
   ProcessorReset(z80);
 }
 
@@ -295,6 +296,7 @@ void StopMachine() {
   ForgetCartridges();
   if (printerStream && printerStream != stdout) std::fclose(printerStream);
   printerStream = nullptr;
+  TapeStopSearch();
   if (tapeStream) std::fclose(tapeStream);
   tapeStream = nullptr;
   ChangeDisk(0, nullptr);

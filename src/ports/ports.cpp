@@ -27,7 +27,7 @@ uint8_t PsgRead() {
     if (register15 & (portB ? 0x20 : 0x10)) return 0x7F;
     return static_cast<uint8_t>((~joystickState & 0x3F) | 0x40);
   }
-  if (reg == 15) return register15 & 0xF0;
+  if (reg == 15) return register15;
   return SoundReadPsg(reg);
 }
 
@@ -69,7 +69,12 @@ void PortWrite(uint16_t port, uint8_t value) {
     case 0x9A: VdpPaletteWrite(value); break;
     case 0x9B: VdpIndirectWrite(value); break;
     case 0xA0: psgShadow[PsgSelectedRegister] = value; break;
-    case 0xA1: SoundWritePsg(psgShadow[PsgSelectedRegister], value); break;
+    case 0xA1:
+      // Register 15 (joystick port select, pin outputs) is also kept here for
+      // the register 14 read.
+      if (psgShadow[PsgSelectedRegister] == 15) psgShadow[PsgRegister15Image] = value;
+      SoundWritePsg(psgShadow[PsgSelectedRegister], value);
+      break;
     case 0xA8:
     case 0xA9:
     case 0xAA:
@@ -100,6 +105,7 @@ void PortsReset(bool resetPpi) {
     ppiPortCOutput = 0;
   }
   std::memset(keyboardMatrix, 0xFF, sizeof keyboardMatrix);
+  psgShadow[PsgRegister15Image] = 0;  // the PSG's reset clears register 15
   rtcRegister = 0;
   rtcMode = 0;
   kanjiAddress = 0;

@@ -15,7 +15,8 @@ void PortWrite(uint16_t port, uint8_t value);
 void PortsReset(bool resetPpi);
 
 // The PSG port record: byte 70 is the register selected through port 0xA0,
-// byte 15 the image of PSG register 15 that the joystick read uses.
+// byte 15 the image of PSG register 15 that the joystick read uses (written
+// through port 0xA1, read back whole, 0 after a reset).
 constexpr int PsgShadowSize = 84;
 constexpr int PsgSelectedRegister = 70;
 constexpr int PsgRegister15Image = 15;

@@ -83,11 +83,15 @@ TEST_F(PortDevices, JoystickReadsThroughPsgRegisterFourteen) {
     PortWrite(0xA0, 14);
     EXPECT_EQ(PortRead(0xA2), c.expected) << std::hex << int(c.register15) << " " << int(c.state);
   }
-  psgShadow[PsgRegister15Image] = 0x5F;
   PortWrite(0xA0, 15);
-  EXPECT_EQ(PortRead(0xA2), 0x50);
-  PortWrite(0xA1, 0xAA);  // a register write never changes the image
+  PortWrite(0xA1, 0x5F);  // the image follows writes and reads back whole
   EXPECT_EQ(psgShadow[PsgRegister15Image], 0x5F);
+  EXPECT_EQ(PortRead(0xA2), 0x5F);
+  PortWrite(0xA0, 14);
+  PortWrite(0xA1, 0x40);  // other registers leave it alone
+  EXPECT_EQ(psgShadow[PsgRegister15Image], 0x5F);
+  PortsReset(false);  // a reset clears it with the PSG's own registers
+  EXPECT_EQ(psgShadow[PsgRegister15Image], 0);
 }
 
 TEST_F(PortDevices, ClockReadsAFixedLocalTimeInBlockZero) {

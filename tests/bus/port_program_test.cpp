@@ -67,6 +67,11 @@ TEST_F(PortProgram, ProcessorDrivesEveryPortProtocol) {
   EXPECT_EQ(primarySlotRegister, 0xF0);
   EXPECT_EQ(results[5], 0x6E);
   EXPECT_EQ(results[6], 0xF4);
+  EXPECT_EQ(results[7], 0x7F) << "port B selected through register 15";
+  EXPECT_EQ(results[8], 0x40);
+  EXPECT_EQ(results[9], 0x0F);
+  EXPECT_EQ(results[10], 0x6E) << "port A selected again";
+  EXPECT_EQ(psgShadow[PsgRegister15Image], 0x0F);
   for (int i = 0; i < 33; ++i) EXPECT_EQ(results[0x20 + i], kanji[0x1020 + i % 32]) << i;
 }
 

@@ -96,6 +96,29 @@ KANJI   equ 0xC020
         in a,(0xA2)
         ld (ix+5),a
 
+        ; Register 15 selects the joystick port and reads back as written:
+        ; port B (nothing attached) reads 7Fh, then port A again.
+        ld a,15
+        out (0xA0),a
+        ld a,0x40
+        out (0xA1),a
+        ld a,14
+        out (0xA0),a
+        in a,(0xA2)
+        ld (ix+7),a             ; 0x7F
+        ld a,15
+        out (0xA0),a
+        in a,(0xA2)
+        ld (ix+8),a             ; 0x40
+        ld a,0x0F
+        out (0xA1),a
+        in a,(0xA2)
+        ld (ix+9),a             ; 0x0F
+        ld a,14
+        out (0xA0),a
+        in a,(0xA2)
+        ld (ix+10),a            ; 0x6E
+
         ; Clock register 12: the tens of years since 1980.
         ld a,12
         out (0xB4),a

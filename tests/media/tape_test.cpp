@@ -7,10 +7,20 @@
 
 namespace {
 
-Z80State TapeTrap(uint16_t entry, uint8_t a = 0) {
+// Runs the trap at entry until it returns, as the processor does: a search
+// that is not over leaves pc on the trap. `steps` counts the runs.
+Z80State TapeTrap(uint16_t entry, uint8_t a = 0, long* steps = nullptr) {
   Z80State state = At(entry);
   state.af.high = a;
-  return RunTrap(state);
+  long runs = 0;
+  for (;;) {
+    HandleBiosTrap(state);
+    ++runs;
+    if (state.pc.word != entry || runs > 1000000) break;
+    state.pc.word = static_cast<uint16_t>(entry + 2);
+  }
+  if (steps) *steps = runs;
+  return state;
 }
 
 const std::vector<uint8_t> Header(CassetteHeader, CassetteHeader + 8);
@@ -122,4 +132,29 @@ TEST_F(TapeTest, WritesToAReadOnlyTapeReportFailure) {
   std::rewind(tapeStream);
   EXPECT_FALSE(Carry(TapeTrap(TrapTapion))) << "reading still works";
   EXPECT_EQ(ReadBytes(3), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+// A search through much more than one step's worth of blocks runs the trap
+// again and again, each time a step further, and still ends where a short
+// one would: at the header, or failed and rewound at the end of the image.
+TEST_F(TapeTest, LongSearchesRunInStepsAndEndAtTheHeaderOrTheEnd) {
+  const std::vector<uint8_t> zeros(1 << 20, 0);
+  Insert(Join({zeros, Header, {0x42}}));
+  long steps = 0;
+  ASSERT_FALSE(Carry(TapeTrap(TrapTapion, 0, &steps)));
+  EXPECT_GT(steps, 16) << "one trap run read the whole megabyte";
+  EXPECT_EQ(std::ftell(tapeStream), (1 << 20) + 8);
+  EXPECT_EQ(ReadBytes(1), std::vector<uint8_t>{0x42});
+  EXPECT_TRUE(Carry(TapeTrap(TrapTapion)));
+  EXPECT_EQ(std::ftell(tapeStream), 0) << "a failed search rewinds";
+  ASSERT_FALSE(Carry(TapeTrap(TrapTapion))) << "and the next one finds the header again";
+}
+
+TEST_F(TapeTest, AStreamWithoutAnEndIsSearchedForALimitedLength) {
+  tapeStream = std::fopen("/dev/zero", "rb");
+  ASSERT_NE(tapeStream, nullptr);
+  long steps = 0;
+  EXPECT_TRUE(Carry(TapeTrap(TrapTapion, 0, &steps)));
+  EXPECT_LT(steps, 1000000) << "the search never gave up";
+  EXPECT_GT(steps, 1);
 }

@@ -452,6 +452,22 @@ TEST_F(StateInProcess, ASavedSliceEndResumesExactly) {
   EXPECT_TRUE(ram == wholeRam);
 }
 
+TEST_F(StateInProcess, TheJoystickPortSelectionTravelsWithTheState) {
+  machineConfig.joystickTypeA = 1;
+  machineConfig.joystickTypeB = 0;
+  joystickState = 0x01;
+  PortWrite(0xA0, 15);
+  PortWrite(0xA1, 0x4C);  // port B, outputs 0Ch
+  ASSERT_TRUE(SaveState(file.c_str()));
+  PortsReset(false);
+  PortWrite(0xA1, 0x00);
+  ASSERT_TRUE(LoadState(file.c_str()));
+  EXPECT_EQ(PortRead(0xA2), 0x4C);
+  PortWrite(0xA0, 14);
+  EXPECT_EQ(PortRead(0xA2), 0x7F) << "port B, where nothing is attached";
+  joystickState = 0;
+}
+
 TEST_F(StateInProcess, ProcessorCountersOutsideASliceAreBroughtInside) {
   // Offsets in the processor record; a cycle counter from a hostile file
   // must neither overflow nor hold the machine in one slice for minutes.
