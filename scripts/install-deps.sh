@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libsdl1.2-dev libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  cbios pasmo mtools xvfb xauth
+  cbios pasmo mtools xvfb xauth xdotool
 )
 
 missing=()

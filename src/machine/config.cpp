@@ -22,6 +22,8 @@ const ValueOption valueOptions[] = {
     {"rom", "%s: No ROM mapper type supplied\n"},
     {"buffer", "%s: No buffer size supplied\n"},
     {"filter", nullptr},
+    {"scale", "%s: No window scale supplied\n"},
+    {"joystick", "%s: No joystick table supplied (gp2x or pad)\n"},
 };
 
 const ValueOption* FindValueOption(const char* word) {
@@ -45,6 +47,7 @@ bool ApplyFlagOption(MachineConfig& config, const char* word) {
       {"msxmusic", [](MachineConfig& c) { c.msxMusicEnabled = 1; }},
       {"msxaudio", [](MachineConfig& c) { c.msxAudioEnabled = 1; }},
       {"stereo", [](MachineConfig& c) { c.stereoEnabled = 1; }},
+      {"fullscreen", [](MachineConfig& c) { c.fullScreen = 1; }},
   };
   for (const Flag& flag : flags) {
     if (std::strcmp(flag.word, word) == 0) {
@@ -133,6 +136,18 @@ void ParseCommandLine(int argc, char** argv) {
     } else if (std::strcmp(word, "filter") == 0) {
       config.filterMode = static_cast<int32_t>(number);
       CheckFilterMode(config, program);
+    } else if (std::strcmp(word, "scale") == 0) {
+      if (number >= 1 && number <= 4)
+        config.windowScale = static_cast<int32_t>(number);
+      else
+        std::printf("%s: Invalid window scale '%s' (1-4)\n", program, value);
+    } else if (std::strcmp(word, "joystick") == 0) {
+      if (std::strcmp(value, "gp2x") == 0)
+        config.joystickTable = JoystickTableGp2x;
+      else if (std::strcmp(value, "pad") == 0)
+        config.joystickTable = JoystickTablePad;
+      else
+        std::printf("%s: Invalid joystick table '%s' (gp2x or pad)\n", program, value);
     }
   }
 

@@ -93,10 +93,7 @@ void ButtonEvent(int button, bool pressed) {
       break;
     case ButtonR: shiftHeld = pressed; break;
     case ButtonL:
-      // Framed by line ends as the disk message is: only text before a line
-      // end is drawn.
-      if (pressed && shifted)
-        SetMessage(SaveState(machineConfig.stateFileName) ? "\n State saved \n\n" : "\n State NOT saved \n\n");
+      if (pressed && shifted) SaveCurrentState();
       break;
     case ButtonA:
       if (shifted)
@@ -118,6 +115,12 @@ void ButtonEvent(int button, bool pressed) {
       break;
     default: break;  // diagonals and the others do nothing
   }
+}
+
+void SaveCurrentState() {
+  // Framed by line ends as the disk message is: only text before a line end
+  // is drawn.
+  SetMessage(SaveState(machineConfig.stateFileName) ? "\n State saved \n\n" : "\n State NOT saved \n\n");
 }
 
 void NextDisk(int drive) {

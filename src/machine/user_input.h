@@ -57,6 +57,8 @@ void ButtonEvent(int button, bool pressed);
 // Puts the next image of the drive's list (0 A, 1 B) into the drive and
 // shows its name.
 void NextDisk(int drive);
+// Saves the machine into the state file and says so on the screen.
+void SaveCurrentState();
 // Replaces the on-screen message with a copy of text, shown for 51 updates.
 void SetMessage(const char* text);
 
