@@ -141,4 +141,30 @@ TEST(CommandLine, DiskLists) {
   EXPECT_STREQ(machineConfig.diskAFileName, "DRIVEA.DSK");
 }
 
+TEST(CommandLine, WindowAndJoystickOptions) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string output;
+    int scale, fullScreen;
+    uint8_t joystickTable;
+  };
+  const Case cases[] = {
+      {{}, "", 0, 0, JoystickTableAuto},
+      {{"-scale", "3", "-fullscreen", "-joystick", "pad"}, "", 3, 1, JoystickTablePad},
+      {{"-joystick", "gp2x", "-scale", "1"}, "", 1, 0, JoystickTableGp2x},
+      {{"-scale", "5"}, "vexa: Invalid window scale '5' (1-4)\n", 0, 0, JoystickTableAuto},
+      {{"-scale", "0"}, "vexa: Invalid window scale '0' (1-4)\n", 0, 0, JoystickTableAuto},
+      {{"-scale"}, "vexa: No window scale supplied\n", 0, 0, JoystickTableAuto},
+      {{"-joystick", "GP2X"}, "vexa: Invalid joystick table 'GP2X' (gp2x or pad)\n", 0, 0, JoystickTableAuto},
+      {{"-joystick"}, "vexa: No joystick table supplied (gp2x or pad)\n", 0, 0, JoystickTableAuto},
+  };
+  for (const Case& c : cases) {
+    const std::string joined = c.words.empty() ? "(none)" : c.words[0];
+    EXPECT_EQ(Parse(c.words), c.output) << joined;
+    EXPECT_EQ(machineConfig.windowScale, c.scale) << joined;
+    EXPECT_EQ(machineConfig.fullScreen, c.fullScreen) << joined;
+    EXPECT_EQ(machineConfig.joystickTable, c.joystickTable) << joined;
+  }
+}
+
 }  // namespace
