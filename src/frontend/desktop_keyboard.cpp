@@ -57,7 +57,7 @@ constexpr EmulatorKey EmulatorKeys[] = {
 constexpr int MsxRows = 11;
 uint8_t heldCount[MsxRows][8];  // host keys holding each MSX key
 bool hostKeyDown[SDLK_LAST];
-bool pressedThisPoll[SDLK_LAST];
+uint8_t pollsHeld[SDLK_LAST];  // polls since the press, up to MinimumKeyPolls
 bool releaseHeldBack[SDLK_LAST];
 
 void ReleaseMsxKey(const DesktopMsxKey& msx) {
@@ -88,13 +88,13 @@ void DesktopKeyEvent(SDLKey key, bool pressed) {
   if (hostKeyDown[key] == pressed) return;
   const DesktopMsxKey* msx = FindDesktopMsxKey(key);
   if (!msx) return;
-  if (!pressed && pressedThisPoll[key]) {
+  if (!pressed && pollsHeld[key] < MinimumKeyPolls) {
     releaseHeldBack[key] = true;
     return;
   }
   hostKeyDown[key] = pressed;
   if (pressed) {
-    pressedThisPoll[key] = true;
+    pollsHeld[key] = 0;
     ++heldCount[msx->row][msx->bit];
     hostKeyboard[msx->row] &= static_cast<uint8_t>(~(1u << msx->bit));
   } else {
@@ -104,12 +104,14 @@ void DesktopKeyEvent(SDLKey key, bool pressed) {
 
 void BeginDesktopKeyPoll() {
   for (int key = 0; key < SDLK_LAST; ++key) {
-    if (!releaseHeldBack[key]) continue;
-    releaseHeldBack[key] = false;
-    hostKeyDown[key] = false;
-    ReleaseMsxKey(*FindDesktopMsxKey(static_cast<SDLKey>(key)));
+    if (!hostKeyDown[key]) continue;
+    if (pollsHeld[key] < MinimumKeyPolls) ++pollsHeld[key];
+    if (releaseHeldBack[key] && pollsHeld[key] >= MinimumKeyPolls) {
+      releaseHeldBack[key] = false;
+      hostKeyDown[key] = false;
+      ReleaseMsxKey(*FindDesktopMsxKey(static_cast<SDLKey>(key)));
+    }
   }
-  std::memset(pressedThisPoll, 0, sizeof pressedThisPoll);
 }
 
 void ReleaseDesktopKeys() {
@@ -118,6 +120,6 @@ void ReleaseDesktopKeys() {
       if (heldCount[row][bit]) hostKeyboard[row] |= static_cast<uint8_t>(1u << bit);
   std::memset(heldCount, 0, sizeof heldCount);
   std::memset(hostKeyDown, 0, sizeof hostKeyDown);
-  std::memset(pressedThisPoll, 0, sizeof pressedThisPoll);
+  std::memset(pollsHeld, 0, sizeof pollsHeld);
   std::memset(releaseHeldBack, 0, sizeof releaseHeldBack);
 }

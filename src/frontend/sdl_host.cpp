@@ -111,7 +111,7 @@ int FrontEndOpen() {
   // SDL's lock (press when it locks, release when it unlocks).
   setenv("SDL_DISABLE_LOCK_KEYS", "1", 1);
   if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
-    std::fprintf(stderr, "vexa: cannot start SDL: %s\n", SDL_GetError());
+    std::fprintf(stderr, "vexa: cannot open the screen: %s\n", SDL_GetError());
     return 0;
   }
   std::atexit(SDL_Quit);

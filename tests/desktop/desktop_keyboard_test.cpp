@@ -20,6 +20,10 @@ class DesktopKeyboard : public testing::Test {
     std::memset(hostKeyboard, 0xFF, sizeof hostKeyboard);
   }
   static bool Held(int row, int bit) { return !(hostKeyboard[row] & (1 << bit)); }
+  // The polls of that many frames, with no events.
+  static void Polls(int count) {
+    for (int i = 0; i < count; ++i) BeginDesktopKeyPoll();
+  }
 };
 
 struct KeyCase {
@@ -48,7 +52,7 @@ TEST_F(DesktopKeyboard, HostKeysLandOnTheirMsxKeys) {
     int heldKeys = 0;
     for (int row = 0; row < 16; ++row) heldKeys += __builtin_popcount(static_cast<uint8_t>(~hostKeyboard[row]));
     EXPECT_EQ(heldKeys, 1);
-    BeginDesktopKeyPoll();
+    Polls(MinimumKeyPolls);
     DesktopKeyEvent(c.key, false);
     EXPECT_FALSE(Held(c.row, c.bit));
   }
@@ -67,7 +71,7 @@ TEST_F(DesktopKeyboard, TwoHostKeysOnOneMsxKeyReleaseItOnlyWhenBothAreUp) {
   BeginDesktopKeyPoll();
   DesktopKeyEvent(SDLK_LSHIFT, true);
   DesktopKeyEvent(SDLK_RSHIFT, true);
-  BeginDesktopKeyPoll();
+  Polls(MinimumKeyPolls);
   DesktopKeyEvent(SDLK_LSHIFT, false);
   EXPECT_TRUE(Held(6, 0));
   DesktopKeyEvent(SDLK_LSHIFT, false);  // a second release of the same key counts for nothing
@@ -77,16 +81,20 @@ TEST_F(DesktopKeyboard, TwoHostKeysOnOneMsxKeyReleaseItOnlyWhenBothAreUp) {
 
   DesktopKeyEvent(SDLK_a, true);
   DesktopKeyEvent(SDLK_a, true);  // a repeated press needs one release only
-  BeginDesktopKeyPoll();
+  Polls(MinimumKeyPolls);
   DesktopKeyEvent(SDLK_a, false);
   EXPECT_FALSE(Held(2, 6));
 }
 
-TEST_F(DesktopKeyboard, ATapWithinOnePollIsHeldUntilTheNext) {
+TEST_F(DesktopKeyboard, AQuickTapIsHeldLongEnoughForTheBiosToSeeIt) {
+  // Pressed and released within one poll: down for MinimumKeyPolls polls.
   BeginDesktopKeyPoll();
   DesktopKeyEvent(SDLK_SPACE, true);
   DesktopKeyEvent(SDLK_SPACE, false);
-  EXPECT_TRUE(Held(8, 0));  // the machine copies the keys after the events
+  for (int poll = 1; poll < MinimumKeyPolls; ++poll) {
+    BeginDesktopKeyPoll();
+    EXPECT_TRUE(Held(8, 0)) << "poll " << poll;
+  }
   BeginDesktopKeyPoll();
   EXPECT_FALSE(Held(8, 0));
 
@@ -94,9 +102,9 @@ TEST_F(DesktopKeyboard, ATapWithinOnePollIsHeldUntilTheNext) {
   DesktopKeyEvent(SDLK_SPACE, true);
   DesktopKeyEvent(SDLK_SPACE, false);
   DesktopKeyEvent(SDLK_SPACE, true);
-  BeginDesktopKeyPoll();
+  Polls(MinimumKeyPolls + 2);
   EXPECT_TRUE(Held(8, 0));
-  DesktopKeyEvent(SDLK_SPACE, false);
+  DesktopKeyEvent(SDLK_SPACE, false);  // held long enough: released at once
   EXPECT_FALSE(Held(8, 0));
 }
 
