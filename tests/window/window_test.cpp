@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -64,11 +63,12 @@ std::string VexaProgram() { return std::string(VEXA_BUILD_DIR) + "/vexa"; }
 
 struct ScaleCase {
   std::string options;
-  std::string screen;  // Xvfb's screen: the window fills it
+  std::string screen;  // Xvfb's screen
   int scale;
+  int left, top;  // where the picture is; the rest of the screen is black
 };
 
-TEST(Window, VexaShowsTheHeadlessPictureAtEveryScaleAndQuitsOnSigterm) {
+TEST(Window, VexaShowsTheHeadlessPictureScaledAndInFullScreenAndQuitsOnSigterm) {
   const std::string folder = CopyOfRunFolder("vexa-window");
   const CommandResult headless = RunCommand(HeadlessProgram() + " --frames 400 --screenshot headless.png", folder);
   ASSERT_EQ(headless.status, 0) << headless.output;
@@ -79,7 +79,11 @@ TEST(Window, VexaShowsTheHeadlessPictureAtEveryScaleAndQuitsOnSigterm) {
 
   // Wait for the machine to run, give the BIOS time to draw its final
   // screen (150 frames), take Xvfb's screen, then ask vexa to stop.
-  const ScaleCase cases[] = {{"", "320x240x16", 1}, {"-scale 2", "640x480x16", 2}};
+  const ScaleCase cases[] = {
+      {"", "320x240x16", 1, 0, 0},
+      {"-scale 2", "640x480x16", 2, 0, 0},
+      {"-fullscreen", "800x600x16", 2, 80, 60},  // the desktop's size, the picture centred
+  };
   bool allSame = true;
   for (const ScaleCase& c : cases) {
     SCOPED_TRACE("vexa " + c.options);
@@ -115,14 +119,17 @@ TEST(Window, VexaShowsTheHeadlessPictureAtEveryScaleAndQuitsOnSigterm) {
     std::vector<uint8_t> window;
     int width = 0, height = 0;
     ASSERT_TRUE(ReadXwd565(folder + "/window.xwd", window, width, height, error)) << error;
-    ASSERT_EQ(width, expectedWidth * c.scale);
-    ASSERT_EQ(height, expectedHeight * c.scale);
+    ASSERT_EQ(width, expectedWidth * c.scale + 2 * c.left);
+    ASSERT_EQ(height, expectedHeight * c.scale + 2 * c.top);
     size_t differing = 0;
     for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x)
+      for (int x = 0; x < width; ++x) {
+        const int pictureX = (x - c.left) / c.scale, pictureY = (y - c.top) / c.scale;
+        const bool inPicture = x >= c.left && y >= c.top && pictureX < expectedWidth && pictureY < expectedHeight;
         for (int i = 0; i < 3; ++i)
           differing += window[(size_t{1} * y * width + x) * 3 + i] !=
-                       expected[(size_t{1} * (y / c.scale) * expectedWidth + x / c.scale) * 3 + i];
+                       (inPicture ? expected[(size_t{1} * pictureY * expectedWidth + pictureX) * 3 + i] : 0);
+      }
     EXPECT_EQ(differing, 0u) << "the window differs from the headless picture; both are in " << folder;
     allSame = allSame && differing == 0;
     std::filesystem::rename(folder + "/window.xwd", pictureFolder + "/window.xwd");
@@ -137,7 +144,16 @@ std::string Echoed(const std::string& output) {
   if (ready == std::string::npos) return "(no READY)";
   const size_t end = output.find("EXITED", ready);
   std::string echoed = output.substr(ready + 6, end == std::string::npos ? std::string::npos : end - ready - 6);
-  return std::regex_replace(echoed, std::regex("Screenshot saved as [^\n]*\n"), "");
+  const std::string own = "Screenshot saved as ";
+  for (size_t at; (at = echoed.find(own)) != std::string::npos;) echoed.erase(at, echoed.find('\n', at) + 1 - at);
+  return echoed;
+}
+
+// True when `text` is lines of "z" or nothing, the last one "z", then `rest`.
+bool ProbeLinesThen(const std::string& text, const std::string& rest) {
+  if (text.size() < rest.size() + 2 || text.compare(text.size() - rest.size(), rest.size(), rest) != 0) return false;
+  const std::string probe = text.substr(0, text.size() - rest.size());
+  return probe.ends_with("z\n") && probe.find_first_not_of("z\n") == std::string::npos;
 }
 
 TEST(Window, DesktopKeysReachTheCartridgeAndEmulatorKeysDoNot) {
@@ -185,7 +201,7 @@ TEST(Window, DesktopKeysReachTheCartridgeAndEmulatorKeysDoNot) {
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output.find("window ''"), std::string::npos) << "no window titled after the cartridge\n" << run.output;
   EXPECT_NE(run.output.find("vexa exit status 0"), std::string::npos) << run.output;
-  EXPECT_TRUE(std::regex_match(Echoed(run.output), std::regex("[z\n]*z\naB\nx\n"))) << run.output;
+  EXPECT_TRUE(ProbeLinesThen(Echoed(run.output), "aB\nx\n")) << run.output;
   EXPECT_NE(run.output.find("Screenshot saved as shot-0001.png"), std::string::npos) << run.output;
   EXPECT_TRUE(std::filesystem::exists(folder + "/shot-0001.png"));
   EXPECT_TRUE(std::filesystem::exists(folder + "/shot.sta"));
