@@ -4,5 +4,14 @@
 #include "support/machine_config.h"
 
 // Resets machineConfig to its defaults, then reads the arguments after the
-// program name. Messages go to standard output; parsing never fails.
-void ParseCommandLine(int argc, char** argv);
+// program name. Returns -1 when the machine may start; 0 after printing the
+// usage (--help, -h) or the version (--version); 2 after a message on
+// standard error for an unknown option, a missing or bad value, or one file
+// name or disk too many.
+int ParseCommandLine(int argc, char** argv);
+
+// Opens every file the last command line named (cartridges, disks, tape,
+// state file; not the defaults). A state file that does not exist yet is
+// accepted when its folder exists: a save creates it. False after printing the first one that
+// cannot be opened, with the reason, on standard error.
+bool CheckNamedFiles(const char* program);

@@ -1,5 +1,6 @@
 #include "machine/machine.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,11 +66,28 @@ void PlaceRom(int slot, int sub, int firstPage, uint8_t* image, int pages) {
   for (int i = 0; i < pages; ++i) slotMap[slot][sub][firstPage + i] = image + i * PageSize;
 }
 
+// Says on standard error which system ROM is missing and where it was looked for.
+void ReportSystemRom(const char* fileName, long size) {
+  const char* reason = "it is shorter than its size";
+  FILE* file = std::fopen(fileName, "rb");
+  if (!file)
+    reason = std::strerror(errno);
+  else
+    std::fclose(file);
+  std::fprintf(stderr,
+               "Cannot load the system ROM '%s' (%ld bytes): %s.\n"
+               "Vexa reads its system ROMs from the current folder. `make run` builds a run\n"
+               "folder, build/run, with the free C-BIOS ROMs under these names (from Debian's\n"
+               "cbios package) and starts there.\n",
+               fileName, size, reason);
+}
+
 bool LoadSystemRom(const char* message, const char* fileName, long size, int slot, int sub, int firstPage) {
   Say(message);
   uint8_t* image = LoadRomFile(fileName, size, nullptr);
   if (!image) {
     Say("FAILED\n");
+    ReportSystemRom(fileName, size);
     return false;
   }
   Say("OK\n");

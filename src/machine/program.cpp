@@ -8,10 +8,12 @@
 int ProgramMain(int argc, char** argv) {
   machineConfig.verbose = 0;
   InstallRenderers();
-  ParseCommandLine(argc, argv);
+  const int parsed = ParseCommandLine(argc, argv);
+  if (parsed >= 0) return parsed;
+  if (!CheckNamedFiles(argc > 0 ? argv[0] : "vexa")) return 2;
   if (!host->frontEndOpen()) return 1;
-  StartMachine();
+  const int started = StartMachine();
   StopMachine();
   host->frontEndClose();
-  return 0;
+  return started ? 0 : 1;
 }

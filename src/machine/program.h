@@ -1,6 +1,9 @@
 // The program entry that every front end runs once it has installed its host.
 #pragma once
 
-// Parses the command line, opens the front end, runs the machine, shuts down.
-// Returns the exit status.
+// Parses the command line, checks the files it names, opens the front end,
+// runs the machine, shuts down. Returns the exit status: 0 after a run (or
+// --help, --version), 1 when the front end or the machine cannot start (a
+// missing system ROM), 2 for a bad command line or a named file that cannot
+// be opened; nothing is started in that case.
 int ProgramMain(int argc, char** argv);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "machine/machine.h"
+#include "machine/onscreen_keyboard.h"
 #include "machine/state_file.h"
 #include "media/disk.h"
 #include "support/host.h"
@@ -56,6 +57,7 @@ void ResetUserInput() {
   joystickState = 0;
   shiftHeld = false;
   currentDisk[0] = currentDisk[1] = 0;
+  ResetOnScreenKeyboard();
   ClearMessage();
   frameRate = 50;
 }
@@ -76,10 +78,23 @@ void SetMessage(const char* text) {
   messageFramesLeft = MessageUpdates;
 }
 
+void SetHostKey(MsxKeyPosition key, bool pressed) {
+  const uint8_t mask = static_cast<uint8_t>(1 << key.bit);
+  if (pressed)
+    hostKeyboard[key.row & 15] &= static_cast<uint8_t>(~mask);
+  else
+    hostKeyboard[key.row & 15] |= mask;
+}
+
 void ButtonEvent(int button, bool pressed) {
   // The shifted or unshifted meaning is chosen by R as it is now, for
   // releases as well as presses.
   const bool shifted = shiftHeld;
+  if (button == ButtonSelect && !shifted) {
+    if (pressed) ToggleOnScreenKeyboard();
+    return;
+  }
+  if (OnScreenKeyboardButton(button, pressed, shifted)) return;
   switch (button) {
     case ButtonUp: SetJoystickBit(JoystickUp, pressed); break;
     case ButtonLeft: SetJoystickBit(JoystickLeft, pressed); break;
@@ -157,6 +172,7 @@ void ComposeFrame(uint8_t* pixels, int pitch) {
     for (int y = 0; y < screenHeight; ++y)
       std::memcpy(pixels + static_cast<ptrdiff_t>(y) * pitch, frameBuffer + y * screenWidth, rowBytes);
   }
+  DrawOnScreenKeyboard(pixels, pitch);
   if (messageText) {
     DrawMessage(pixels, pitch);
     if (--messageFramesLeft < 0) ClearMessage();

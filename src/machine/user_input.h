@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "devices/joystick.h"
+#include "devices/msx_keyboard.h"
 #include "devices/ppi.h"
 
 extern volatile int quitRequested;
@@ -53,7 +54,11 @@ void ResetUserInput();
 // Frees the message text; run by FrontEndClose.
 void ClearMessage();
 // One press or release of a GP2X button, as the host's event queue gives it.
+// SELECT without R opens and closes the on-screen keyboard, which then takes
+// the stick, A and B (see machine/onscreen_keyboard.h).
 void ButtonEvent(int button, bool pressed);
+// Presses or releases one MSX key in hostKeyboard.
+void SetHostKey(MsxKeyPosition key, bool pressed);
 // Puts the next image of the drive's list (0 A, 1 B) into the drive and
 // shows its name.
 void NextDisk(int drive);
@@ -69,7 +74,8 @@ void PollInput();
 void ShowFrame();
 
 // Steps of ShowFrame that do not depend on the host: copies frameBuffer into
-// a screen of `pitch` bytes per row, draws the message and counts it down.
+// a screen of `pitch` bytes per row, draws the on-screen keyboard and the
+// message, and counts the message down.
 void ComposeFrame(uint8_t* pixels, int pitch);
 // Draws messageText centred over a screen of `pitch` bytes per row.
 void DrawMessage(uint8_t* pixels, int pitch);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,10 @@ TEST(HeadlessRunner, BadCaptureAndScriptValuesAreRefused) {
       {"--press -1:A:5", "'-1' is not a frame number"},
       {"--press 10:A:0", "'0' is not a length of at least 1 frame"},
       {"--press 10:A:", "'' is not a length of at least 1 frame"},
-      {"--press 10:X:5", "unknown button 'X'"},
+      {"--press 10:Z:5", "unknown button 'Z'"},
       {"--press 10:R+:5", "unknown button ''"},
-      {"--press 10:a:5", "unknown button 'a' in 'a' (buttons: UP DOWN LEFT RIGHT START SELECT R L A B VOLUP VOLDOWN"},
+      {"--press 10:a:5",
+       "unknown button 'a' in 'a' (buttons: UP DOWN LEFT RIGHT START SELECT R L A B VOLUP VOLDOWN X Y"},
       {"--press 99999999999999999999:A:5", "is not a frame number"},
       // The press would end past the last frame number a run can count to.
       {"--press 9223372036854775807:A:1", "--press: FRAME + LENGTH is too large in '9223372036854775807:A:1'"},
@@ -129,6 +131,7 @@ void ExpectMessageBand(const std::string& shotFile, const std::string& line) {
 // standard output and onto the screen, white on black in the middle.
 TEST(HeadlessRunner, DiskChangeShowsItsMessageOnScreen) {
   const std::string folder = CopyOfRunFolder("vexa-disk-message");
+  for (const char* image : {"one.dsk", "two.dsk"}) std::ofstream(folder + "/" + image).put('\0');
   const CommandResult run = RunCommand(HeadlessProgram() +
                                            " -diska one.dsk -diska two.dsk --press 100:R+VOLDOWN:2 --frames 110"
                                            " --screenshot shot.png",
@@ -148,10 +151,12 @@ TEST(HeadlessRunner, StateSaveShowsItsMessageOnScreen) {
     bool saved;
   } cases[] = {
       {"", "CARTA.sta", " State saved ", true},
-      {"-state no-such-folder/game.sta", "no-such-folder/game.sta", " State NOT saved ", false},
+      // The save's temporary file cannot be made where a folder has its name.
+      {"-state game.sta", "game.sta", " State NOT saved ", false},
   };
   for (const auto& c : cases) {
     const std::string folder = CopyOfRunFolder("vexa-state-message");
+    std::filesystem::create_directory(folder + "/game.sta.tmp");
     const CommandResult run = RunCommand(
         HeadlessProgram() + " " + c.options + " --press 100:R+L:2 --frames 110 --screenshot shot.png", folder);
     ASSERT_EQ(run.status, 0) << run.output;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "support/run.h"
 
@@ -43,14 +44,56 @@ TEST(Headless, BadOwnOptionsAreRefused) {
   }
 }
 
+// A missing system ROM is named, with where it was looked for and how to get
+// the free ones; the status says the start failed.
 TEST(Program, MissingRomsStillExitCleanly) {
   const std::string folder = CopyOfRunFolder("vexa-no-roms");
   std::filesystem::remove(std::filesystem::path(folder) / "msx2p.rom");
   const CommandResult run = RunCommand(HeadlessProgram() + " --frames 5", folder);
-  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_NE(run.output.find("  Opening MSX2P.ROM...FAILED\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Cannot load the system ROM 'msx2p.rom' (32768 bytes): No such file or directory."),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("from the current folder"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("`make run`"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Shutting down..."), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("RUNNING"), std::string::npos) << run.output;
   std::filesystem::remove_all(folder);
+}
+
+// A run stopped by SIGINT or SIGTERM ends at the next frame as --frames
+// would: every file asked for is written and the status is 0. Started in the
+// background, the runner is signalled once the machine runs.
+TEST(Program, StopSignalEndsTheRunWithItsFiles) {
+  for (const char* signal : {"INT", "TERM"}) {
+    SCOPED_TRACE(signal);
+    const std::string folder = CopyOfRunFolder("vexa-signal");
+    const std::string script =
+        HeadlessProgram() +
+        " --screenshot shot.png --save-state stopped.sta --dump-state dump.txt --wav sound.wav >out.txt 2>&1 &\n"
+        "pid=$!\n"
+        "i=0\n"
+        "while [ $i -lt 100 ] && ! grep -q 'RUNNING ROM CODE' out.txt; do sleep 0.1; i=$((i+1)); done\n"
+        "sleep 0.2\n"
+        "kill -" +
+        signal +
+        " $pid\n"
+        "(sleep 20; kill -KILL $pid) >/dev/null 2>&1 &\n"  // never leave it behind
+        "watchdog=$!\n"
+        "wait $pid\n"
+        "echo \"exit status $?\"\n"
+        "kill $watchdog 2>/dev/null\n"
+        "cat out.txt\n";
+    std::ofstream(folder + "/stop.sh") << script;
+    const CommandResult run = RunCommand("sh stop.sh", folder);
+    EXPECT_NE(run.output.find("exit status 0"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Shutting down...\n"), std::string::npos) << run.output;
+    for (const char* file : {"shot.png", "stopped.sta", "dump.txt", "sound.wav"})
+      EXPECT_GT(std::filesystem::exists(folder + "/" + file) ? std::filesystem::file_size(folder + "/" + file) : 0, 44u)
+          << file;
+    std::filesystem::remove_all(folder);
+  }
 }
 
 }  // namespace

@@ -1,15 +1,24 @@
 // The command-line parser: defaults, every option, and its messages.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "machine/config.h"
+#include "support/run.h"
 
 namespace {
 
+struct ParseResult {
+  int status;          // -1: the machine may start
+  std::string output;  // standard output
+  std::string errors;  // standard error
+};
+
 // Parses words (the program name is added) and returns what was printed.
-std::string Parse(std::vector<std::string> words) {
+ParseResult Parse(std::vector<std::string> words) {
   words.insert(words.begin(), "vexa");
   static std::vector<std::string> keep;  // the config keeps references to the words
   keep = words;
@@ -17,12 +26,18 @@ std::string Parse(std::vector<std::string> words) {
   for (std::string& word : keep) argv.push_back(word.data());
   argv.push_back(nullptr);
   testing::internal::CaptureStdout();
-  ParseCommandLine(static_cast<int>(keep.size()), argv.data());
-  return testing::internal::GetCapturedStdout();
+  testing::internal::CaptureStderr();
+  ParseResult result;
+  result.status = ParseCommandLine(static_cast<int>(keep.size()), argv.data());
+  result.errors = testing::internal::GetCapturedStderr();
+  result.output = testing::internal::GetCapturedStdout();
+  return result;
 }
 
 TEST(CommandLine, NoArgumentsGiveTheDefaults) {
-  EXPECT_EQ(Parse({}), "");
+  const ParseResult result = Parse({});
+  EXPECT_EQ(result.status, -1);
+  EXPECT_EQ(result.output + result.errors, "");
   const MachineConfig& c = machineConfig;
   EXPECT_EQ(c.model, ModelMsx2Plus);
   EXPECT_EQ(c.ramPages, 16);
@@ -43,14 +58,15 @@ TEST(CommandLine, NoArgumentsGiveTheDefaults) {
 
 struct MessageCase {
   std::vector<std::string> words;
-  std::string output;
+  std::string errors;  // all of standard error
 };
 
+// Every bad command line stops with status 2 and one message on standard error.
 TEST(CommandLine, MessagesForBadAndMissingValues) {
   const MessageCase cases[] = {
-      {{"-verbose"}, "vexa: Wrong option '-verbose'\n"},
-      {{"-help"}, "vexa: Wrong option '-help'\n"},
-      {{"--frames"}, "vexa: Wrong option '--frames'\n"},
+      {{"-verbose"}, "vexa: Wrong option '-verbose' (vexa --help lists the options)\n"},
+      {{"-help"}, "vexa: Wrong option '-help' (vexa --help lists the options)\n"},
+      {{"--frames", "10"}, "vexa: Wrong option '--frames' (vexa --help lists the options)\n"},
       {{"-diska"}, "vexa: No file for drive A\n"},
       {{"-diskb"}, "vexa: No file for drive B\n"},
       {{"-tape"}, "vexa: No file for the tape\n"},
@@ -59,17 +75,53 @@ TEST(CommandLine, MessagesForBadAndMissingValues) {
       {{"-vram"}, "vexa: No number of VRAM pages supplied\n"},
       {{"-rom"}, "vexa: No ROM mapper type supplied\n"},
       {{"-buffer"}, "vexa: No buffer size supplied\n"},
-      {{"-filter"}, ""},
+      {{"-filter"}, "vexa: No filter mode supplied\n"},
       {{"-filter", "9"}, "vexa: Invalid filter mode supplied\n"},
-      {{"-filter", "-1"}, "vexa: Invalid filter mode supplied\n"},
+      {{"-scale", "5"}, "vexa: Invalid window scale '5' (1-4)\n"},
+      {{"-scale", "0"}, "vexa: Invalid window scale '0' (1-4)\n"},
+      {{"-scale", "two"}, "vexa: -scale needs a number, not 'two'\n"},
+      {{"-scale"}, "vexa: No window scale supplied\n"},
+      {{"-joystick", "GP2X"}, "vexa: Invalid joystick table 'GP2X' (gp2x or pad)\n"},
+      {{"-joystick"}, "vexa: No joystick table supplied (gp2x or pad)\n"},
+      {{"-filter", "99999999999"}, "vexa: Invalid filter mode supplied\n"},
+      {{"-filter", "-1"}, "vexa: -filter needs a number, not '-1'\n"},
+      {{"-ram", "lots"}, "vexa: -ram needs a number, not 'lots'\n"},
+      {{"-vram", "  +4x"}, "vexa: -vram needs a number, not '  +4x'\n"},
+      {{"-buffer", "-7"}, "vexa: -buffer needs a number, not '-7'\n"},
+      {{"-rom", "3k"}, "vexa: -rom needs a number, not '3k'\n"},
+      {{"-ram", "99999999999999999999"}, "vexa: -ram needs a number, not '99999999999999999999'\n"},
       {{"-rom", "1", "-rom", "2", "-rom", "3"}, "vexa: Excessive -rom option\n"},
       {{"a.rom", "b.rom", "c.rom"}, "vexa: Excessive filename 'c.rom'\n"},
-      // A missing value ends parsing: nothing after it is read.
-      {{"-msx1", "-ram"}, "vexa: No number of RAM pages supplied\n"},
+      // The first fault ends parsing: nothing after it is read.
+      {{"-msx1", "-ram", "-pal"}, "vexa: -ram needs a number, not '-pal'\n"},
+      {{"-pal", "-verbose"}, "vexa: Wrong option '-pal' (vexa --help lists the options)\n"},
   };
   for (const MessageCase& c : cases) {
-    EXPECT_EQ(Parse(c.words), c.output) << c.words[0];
+    const ParseResult result = Parse(c.words);
+    EXPECT_EQ(result.status, 2) << c.words[0];
+    EXPECT_EQ(result.errors, c.errors) << c.words[0];
+    EXPECT_EQ(result.output, "") << c.words[0];
   }
+}
+
+TEST(CommandLine, HelpAndVersionStopWithStatusZero) {
+  for (const char* word : {"--help", "-h"}) {
+    const ParseResult result = Parse({"-msx1", word, "-pal"});
+    EXPECT_EQ(result.status, 0) << word;
+    EXPECT_EQ(result.errors, "") << word;
+    EXPECT_EQ(result.output.rfind("Usage: vexa [options] [cartridge A] [cartridge B]\n", 0), 0u) << result.output;
+    // Every option and both devices' controls.
+    for (const char* part : {"-msx1",           "-ram N",     "-vram N",       "-rom N",
+                             "-diska FILE",     "-tape FILE", "-state FILE",   "-noauto",
+                             "-msxmusic",       "-msxaudio",  "-stereo",       "-buffer N",
+                             "-filter N",       "-scale N",   "-fullscreen",   "-joystick gp2x|pad",
+                             "--version",       "F10 quit",   "R+SELECT quit", "On-screen keyboard",
+                             "Desktop gamepad", "Exit status"})
+      EXPECT_NE(result.output.find(part), std::string::npos) << part;
+  }
+  const ParseResult version = Parse({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output.rfind("vexa 0.", 0), 0u) << version.output;
 }
 
 TEST(CommandLine, OptionValues) {
@@ -84,30 +136,23 @@ TEST(CommandLine, OptionValues) {
   Parse({"-rom", "300"});
   EXPECT_EQ(machineConfig.mapperTypeA, 44);
 
-  Parse({"-rom", "1", "-rom", "2", "-rom", "3"});
-  EXPECT_EQ(machineConfig.mapperTypeA, 1);
-  EXPECT_EQ(machineConfig.mapperTypeB, 2);
-
-  Parse({"-filter", "9"});
-  EXPECT_EQ(machineConfig.filterMode, 0);
   Parse({"-filter", "4"});
   EXPECT_EQ(machineConfig.filterMode, 4);
 
-  Parse({"-ram", "lots", "-vram", "  +4x", "-buffer", "-7"});
+  Parse({"-ram", "0", "-vram", "4", "-buffer", "256"});
   EXPECT_EQ(machineConfig.ramPages, 0);
   EXPECT_EQ(machineConfig.vramPages, 4);
-  EXPECT_EQ(machineConfig.audioBufferSamples, -7);
+  EXPECT_EQ(machineConfig.audioBufferSamples, 256);
 
   // A value is taken whatever it looks like, dash included.
-  Parse({"-tape", "-msx1"});
+  EXPECT_EQ(Parse({"-tape", "-msx1"}).status, -1);
   EXPECT_STREQ(machineConfig.tapeFileName, "-msx1");
   EXPECT_EQ(machineConfig.model, ModelMsx2Plus);
 
-  // A wrong option takes no value: the next word is a file name.
-  EXPECT_EQ(Parse({"-pal", "5"}), "vexa: Wrong option '-pal'\n");
-  EXPECT_STREQ(machineConfig.cartridgeAFileName, "5");
-
-  Parse({"-msx1", "-auto", "-msxmusic", "-msxaudio", "-stereo", "-state", "s.sta", "x.rom", "y.rom"});
+  const ParseResult all =
+      Parse({"-msx1", "-auto", "-msxmusic", "-msxaudio", "-stereo", "-state", "s.sta", "x.rom", "y.rom"});
+  EXPECT_EQ(all.status, -1);
+  EXPECT_EQ(all.output + all.errors, "");
   EXPECT_EQ(machineConfig.model, ModelMsx);
   EXPECT_EQ(machineConfig.autoFire, 1);
   EXPECT_EQ(machineConfig.msxMusicEnabled, 1);
@@ -124,15 +169,21 @@ TEST(CommandLine, OptionValues) {
 
 TEST(CommandLine, DiskLists) {
   std::vector<std::string> words;
-  for (int i = 0; i < 33; ++i) {
+  for (int i = 0; i < 32; ++i) {
     words.push_back("-diska");
     words.push_back(std::string("d").append(std::to_string(i)).append(".dsk"));
   }
-  EXPECT_EQ(Parse(words), "vexa: Too many disks for drive A\n");
+  EXPECT_EQ(Parse(words).status, -1);
   EXPECT_STREQ(machineConfig.diskListA[31], "d31.dsk");
   EXPECT_EQ(machineConfig.diskListA[32], nullptr);
   EXPECT_STREQ(machineConfig.diskAFileName, "d0.dsk");
   EXPECT_STREQ(machineConfig.diskListB[0], "DRIVEB.DSK");
+
+  words.push_back("-diska");
+  words.push_back("d32.dsk");
+  const ParseResult tooMany = Parse(words);
+  EXPECT_EQ(tooMany.status, 2);
+  EXPECT_EQ(tooMany.errors, "vexa: Too many disks for drive A\n");
 
   Parse({"-diskb", "one.dsk", "-diskb", "two.dsk"});
   EXPECT_STREQ(machineConfig.diskBFileName, "one.dsk");
@@ -141,29 +192,88 @@ TEST(CommandLine, DiskLists) {
   EXPECT_STREQ(machineConfig.diskAFileName, "DRIVEA.DSK");
 }
 
+// Both programs as a user starts them: a bad command line or a named file
+// that cannot be opened fails with its message and status 2 before anything
+// starts (no start-up messages, no files written); --help and --version
+// print and end with 0.
+TEST(CommandLine, ProgramsAnswerBeforeStarting) {
+  const std::string vexa = std::string(VEXA_BUILD_DIR).insert(0, 1, '\'').append("/vexa'");
+  const std::string headless = HeadlessProgram() + " --frames 1 --screenshot shot.png --wav sound.wav";
+  const struct {
+    std::string command;
+    const char* message;
+    int status;
+  } cases[] = {
+      {vexa + " --frames 10", "Wrong option '--frames' (", 2},
+      {vexa + " -pal 5", "Wrong option '-pal'", 2},
+      {vexa + " -ram", "No number of RAM pages supplied", 2},
+      {vexa + " -ram x", "-ram needs a number, not 'x'", 2},
+      {vexa + " -filter 9", "Invalid filter mode supplied", 2},
+      {vexa + " a.rom b.rom c.rom", "Excessive filename 'c.rom'", 2},
+      {vexa + " missing.rom", "cannot open the cartridge 'missing.rom': No such file or directory", 2},
+      {vexa + " msx2p.rom missing.rom", "cannot open the cartridge 'missing.rom': No such file or directory", 2},
+      {vexa + " screen", "cannot open the cartridge 'screen': it is a folder", 2},
+      {vexa + " -diska msx.rom -diska missing.dsk", "cannot open 'missing.dsk' (-diska missing.dsk): No such file", 2},
+      {vexa + " -diskb missing.dsk", "cannot open 'missing.dsk' (-diskb missing.dsk): No such file", 2},
+      {vexa + " -tape missing.cas", "cannot open 'missing.cas' (-tape missing.cas): No such file", 2},
+      {vexa + " -state nowhere/game.sta", "cannot open 'nowhere/game.sta' (-state nowhere/game.sta): No such file", 2},
+      {headless + " -msx3", "Wrong option '-msx3'", 2},
+      {headless + " missing.rom", "cannot open the cartridge 'missing.rom'", 2},
+      {headless + " --key 5:NOPE:3", "--key: unknown key 'NOPE' in '5:NOPE:3' (keys: SPACE RETURN", 2},
+      {headless + " --key 5:SHIFT+:3", "--key: unknown key '' in '5:SHIFT+:3'", 2},
+      {headless + " --key 5:a:3", "--key: unknown key 'a'", 2},
+      {headless + " --key 5:A", "--key needs FRAME:KEYS:LENGTH, not '5:A'", 2},
+      {headless + " --key 5:A:0", "--key: '0' is not a length of at least 1 frame in '5:A:0'", 2},
+      {headless + " --key x:A:1", "--key: 'x' is not a frame number in 'x:A:1'", 2},
+      {headless + " --key", "--key needs FRAME:KEYS:LENGTH", 2},
+      {headless + " --type 5", "--type needs FRAME:TEXT, not '5'", 2},
+      {headless + " --type -5:abc", "--type: '-5' is not a frame number", 2},
+      {headless + " --type '5:caf\xc3\xa9'", "--type: no MSX key types the character 0xC3 in 'caf", 2},
+      {headless + " --type '5:a\tb'", "--type: no MSX key types the character 0x09", 2},
+      {headless + " --press 5:X+Y:1 --type 9223372036854775806:ab", "--type: the text runs past the last frame", 2},
+      {vexa + " --help", "Usage: vexa [options] [cartridge A] [cartridge B]", 0},
+      {vexa + " -msx1 -h", "R+SELECT quit", 0},
+      {vexa + " --version", "vexa 0.", 0},
+      {headless + " --help", "Usage: vexa-headless [options]", 0},
+      {headless + " -h", "--type FRAME:TEXT", 0},
+      {headless + " --version", "vexa-headless 0.", 0},
+  };
+  const std::string folder = CopyOfRunFolder("vexa-command-lines");
+  std::filesystem::create_directory(folder + "/screen");
+  auto files = [&] {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) names.insert(entry.path().string());
+    return names;
+  };
+  const std::set<std::string> before = files();
+  for (const auto& c : cases) {
+    const CommandResult run = RunCommand(c.command, folder);
+    EXPECT_EQ(run.status, c.status) << c.command << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << c.command << "\n" << run.output;
+    EXPECT_EQ(run.output.find("Allocating"), std::string::npos) << c.command << "\n" << run.output;
+    EXPECT_EQ(files(), before) << c.command;
+  }
+  std::filesystem::remove_all(folder);
+}
+
 TEST(CommandLine, WindowAndJoystickOptions) {
   struct Case {
     std::vector<std::string> words;
-    std::string output;
     int scale, fullScreen;
     uint8_t joystickTable;
   };
   const Case cases[] = {
-      {{}, "", 0, 0, JoystickTableAuto},
-      {{"-scale", "3", "-fullscreen", "-joystick", "pad"}, "", 3, 1, JoystickTablePad},
-      {{"-joystick", "gp2x", "-scale", "1"}, "", 1, 0, JoystickTableGp2x},
-      {{"-scale", "5"}, "vexa: Invalid window scale '5' (1-4)\n", 0, 0, JoystickTableAuto},
-      {{"-scale", "0"}, "vexa: Invalid window scale '0' (1-4)\n", 0, 0, JoystickTableAuto},
-      {{"-scale"}, "vexa: No window scale supplied\n", 0, 0, JoystickTableAuto},
-      {{"-joystick", "GP2X"}, "vexa: Invalid joystick table 'GP2X' (gp2x or pad)\n", 0, 0, JoystickTableAuto},
-      {{"-joystick"}, "vexa: No joystick table supplied (gp2x or pad)\n", 0, 0, JoystickTableAuto},
+      {{}, 0, 0, JoystickTableAuto},
+      {{"-scale", "3", "-fullscreen", "-joystick", "pad"}, 3, 1, JoystickTablePad},
+      {{"-joystick", "gp2x", "-scale", "1"}, 1, 0, JoystickTableGp2x},
   };
   for (const Case& c : cases) {
-    const std::string joined = c.words.empty() ? "(none)" : c.words[0];
-    EXPECT_EQ(Parse(c.words), c.output) << joined;
-    EXPECT_EQ(machineConfig.windowScale, c.scale) << joined;
-    EXPECT_EQ(machineConfig.fullScreen, c.fullScreen) << joined;
-    EXPECT_EQ(machineConfig.joystickTable, c.joystickTable) << joined;
+    const std::string first = c.words.empty() ? "(none)" : c.words[0];
+    const ParseResult result = Parse(c.words);
+    EXPECT_EQ(result.status, -1) << first << ": " << result.errors;
+    EXPECT_EQ(machineConfig.windowScale, c.scale) << first;
+    EXPECT_EQ(machineConfig.fullScreen, c.fullScreen) << first;
+    EXPECT_EQ(machineConfig.joystickTable, c.joystickTable) << first;
   }
 }
 

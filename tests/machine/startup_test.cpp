@@ -124,8 +124,13 @@ TEST_F(StartUp, MissingSystemRomStopsTheStart) {
   WriteFile("msx2.rom", 32768);
   WriteFile("msx2ext.rom", 1000);  // too short
   int status = 1;
+  testing::internal::CaptureStderr();
   const std::string out = Start({"-msx2"}, &status);
+  const std::string errors = testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 0);
+  EXPECT_NE(errors.find("Cannot load the system ROM 'msx2ext.rom' (16384 bytes): it is shorter than its size."),
+            std::string::npos)
+      << errors;
   EXPECT_NE(out.find("  Opening MSX2.ROM...OK\n  Opening MSX2EXT.ROM...FAILED\n"), std::string::npos);
   EXPECT_EQ(out.find("RUNNING"), std::string::npos);
   EXPECT_EQ(Stop(), "");
@@ -147,7 +152,7 @@ TEST_F(StartUp, MemorySizesAreClamped) {
       {{"-msx1", "-vram", "9"}, 16, 2},
       {{"-ram", "20"}, 32, 8},
       {{"-ram", "300"}, 8, 8},
-      {{"-ram", "none"}, 8, 8},
+      {{"-ram", "0"}, 8, 8},
       {{"-msx2", "-vram", "4"}, 16, 8},
   };
   for (const ClampCase& c : cases) {

@@ -45,6 +45,7 @@ TEST(BootDisk, TheBootProgramRunsWithCarrySetOnEveryModel) {
     const std::string image = folder + "/boot.dsk";
     const auto before = BootImage();
     Save(image, before);
+    Save(folder + "/other.dsk", before);
     const CommandResult run =
         RunCommand(HeadlessProgram() + " --frames 200 " + model + " -diska boot.dsk -diska other.dsk", folder);
     EXPECT_EQ(run.status, 0) << run.output;

@@ -166,9 +166,9 @@ TEST(Window, DesktopKeysReachTheCartridgeAndEmulatorKeysDoNot) {
   // vexa writes each line as it is complete, so the script can wait for the
   // cartridge's. C-BIOS takes keys only a while after the cartridge said
   // READY, so "z" and RETURN are typed until a line "z" comes back.
-  // Then "a", Shift+"b" and RETURN type a line; F12 (screenshot) and F7
-  // (save state) must type nothing before the "x" and RETURN of the next;
-  // F10 quits.
+  // Then "a", Shift+"b" and RETURN type a line; F12 (screenshot), F7 (save
+  // state) and F6 twice (pause, resume) must type nothing before the "x" and
+  // RETURN of the next; F10 quits.
   // clang-format off
   WriteScript(folder + "/keys.sh",
               "'" + VexaProgram() + "' -state shot.sta '" + cartridge + "' >out.txt 2>&1 &\n"
@@ -189,7 +189,9 @@ TEST(Window, DesktopKeysReachTheCartridgeAndEmulatorKeysDoNot) {
               "done\n"
               "xdotool key --delay 150 a shift+b Return\n"
               "wait_for '^aB$'\n"
-              "xdotool key --delay 150 F12 F7 x Return\n"
+              "xdotool key --delay 150 F12 F7 F6\n"
+              "sleep 0.5\n"
+              "xdotool key --delay 150 F6 x Return\n"
               "wait_for '^x$'\n"
               "xdotool key F10\n"
               "wait $pid\n"

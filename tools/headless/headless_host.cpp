@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,21 @@ double emulatedSeconds;
 bool captureFailed;
 bool stateSaved;  // --save-state done
 std::string benchProgram;
+// Set by SIGINT or SIGTERM: the run ends at the next frame as --frames would.
+volatile std::sig_atomic_t stopSignalled;
+
+void StopOnSignal(int) { stopSignalled = 1; }
+
+// A second signal of the same kind ends the process at once (SA_RESETHAND).
+void CatchStopSignals() {
+  stopSignalled = 0;
+  struct sigaction action {};
+  action.sa_handler = StopOnSignal;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
 
 // The benchmark program is built beside the runner, in z80/ of the build folder.
 std::string FindBenchProgram() {
@@ -99,9 +115,15 @@ void DeliverPresses(long frame) {
   for (const ButtonPress& press : headlessOptions.presses)
     if (frame == press.frame + press.length)
       for (auto b = press.buttons.rbegin(); b != press.buttons.rend(); ++b) ButtonEvent(*b, false);
+  for (const KeyPress& press : headlessOptions.keyPresses)
+    if (frame == press.frame + press.length)
+      for (MsxKeyPosition key : press.keys) SetHostKey(key, false);
   for (const ButtonPress& press : headlessOptions.presses)
     if (frame == press.frame)
       for (int button : press.buttons) ButtonEvent(button, true);
+  for (const KeyPress& press : headlessOptions.keyPresses)
+    if (frame == press.frame)
+      for (MsxKeyPosition key : press.keys) SetHostKey(key, true);
 }
 
 void HeadlessPollInput() {
@@ -109,7 +131,7 @@ void HeadlessPollInput() {
   emulatedSeconds += (vdp.registers[9] & 0x02) ? 1.0 / 50 : 1.0 / 60;
   ++headlessFrameCount;
   WavCaptureFrame();
-  if (headlessOptions.frames >= 0 && headlessFrameCount >= headlessOptions.frames) {
+  if ((headlessOptions.frames >= 0 && headlessFrameCount >= headlessOptions.frames) || stopSignalled) {
     quitRequested = 1;
     if (!headlessOptions.dumpFile.empty() && !WriteMachineDump(headlessOptions.dumpFile.c_str())) captureFailed = true;
   }
@@ -142,6 +164,13 @@ const HostInterface headlessHost = {FrontEndOpen, FrontEndClose, HeadlessShowFra
 int HeadlessMain(int argc, char** argv) {
   argc = TakeHeadlessOptions(argc, argv);
   if (argc < 0) return 2;
+  if (argc == 0) return 0;  // --help or --version
+  // The machine's part of the command line is checked before any capture
+  // file is made; ProgramMain reads it again.
+  const int parsed = ParseCommandLine(argc, argv);
+  if (parsed >= 0) return parsed;
+  if (!CheckNamedFiles(argv[0])) return 2;
+  CatchStopSignals();
   if (headlessOptions.bench && headlessOptions.frames < 0) headlessOptions.frames = 6000;
   SetHost(&headlessHost);
   captureFailed = false;

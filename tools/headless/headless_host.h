@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/msx_keyboard.h"
 #include "support/host.h"
 
 // GP2X buttons held from emulated frame `frame` for `length` frames. They are
@@ -16,6 +17,19 @@ struct ButtonPress {
   std::vector<int> buttons;
 };
 
+// MSX keys held from emulated frame `frame` for `length` frames, by --key and
+// by each character of --type.
+struct KeyPress {
+  long frame = 0;
+  long length = 0;
+  std::vector<MsxKeyPosition> keys;
+};
+
+// --type holds each character's keys for TypeHoldFrames, then leaves them up
+// for TypeGapFrames, so that the BIOS sees every press, repeated ones too.
+constexpr long TypeHoldFrames = 3;
+constexpr long TypeGapFrames = 3;
+
 struct HeadlessOptions {
   long frames = -1;            // stop after this many emulated frames; -1: never
   bool bench = false;          // print frames, seconds, real-time multiple and memory
@@ -23,9 +37,11 @@ struct HeadlessOptions {
   long screenshotEvery = 0;    // every K-th shown frame into screenshotFolder; 0: none
   std::string screenshotFolder;
   std::vector<ButtonPress> presses;
-  std::string dumpFile;       // machine dump at the end of a --frames run; empty: none
-  std::string saveStateFile;  // state saved when the run ends; empty: none
-  std::string wavFile;        // the mixed sound as WAV; empty: none
+  std::vector<KeyPress> keyPresses;
+  std::string dumpFile;          // machine dump at the end of a --frames run; empty: none
+  std::string saveStateFile;     // state saved when the run ends; empty: none
+  std::string wavFile;           // the mixed sound as WAV; empty: none
+  bool onlyInformation = false;  // --help or --version printed: nothing runs
 };
 
 extern HeadlessOptions headlessOptions;
@@ -56,8 +72,15 @@ bool ParseNumber(const char* text, long minimum, long& value);
 // Names joined with + ("R+A") into GP2X button numbers.
 bool ParseButtons(const char* text, std::vector<int>& buttons);
 
+// MSX key names joined with + ("SHIFT+A") into matrix positions.
+bool ParseKeys(const char* text, const char* whole, std::vector<MsxKeyPosition>& keys);
+// The key presses that type `text` from `frame` on; false after a message
+// when a character has no key.
+bool TypeText(long frame, const char* text, std::vector<KeyPress>& presses);
+
 // Removes the headless runner's own "--" options from argv, filling
-// headlessOptions; returns the new argc, or -1 after printing a message.
+// headlessOptions; returns the new argc, 0 after --help, -h or --version
+// (nothing is to run), or -1 after printing a message.
 int TakeHeadlessOptions(int argc, char** argv);
 // Runs the whole program headless; returns the exit status.
 int HeadlessMain(int argc, char** argv);

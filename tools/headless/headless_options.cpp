@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "headless_host.h"
+#include "machine/usage.h"
 #include "machine/user_input.h"
 #include "ports/ports.h"
 
@@ -94,6 +95,69 @@ bool TakePress(char** values) {
   return true;
 }
 
+// FRAME:KEYS:LENGTH
+bool TakeKey(char** values) {
+  const char* text = values[0];
+  const char* firstColon = std::strchr(text, ':');
+  const char* lastColon = std::strrchr(text, ':');
+  if (!firstColon || firstColon == lastColon)
+    return HeadlessOptionError("--key needs FRAME:KEYS:LENGTH, not '%s'", text);
+  const std::string frame(text, firstColon);
+  const std::string keys(firstColon + 1, lastColon);
+  KeyPress press;
+  if (!ParseNumber(frame.c_str(), 0, press.frame))
+    return HeadlessOptionError("--key: '%s' is not a frame number in '%s'", frame.c_str(), text);
+  if (!ParseNumber(lastColon + 1, 1, press.length))
+    return HeadlessOptionError("--key: '%s' is not a length of at least 1 frame in '%s'", lastColon + 1, text);
+  if (press.length > LONG_MAX - press.frame)
+    return HeadlessOptionError("--key: FRAME + LENGTH is too large in '%s'", text);
+  if (!ParseKeys(keys.c_str(), text, press.keys)) return false;
+  headlessOptions.keyPresses.push_back(press);
+  return true;
+}
+
+// FRAME:TEXT (the text may hold colons)
+bool TakeType(char** values) {
+  const char* text = values[0];
+  const char* colon = std::strchr(text, ':');
+  if (!colon) return HeadlessOptionError("--type needs FRAME:TEXT, not '%s'", text);
+  const std::string frame(text, colon);
+  long start = 0;
+  if (!ParseNumber(frame.c_str(), 0, start))
+    return HeadlessOptionError("--type: '%s' is not a frame number in '%s'", frame.c_str(), text);
+  return TypeText(start, colon + 1, headlessOptions.keyPresses);
+}
+
+constexpr const char HeadlessUsage[] =
+    "Headless runner options (vexa-headless only):\n"
+    "  --frames N             stop after N emulated frames (files asked for are written)\n"
+    "  --bench                print frames, seconds, real-time multiple, peak memory\n"
+    "  --screenshot FILE.png  write the last shown picture at exit\n"
+    "  --screenshot-every K DIR  write every K-th picture as DIR/frame-NNNNNN.png\n"
+    "  --press FRAME:BUTTONS:LENGTH  hold GP2X buttons (UP DOWN LEFT RIGHT START\n"
+    "                         SELECT R L A B X Y VOLUP VOLDOWN, joined with +)\n"
+    "  --key FRAME:KEYS:LENGTH  hold MSX keys (SPACE RETURN ESC TAB BS F1-F5 UP DOWN\n"
+    "                         LEFT RIGHT SHIFT CTRL GRAPH CODE CAPS HOME INS DEL\n"
+    "                         SELECT STOP, letters A-Z, digits, joined with +)\n"
+    "  --type FRAME:TEXT      type TEXT from frame FRAME, SHIFT where needed (\\n RETURN)\n"
+    "  --time YYYY-MM-DDTHH:MM:SS  fix the clock chip's local time\n"
+    "  --dump-state FILE      write a machine dump when the run ends\n"
+    "  --save-state FILE      save a state file when the run ends\n"
+    "  --wav FILE.wav         write the mixed sound\n"
+    "  SIGINT or SIGTERM ends the run as --frames would.\n";
+
+bool TakeHelp(char**) {
+  PrintUsage(stdout, "vexa-headless", HeadlessUsage);
+  headlessOptions.onlyInformation = true;
+  return true;
+}
+
+bool TakeVersion(char**) {
+  PrintVersion("vexa-headless");
+  headlessOptions.onlyInformation = true;
+  return true;
+}
+
 struct ButtonName {
   const char* name;
   int button;
@@ -109,6 +173,8 @@ constexpr ButtonName ButtonNames[] = {
     {"A", ButtonA},
     {"B", ButtonB},
     {"L", ButtonL},
+    {"X", ButtonX},
+    {"Y", ButtonY},
     {"VOLUP", ButtonVolumeUp},
     {"VOLDOWN", ButtonVolumeDown},
 };
@@ -121,6 +187,10 @@ const HeadlessOption headlessOptionTable[] = {
     {"--screenshot", 1, "a file name", TakeScreenshot},
     {"--screenshot-every", 2, "a number of frames and a folder", TakeScreenshotEvery},
     {"--press", 1, "FRAME:BUTTONS:LENGTH", TakePress},
+    {"--key", 1, "FRAME:KEYS:LENGTH", TakeKey},
+    {"--type", 1, "FRAME:TEXT", TakeType},
+    {"--help", 0, "", TakeHelp},
+    {"--version", 0, "", TakeVersion},
     {"--time", 1, "a local time YYYY-MM-DDTHH:MM:SS", TakeTime},
     {"--dump-state", 1, "a file name", TakeDumpState},
     {"--wav", 1, "a file name", TakeWav},
@@ -162,18 +232,65 @@ bool ParseButtons(const char* text, std::vector<int>& buttons) {
     }
     if (!known)
       return HeadlessOptionError(
-          "--press: unknown button '%.*s' in '%s' (buttons: UP DOWN LEFT RIGHT START SELECT R L A B VOLUP VOLDOWN, "
-          "joined with +)",
+          "--press: unknown button '%.*s' in '%s' (buttons: UP DOWN LEFT RIGHT START SELECT R L A B VOLUP VOLDOWN "
+          "X Y, joined with +)",
           static_cast<int>(length), start, text);
     if (!end) return true;
     start = end + 1;
   }
 }
 
+bool ParseKeys(const char* text, const char* whole, std::vector<MsxKeyPosition>& keys) {
+  keys.clear();
+  const char* start = text;
+  while (true) {
+    const char* end = std::strchr(start, '+');
+    const size_t length = end ? static_cast<size_t>(end - start) : std::strlen(start);
+    const MsxKeyName* key = FindMsxKey(start, length);
+    if (!key)
+      return HeadlessOptionError(
+          "--key: unknown key '%.*s' in '%s' (keys: SPACE RETURN ESC TAB BS F1-F5 UP DOWN LEFT RIGHT SHIFT CTRL "
+          "GRAPH CODE CAPS HOME INS DEL SELECT STOP, the letters A-Z and the digits 0-9, joined with +)",
+          static_cast<int>(length), start, whole);
+    keys.push_back(key->key);
+    if (!end) return true;
+    start = end + 1;
+  }
+}
+
+bool TypeText(long frame, const char* text, std::vector<KeyPress>& presses) {
+  constexpr long Step = TypeHoldFrames + TypeGapFrames;
+  for (const char* p = text; *p; ++p) {
+    char character = *p;
+    // "\n" is RETURN and "\\" a backslash, so that a shell word can hold both.
+    if (character == '\\' && (p[1] == 'n' || p[1] == '\\')) character = *++p == 'n' ? '\n' : '\\';
+    MsxCharacterKey key;
+    if (!MsxKeyForCharacter(character, key)) {
+      if (static_cast<unsigned char>(character) < 0x20 || static_cast<unsigned char>(character) >= 0x7F)
+        return HeadlessOptionError("--type: no MSX key types the character 0x%02X in '%s'",
+                                   static_cast<unsigned char>(character), text);
+      return HeadlessOptionError("--type: no MSX key types '%c' in '%s'", character, text);
+    }
+    if (frame > LONG_MAX - Step) return HeadlessOptionError("--type: the text runs past the last frame number");
+    KeyPress press;
+    press.frame = frame;
+    press.length = TypeHoldFrames;
+    if (key.shift) press.keys.push_back(MsxKey::Shift);
+    press.keys.push_back(key.key);
+    presses.push_back(press);
+    frame += Step;
+  }
+  return true;
+}
+
 int TakeHeadlessOptions(int argc, char** argv) {
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
+    if (std::strcmp(arg, "-h") == 0) {
+      TakeHelp(nullptr);
+      return 0;
+    }
     if (std::strncmp(arg, "--", 2) != 0) {
       argv[kept++] = argv[i];
       continue;
@@ -190,6 +307,7 @@ int TakeHeadlessOptions(int argc, char** argv) {
       return -1;
     }
     if (!option->take(argv + i + 1)) return -1;
+    if (headlessOptions.onlyInformation) return 0;
     i += option->valueCount;
   }
   argv[kept] = nullptr;
