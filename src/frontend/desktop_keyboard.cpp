@@ -12,30 +12,30 @@ namespace {
 // Page Up, the dead key on Page Down and the ISO key beside left Shift.
 // clang-format off
 constexpr DesktopMsxKey DesktopMsxKeys[] = {
-    {SDLK_0, 0, 0}, {SDLK_1, 0, 1}, {SDLK_2, 0, 2}, {SDLK_3, 0, 3},
-    {SDLK_4, 0, 4}, {SDLK_5, 0, 5}, {SDLK_6, 0, 6}, {SDLK_7, 0, 7},
-    {SDLK_8, 1, 0}, {SDLK_9, 1, 1}, {SDLK_MINUS, 1, 2}, {SDLK_EQUALS, 1, 3},
-    {SDLK_BACKSLASH, 1, 4}, {SDLK_LEFTBRACKET, 1, 5}, {SDLK_RIGHTBRACKET, 1, 6}, {SDLK_SEMICOLON, 1, 7},
-    {SDLK_QUOTE, 2, 0}, {SDLK_BACKQUOTE, 2, 1}, {SDLK_COMMA, 2, 2}, {SDLK_PERIOD, 2, 3},
-    {SDLK_SLASH, 2, 4}, {SDLK_PAGEDOWN, 2, 5}, {SDLK_LESS, 2, 5}, {SDLK_a, 2, 6}, {SDLK_b, 2, 7},
-    {SDLK_c, 3, 0}, {SDLK_d, 3, 1}, {SDLK_e, 3, 2}, {SDLK_f, 3, 3},
-    {SDLK_g, 3, 4}, {SDLK_h, 3, 5}, {SDLK_i, 3, 6}, {SDLK_j, 3, 7},
-    {SDLK_k, 4, 0}, {SDLK_l, 4, 1}, {SDLK_m, 4, 2}, {SDLK_n, 4, 3},
-    {SDLK_o, 4, 4}, {SDLK_p, 4, 5}, {SDLK_q, 4, 6}, {SDLK_r, 4, 7},
-    {SDLK_s, 5, 0}, {SDLK_t, 5, 1}, {SDLK_u, 5, 2}, {SDLK_v, 5, 3},
-    {SDLK_w, 5, 4}, {SDLK_x, 5, 5}, {SDLK_y, 5, 6}, {SDLK_z, 5, 7},
-    {SDLK_LSHIFT, 6, 0}, {SDLK_RSHIFT, 6, 0}, {SDLK_LCTRL, 6, 1}, {SDLK_RCTRL, 6, 1},
-    {SDLK_LALT, 6, 2}, {SDLK_CAPSLOCK, 6, 3}, {SDLK_RALT, 6, 4}, {SDLK_MODE, 6, 4},
-    {SDLK_F1, 6, 5}, {SDLK_F2, 6, 6}, {SDLK_F3, 6, 7},
-    {SDLK_F4, 7, 0}, {SDLK_F5, 7, 1}, {SDLK_ESCAPE, 7, 2}, {SDLK_TAB, 7, 3},
-    {SDLK_END, 7, 4}, {SDLK_PAUSE, 7, 4}, {SDLK_BACKSPACE, 7, 5}, {SDLK_PAGEUP, 7, 6},
-    {SDLK_RETURN, 7, 7}, {SDLK_KP_ENTER, 7, 7},
-    {SDLK_SPACE, 8, 0}, {SDLK_HOME, 8, 1}, {SDLK_INSERT, 8, 2}, {SDLK_DELETE, 8, 3},
-    {SDLK_LEFT, 8, 4}, {SDLK_UP, 8, 5}, {SDLK_DOWN, 8, 6}, {SDLK_RIGHT, 8, 7},
-    {SDLK_KP_MULTIPLY, 9, 0}, {SDLK_KP_PLUS, 9, 1}, {SDLK_KP_DIVIDE, 9, 2}, {SDLK_KP0, 9, 3},
-    {SDLK_KP1, 9, 4}, {SDLK_KP2, 9, 5}, {SDLK_KP3, 9, 6}, {SDLK_KP4, 9, 7},
-    {SDLK_KP5, 10, 0}, {SDLK_KP6, 10, 1}, {SDLK_KP7, 10, 2}, {SDLK_KP8, 10, 3},
-    {SDLK_KP9, 10, 4}, {SDLK_KP_MINUS, 10, 5}, {SDLK_KP_EQUALS, 10, 6}, {SDLK_KP_PERIOD, 10, 7},
+    {SDLK_0, {0, 0}}, {SDLK_1, {0, 1}}, {SDLK_2, {0, 2}}, {SDLK_3, {0, 3}},
+    {SDLK_4, {0, 4}}, {SDLK_5, {0, 5}}, {SDLK_6, {0, 6}}, {SDLK_7, {0, 7}},
+    {SDLK_8, {1, 0}}, {SDLK_9, {1, 1}}, {SDLK_MINUS, {1, 2}}, {SDLK_EQUALS, {1, 3}},
+    {SDLK_BACKSLASH, {1, 4}}, {SDLK_LEFTBRACKET, {1, 5}}, {SDLK_RIGHTBRACKET, {1, 6}}, {SDLK_SEMICOLON, {1, 7}},
+    {SDLK_QUOTE, {2, 0}}, {SDLK_BACKQUOTE, {2, 1}}, {SDLK_COMMA, {2, 2}}, {SDLK_PERIOD, {2, 3}},
+    {SDLK_SLASH, {2, 4}}, {SDLK_PAGEDOWN, {2, 5}}, {SDLK_LESS, {2, 5}}, {SDLK_a, {2, 6}}, {SDLK_b, {2, 7}},
+    {SDLK_c, {3, 0}}, {SDLK_d, {3, 1}}, {SDLK_e, {3, 2}}, {SDLK_f, {3, 3}},
+    {SDLK_g, {3, 4}}, {SDLK_h, {3, 5}}, {SDLK_i, {3, 6}}, {SDLK_j, {3, 7}},
+    {SDLK_k, {4, 0}}, {SDLK_l, {4, 1}}, {SDLK_m, {4, 2}}, {SDLK_n, {4, 3}},
+    {SDLK_o, {4, 4}}, {SDLK_p, {4, 5}}, {SDLK_q, {4, 6}}, {SDLK_r, {4, 7}},
+    {SDLK_s, {5, 0}}, {SDLK_t, {5, 1}}, {SDLK_u, {5, 2}}, {SDLK_v, {5, 3}},
+    {SDLK_w, {5, 4}}, {SDLK_x, {5, 5}}, {SDLK_y, {5, 6}}, {SDLK_z, {5, 7}},
+    {SDLK_LSHIFT, MsxKey::Shift}, {SDLK_RSHIFT, MsxKey::Shift}, {SDLK_LCTRL, MsxKey::Ctrl}, {SDLK_RCTRL, MsxKey::Ctrl},
+    {SDLK_LALT, MsxKey::Graph}, {SDLK_CAPSLOCK, MsxKey::Caps}, {SDLK_RALT, MsxKey::Code}, {SDLK_MODE, MsxKey::Code},
+    {SDLK_F1, MsxKey::F1}, {SDLK_F2, MsxKey::F2}, {SDLK_F3, MsxKey::F3},
+    {SDLK_F4, MsxKey::F4}, {SDLK_F5, MsxKey::F5}, {SDLK_ESCAPE, MsxKey::Esc}, {SDLK_TAB, MsxKey::Tab},
+    {SDLK_END, MsxKey::Stop}, {SDLK_PAUSE, MsxKey::Stop}, {SDLK_BACKSPACE, MsxKey::Backspace}, {SDLK_PAGEUP, MsxKey::Select},
+    {SDLK_RETURN, MsxKey::Return}, {SDLK_KP_ENTER, MsxKey::Return},
+    {SDLK_SPACE, MsxKey::Space}, {SDLK_HOME, MsxKey::Home}, {SDLK_INSERT, MsxKey::Insert}, {SDLK_DELETE, MsxKey::Delete},
+    {SDLK_LEFT, MsxKey::Left}, {SDLK_UP, MsxKey::Up}, {SDLK_DOWN, MsxKey::Down}, {SDLK_RIGHT, MsxKey::Right},
+    {SDLK_KP_MULTIPLY, {9, 0}}, {SDLK_KP_PLUS, {9, 1}}, {SDLK_KP_DIVIDE, {9, 2}}, {SDLK_KP0, {9, 3}},
+    {SDLK_KP1, {9, 4}}, {SDLK_KP2, {9, 5}}, {SDLK_KP3, {9, 6}}, {SDLK_KP4, {9, 7}},
+    {SDLK_KP5, {10, 0}}, {SDLK_KP6, {10, 1}}, {SDLK_KP7, {10, 2}}, {SDLK_KP8, {10, 3}},
+    {SDLK_KP9, {10, 4}}, {SDLK_KP_MINUS, {10, 5}}, {SDLK_KP_EQUALS, {10, 6}}, {SDLK_KP_PERIOD, {10, 7}},
 };
 
 // Shift: 0 without host Shift, 1 with it, 2 either way.
@@ -60,7 +60,7 @@ bool hostKeyDown[SDLK_LAST];
 uint8_t pollsHeld[SDLK_LAST];  // polls since the press, up to MinimumKeyPolls
 bool releaseHeldBack[SDLK_LAST];
 
-void ReleaseMsxKey(const DesktopMsxKey& msx) {
+void ReleaseMsxKey(const MsxKeyPosition& msx) {
   uint8_t& count = heldCount[msx.row][msx.bit];
   if (count > 0 && --count == 0) hostKeyboard[msx.row] |= static_cast<uint8_t>(1u << msx.bit);
 }
@@ -86,8 +86,9 @@ void DesktopKeyEvent(SDLKey key, bool pressed) {
     return;
   }
   if (hostKeyDown[key] == pressed) return;
-  const DesktopMsxKey* msx = FindDesktopMsxKey(key);
-  if (!msx) return;
+  const DesktopMsxKey* entry = FindDesktopMsxKey(key);
+  if (!entry) return;
+  const MsxKeyPosition& msx = entry->msx;
   if (!pressed && pollsHeld[key] < MinimumKeyPolls) {
     releaseHeldBack[key] = true;
     return;
@@ -95,10 +96,10 @@ void DesktopKeyEvent(SDLKey key, bool pressed) {
   hostKeyDown[key] = pressed;
   if (pressed) {
     pollsHeld[key] = 0;
-    ++heldCount[msx->row][msx->bit];
-    hostKeyboard[msx->row] &= static_cast<uint8_t>(~(1u << msx->bit));
+    ++heldCount[msx.row][msx.bit];
+    hostKeyboard[msx.row] &= static_cast<uint8_t>(~(1u << msx.bit));
   } else {
-    ReleaseMsxKey(*msx);
+    ReleaseMsxKey(msx);
   }
 }
 
@@ -109,7 +110,7 @@ void BeginDesktopKeyPoll() {
     if (releaseHeldBack[key] && pollsHeld[key] >= MinimumKeyPolls) {
       releaseHeldBack[key] = false;
       hostKeyDown[key] = false;
-      ReleaseMsxKey(*FindDesktopMsxKey(static_cast<SDLKey>(key)));
+      ReleaseMsxKey(FindDesktopMsxKey(static_cast<SDLKey>(key))->msx);
     }
   }
 }

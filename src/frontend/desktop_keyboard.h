@@ -5,11 +5,12 @@
 
 #include <cstdint>
 
-// A host key and the MSX key it stands for: hostKeyboard[row] bit `bit`.
+#include "devices/msx_keyboard.h"
+
+// A host key and the MSX key it stands for.
 struct DesktopMsxKey {
   SDLKey key;
-  uint8_t row;
-  uint8_t bit;
+  MsxKeyPosition msx;
 };
 
 // The MSX key of a host key; null when the host key stands for none.

@@ -61,10 +61,26 @@ TEST_F(DesktopKeyboard, HostKeysLandOnTheirMsxKeys) {
 TEST_F(DesktopKeyboard, EveryKeyOfTheMsxKeyboardIsReachable) {
   std::set<std::pair<int, int>> reached;
   for (int key = SDLK_FIRST; key < SDLK_LAST; ++key)
-    if (const DesktopMsxKey* msx = FindDesktopMsxKey(static_cast<SDLKey>(key))) reached.insert({msx->row, msx->bit});
+    if (const DesktopMsxKey* entry = FindDesktopMsxKey(static_cast<SDLKey>(key)))
+      reached.insert({entry->msx.row, entry->msx.bit});
   for (int row = 0; row <= 10; ++row)
     for (int bit = 0; bit < 8; ++bit) EXPECT_TRUE(reached.count({row, bit})) << "row " << row << " bit " << bit;
   EXPECT_EQ(reached.size(), 88u);  // and nothing beyond row 10
+}
+
+// The keys that print a character without Shift sit where --type and the
+// on-screen keyboard find that character.
+TEST_F(DesktopKeyboard, CharacterKeysAgreeWithTheSharedCharacterTable) {
+  int compared = 0;
+  for (int character = ' '; character < 0x7F; ++character) {
+    MsxCharacterKey typed;
+    const DesktopMsxKey* desktop = FindDesktopMsxKey(static_cast<SDLKey>(character));  // SDL names them by ASCII
+    if (!desktop || !MsxKeyForCharacter(static_cast<char>(character), typed) || typed.shift) continue;
+    EXPECT_EQ(desktop->msx.row, typed.key.row) << "'" << static_cast<char>(character) << "'";
+    EXPECT_EQ(desktop->msx.bit, typed.key.bit) << "'" << static_cast<char>(character) << "'";
+    ++compared;
+  }
+  EXPECT_EQ(compared, 26 + 10 + 12);  // letters, digits, SPACE and the eleven punctuation keys
 }
 
 TEST_F(DesktopKeyboard, TwoHostKeysOnOneMsxKeyReleaseItOnlyWhenBothAreUp) {
