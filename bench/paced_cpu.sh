@@ -14,7 +14,15 @@ shift $(($# > 2 ? 2 : $#))
 
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed (scripts/install-deps.sh)"; exit 2; }
 work=$(mktemp -d)
-trap 'kill $vexa $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
+vexa=
+xvfb=
+stop() {
+  # vexa first (it shuts down on SIGTERM), then its display.
+  [ -n "$vexa" ] && kill "$vexa" 2>/dev/null && wait "$vexa" 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  rm -rf "$work"
+}
+trap stop EXIT
 cp -r "$build/run/." "$work/"
 
 # Xvfb picks a free display and writes its number once it accepts connections.
