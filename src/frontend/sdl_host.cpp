@@ -1,36 +1,142 @@
 #include "frontend/sdl_host.h"
 
 #include <SDL/SDL.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
+#include "frontend/desktop_keyboard.h"
+#include "frontend/gamepad.h"
+#include "frontend/window_scale.h"
 #include "machine/config.h"
+#include "machine/machine.h"
+#include "machine/screenshot.h"
 #include "machine/state_actions.h"
 #include "machine/user_input.h"
 #include "sound/sound.h"
 #include "sound/sound_ring.h"
+#include "support/png_file.h"
 #include "video/renderer.h"
 
 namespace {
 
 SDL_Surface* screen;
-Uint32 lastFrameTicks;
+// The picture with its message, before it is scaled into the screen; only
+// used when the screen does not take the picture as it is.
+uint16_t* composeBuffer;
+int pictureScale = 1;
+int pictureLeft, pictureTop;
+int desktopWidth, desktopHeight;  // the host screen's size before the first mode set; 0 when unknown
+bool fullScreen;
+bool paused;
 bool audioOpen;
+std::string windowTitle;
+
+// "Vexa - GAME.ROM" after the first cartridge file that can be read, else "Vexa".
+void ChooseWindowTitle() {
+  windowTitle = "Vexa";
+  for (const char* name : {machineConfig.cartridgeAFileName, machineConfig.cartridgeBFileName}) {
+    if (!name || access(name, R_OK) != 0) continue;
+    const char* slash = std::strrchr(name, '/');
+    windowTitle += " - ";
+    windowTitle += slash ? slash + 1 : name;
+    return;
+  }
+}
+
+// Opens the screen as a window of 320 x 240 times the scale, or in full
+// screen at the desktop's size with the picture centred at the largest
+// scale that fits. Always 16 bits per pixel, so the pixel format (and with
+// it the host colour tables) stays the same across mode changes.
+bool SetScreenMode(bool full) {
+  int width, height;
+  Uint32 flags = 0;
+  if (full) {
+    flags = SDL_FULLSCREEN;
+    if (desktopWidth >= screenWidth && desktopHeight >= screenHeight) {
+      width = desktopWidth;
+      height = desktopHeight;
+      pictureScale = LargestScaleThatFits(screenWidth, screenHeight, width, height);
+      if (machineConfig.windowScale >= 1 && machineConfig.windowScale < pictureScale)
+        pictureScale = machineConfig.windowScale;
+    } else {
+      pictureScale = ChooseWindowScale(machineConfig.windowScale, 0, 0);
+      width = screenWidth * pictureScale;
+      height = screenHeight * pictureScale;
+    }
+  } else {
+    pictureScale = ChooseWindowScale(machineConfig.windowScale, desktopWidth, desktopHeight);
+    width = screenWidth * pictureScale;
+    height = screenHeight * pictureScale;
+  }
+  SDL_Surface* surface = SDL_SetVideoMode(width, height, 16, flags);
+  if (!surface) return false;
+  screen = surface;
+  fullScreen = full;
+  pictureLeft = (screen->w - screenWidth * pictureScale) / 2;
+  pictureTop = (screen->h - screenHeight * pictureScale) / 2;
+  if (pictureLeft < 0 || pictureTop < 0) pictureLeft = pictureTop = 0;
+  SDL_FillRect(screen, nullptr, 0);
+  SDL_ShowCursor(SDL_DISABLE);
+  return true;
+}
+
+// True when the picture goes into the screen as it is, rows included.
+bool PictureFitsScreenAsIs() {
+  return pictureScale == 1 && pictureLeft == 0 && pictureTop == 0 && screen->w == screenWidth &&
+         screen->h == screenHeight;
+}
+
+void OpenGamepads() {
+  const int count = SDL_NumJoysticks();
+  for (int i = 0; i < count && i < MaxGamepads; ++i) {
+    SDL_Joystick* joystick = SDL_JoystickOpen(i);
+    if (!joystick) continue;
+    SetGamepadTable(
+        i, ChooseJoystickTable(SDL_JoystickName(i), SDL_JoystickNumButtons(joystick), SDL_JoystickNumAxes(joystick),
+                               SDL_JoystickNumHats(joystick), machineConfig.joystickTable));
+  }
+}
 
 int FrontEndOpen() {
   ResetUserInput();
-  if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) return 0;
+  ReleaseDesktopKeys();
+  paused = false;
+  // Caps Lock as a key: a press and a release for each stroke, instead of
+  // SDL's lock (press when it locks, release when it unlocks).
+  setenv("SDL_DISABLE_LOCK_KEYS", "1", 1);
+  if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
+    std::fprintf(stderr, "vexa: cannot open the screen: %s\n", SDL_GetError());
+    return 0;
+  }
   std::atexit(SDL_Quit);
-  SDL_JoystickOpen(0);
-  screen = SDL_SetVideoMode(screenWidth, screenHeight, 16, 0);
-  if (!screen) return 0;
-  SDL_ShowCursor(SDL_DISABLE);
-  frameBuffer = static_cast<uint16_t*>(std::calloc(static_cast<size_t>(screenWidth) * screenHeight, sizeof(uint16_t)));
-  if (!frameBuffer) return 0;
+  OpenGamepads();
+  if (const SDL_VideoInfo* info = SDL_GetVideoInfo()) {
+    desktopWidth = info->current_w;
+    desktopHeight = info->current_h;
+  }
+  ChooseWindowTitle();
+  SDL_WM_SetCaption(windowTitle.c_str(), "Vexa");
+  if (!SetScreenMode(machineConfig.fullScreen != 0)) {
+    std::fprintf(stderr, "vexa: cannot open the screen: %s\n", SDL_GetError());
+    return 0;
+  }
+  const size_t pixels = static_cast<size_t>(screenWidth) * screenHeight;
+  frameBuffer = static_cast<uint16_t*>(std::calloc(pixels, sizeof(uint16_t)));
+  composeBuffer = static_cast<uint16_t*>(std::calloc(pixels, sizeof(uint16_t)));
+  if (!frameBuffer || !composeBuffer) {
+    std::fprintf(stderr, "vexa: out of memory for the picture\n");
+    return 0;
+  }
   BuildHostColourTables();
   SoundOpen(22000, machineConfig.verbose);
-  lastFrameTicks = 0;
   return 1;
 }
 
@@ -38,6 +144,8 @@ void FrontEndClose() {
   if (machineConfig.verbose) std::printf("Shutting down...\n");
   std::free(frameBuffer);
   frameBuffer = nullptr;
+  std::free(composeBuffer);
+  composeBuffer = nullptr;
   SoundClose();
   ClearMessage();
 }
@@ -56,58 +164,169 @@ bool PaceToAudioDevice() {
   return true;
 }
 
-// Paces one update: to the audio device when there is one, else busy-waits
-// until the update period has passed since the last update.
-void Pace() {
-  if (audioOpen && PaceToAudioDevice()) {
-    lastFrameTicks = SDL_GetTicks();
+int64_t MonotonicNanoseconds() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
+
+int64_t nextFrameDue;  // on the monotonic clock; 0: the next update is not waited for
+
+// Paces the emulation to real time: sleeps until the current update is due,
+// one update period (framesPerUpdate frames at the current frame rate) after
+// the previous one. An update more than two periods late starts the count
+// again from now instead of hurrying to catch up.
+void SleepUntilFrameDue() {
+  const int64_t period = int64_t{machineConfig.framesPerUpdate} * 1000000000 / frameRate;
+  const int64_t now = MonotonicNanoseconds();
+  if (nextFrameDue == 0 || now - nextFrameDue > 2 * period) {
+    nextFrameDue = now + period;
     return;
   }
-  const Uint32 period = FramePeriod();
-  Uint32 now;
-  do now = SDL_GetTicks();
-  while (now - lastFrameTicks < period);
-  lastFrameTicks = now;
+  if (nextFrameDue > now) {
+    const timespec due = {static_cast<time_t>(nextFrameDue / 1000000000), static_cast<long>(nextFrameDue % 1000000000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) {
+    }
+  }
+  nextFrameDue += period;
+}
+
+// Draws frameBuffer and the message into the screen; false when the screen
+// cannot be locked.
+bool DrawPicture() {
+  const bool mustLock = SDL_MUSTLOCK(screen);
+  if (mustLock && SDL_LockSurface(screen) < 0) return false;
+  uint8_t* pixels = static_cast<uint8_t*>(screen->pixels);
+  if (PictureFitsScreenAsIs()) {
+    ComposeFrame(pixels, screen->pitch);
+  } else {
+    ComposeFrame(reinterpret_cast<uint8_t*>(composeBuffer), screenWidth * 2);
+    CopyScaled(composeBuffer, screenWidth, screenHeight, pixels, screen->pitch, pictureScale, pictureLeft, pictureTop);
+  }
+  if (mustLock) SDL_UnlockSurface(screen);
+  return true;
+}
+
+// Paces one update: to the audio device when there is one, else to the
+// clock (then the timer's count starts again after audio pacing).
+void Pace() {
+  if (audioOpen && PaceToAudioDevice()) {
+    nextFrameDue = 0;
+    return;
+  }
+  SleepUntilFrameDue();
 }
 
 void ShowFrameOnScreen() {
-  bool locked = false;
-  bool drawn = true;
-  if (SDL_MUSTLOCK(screen)) {
-    if (SDL_LockSurface(screen) < 0) {
-      quitRequested = 1;
-      drawn = false;
-    } else {
-      locked = true;
-    }
-  }
-  if (drawn) ComposeFrame(static_cast<uint8_t*>(screen->pixels), screen->pitch);
+  if (!DrawPicture()) quitRequested = 1;
   Pace();
-  if (locked) SDL_UnlockSurface(screen);
   SDL_UpdateRect(screen, 0, 0, 0, 0);
   ChooseFrameRate();
 }
 
-// The state keys: F8 loads the current slot, Shift+F7 / Shift+F8 choose
-// the previous / next slot.
-void StateKey(const SDL_keysym& key) {
-  const bool shift = key.mod & KMOD_SHIFT;
-  if (key.sym == SDLK_F8 && !shift) LoadStateFromSlot();
-  if (key.sym == SDLK_F7 && shift) ChangeStateSlot(-1);
-  if (key.sym == SDLK_F8 && shift) ChangeStateSlot(1);
+// Shows the message at once, while the machine does not run.
+void ShowMessageNow(const char* text) {
+  SetMessage(text);
+  if (DrawPicture()) SDL_UpdateRect(screen, 0, 0, 0, 0);
+}
+
+void ToggleFullScreen() {
+  if (SetScreenMode(!fullScreen)) return;
+  // Back to the mode that worked; without any screen the run ends.
+  if (!SetScreenMode(fullScreen)) {
+    std::fprintf(stderr, "vexa: cannot open the screen again: %s\n", SDL_GetError());
+    quitRequested = 1;
+  }
+}
+
+// Writes the shown picture (without the message) beside the state file.
+void SaveScreenshot() {
+  const std::string name = NextScreenshotName(machineConfig.stateFileName);
+  std::string error = "every name of the series is taken";
+  bool saved = false;
+  if (!name.empty()) {
+    std::vector<uint8_t> rgb(static_cast<size_t>(screenWidth) * screenHeight * 3);
+    for (size_t i = 0; i < static_cast<size_t>(screenWidth) * screenHeight; ++i)
+      SDL_GetRGB(frameBuffer[i], screen->format, &rgb[i * 3], &rgb[i * 3 + 1], &rgb[i * 3 + 2]);
+    saved = WritePngRgb(name.c_str(), rgb.data(), screenWidth, screenHeight, &error);
+  }
+  if (saved) {
+    std::printf("Screenshot saved as %s\n", name.c_str());
+    std::fflush(stdout);
+    SetMessage("\n Screenshot saved \n\n");
+  } else {
+    std::fprintf(stderr, "vexa: cannot write the screenshot '%s': %s\n", name.c_str(), error.c_str());
+    SetMessage("\n Screenshot NOT saved \n\n");
+  }
+}
+
+void RunEmulatorAction(EmulatorAction action) {
+  switch (action) {
+    case ActionPause: paused = !paused; break;
+    case ActionSaveState: SaveStateToSlot(); break;
+    case ActionLoadState: LoadStateFromSlot(); break;
+    case ActionPreviousSlot: ChangeStateSlot(-1); break;
+    case ActionNextSlot: ChangeStateSlot(1); break;
+    case ActionNextDiskA: NextDisk(0); break;
+    case ActionNextDiskB: NextDisk(1); break;
+    case ActionQuit: quitRequested = 1; break;
+    case ActionReset: MachineReset(true); break;
+    case ActionFullScreen: ToggleFullScreen(); break;
+    case ActionScreenshot: SaveScreenshot(); break;
+    case ActionNone: break;
+  }
+}
+
+void HandleEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT: quitRequested = 1; break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      const bool pressed = event.type == SDL_KEYDOWN;
+      const EmulatorAction action = FindEmulatorAction(event.key.keysym.sym, (event.key.keysym.mod & KMOD_SHIFT) != 0);
+      if (action != ActionNone) {
+        if (pressed) RunEmulatorAction(action);
+      } else {
+        DesktopKeyEvent(event.key.keysym.sym, pressed);
+      }
+      break;
+    }
+    case SDL_ACTIVEEVENT:
+      // Keys released while another window has the keyboard never arrive here.
+      if ((event.active.state & SDL_APPINPUTFOCUS) && !event.active.gain) ReleaseDesktopKeys();
+      break;
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
+      GamepadButtonEvent(event.jbutton.which, event.jbutton.button, event.type == SDL_JOYBUTTONDOWN);
+      break;
+    case SDL_JOYAXISMOTION: GamepadAxisEvent(event.jaxis.which, event.jaxis.axis, event.jaxis.value); break;
+    case SDL_JOYHATMOTION: GamepadHatEvent(event.jhat.which, event.jhat.hat, event.jhat.value); break;
+    default: break;
+  }
+}
+
+// Holds the machine, and its sound, until F6 again or a quit; the other
+// emulator keys still work.
+void StayPaused() {
+  if (audioOpen) SDL_PauseAudio(1);
+  ShowMessageNow("\n Paused \n\n");
+  SDL_Event event;
+  while (paused && !quitRequested && SDL_WaitEvent(&event)) {
+    HandleEvent(event);
+    // Shows what a key did (a screenshot's message, the other screen mode).
+    if (event.type == SDL_KEYDOWN && paused && DrawPicture()) SDL_UpdateRect(screen, 0, 0, 0, 0);
+  }
+  paused = false;
+  ClearMessage();
+  nextFrameDue = 0;
+  if (audioOpen) SDL_PauseAudio(0);
 }
 
 void PollSdlInput() {
+  BeginDesktopKeyPoll();
   SDL_Event event;
-  while (SDL_PollEvent(&event)) {
-    switch (event.type) {
-      case SDL_QUIT: quitRequested = 1; break;
-      case SDL_JOYBUTTONDOWN: ButtonEvent(event.jbutton.button, true); break;
-      case SDL_JOYBUTTONUP: ButtonEvent(event.jbutton.button, false); break;
-      case SDL_KEYDOWN: StateKey(event.key.keysym); break;
-      default: break;
-    }
-  }
+  while (SDL_PollEvent(&event)) HandleEvent(event);
+  if (paused) StayPaused();
 }
 
 uint16_t MapRgb(uint8_t r, uint8_t g, uint8_t b) { return static_cast<uint16_t>(SDL_MapRGB(screen->format, r, g, b)); }

@@ -1,4 +1,5 @@
-// The SDL 1.2 host: screen, pacing, buttons and the audio device.
+// The SDL 1.2 host: the window, pacing, the desktop keyboard, joysticks and
+// the audio device.
 #pragma once
 #include "support/host.h"
 

@@ -19,11 +19,17 @@ struct ValueOption {
 };
 
 const ValueOption valueOptions[] = {
-    {"diska", "%s: No file for drive A\n"},           {"diskb", "%s: No file for drive B\n"},
-    {"tape", "%s: No file for the tape\n"},           {"state", "%s: No file to save emulation state\n"},
-    {"ram", "%s: No number of RAM pages supplied\n"}, {"vram", "%s: No number of VRAM pages supplied\n"},
-    {"rom", "%s: No ROM mapper type supplied\n"},     {"buffer", "%s: No buffer size supplied\n"},
+    {"diska", "%s: No file for drive A\n"},
+    {"diskb", "%s: No file for drive B\n"},
+    {"tape", "%s: No file for the tape\n"},
+    {"state", "%s: No file to save emulation state\n"},
+    {"ram", "%s: No number of RAM pages supplied\n"},
+    {"vram", "%s: No number of VRAM pages supplied\n"},
+    {"rom", "%s: No ROM mapper type supplied\n"},
+    {"buffer", "%s: No buffer size supplied\n"},
     {"filter", "%s: No filter mode supplied\n"},
+    {"scale", "%s: No window scale supplied\n"},
+    {"joystick", "%s: No joystick table supplied (gp2x or pad)\n"},
 };
 
 // The files named on the command line (not the defaults), checked before
@@ -81,6 +87,7 @@ bool ApplyFlagOption(MachineConfig& config, const char* word) {
       {"msxmusic", [](MachineConfig& c) { c.msxMusicEnabled = 1; }},
       {"msxaudio", [](MachineConfig& c) { c.msxAudioEnabled = 1; }},
       {"stereo", [](MachineConfig& c) { c.stereoEnabled = 1; }},
+      {"fullscreen", [](MachineConfig& c) { c.fullScreen = 1; }},
   };
   for (const Flag& flag : flags) {
     if (std::strcmp(flag.word, word) == 0) {
@@ -152,7 +159,7 @@ int ParseCommandLine(int argc, char** argv) {
     const bool isNumber = ReadNumber(value, number);
     const bool wantsNumber = std::strcmp(word, "ram") == 0 || std::strcmp(word, "vram") == 0 ||
                              std::strcmp(word, "rom") == 0 || std::strcmp(word, "buffer") == 0 ||
-                             std::strcmp(word, "filter") == 0;
+                             std::strcmp(word, "filter") == 0 || std::strcmp(word, "scale") == 0;
     if (wantsNumber && !isNumber) {
       std::fprintf(stderr, "%s: %s needs a number, not '%s'\n", program, arg, value);
       return 2;
@@ -197,6 +204,21 @@ int ParseCommandLine(int argc, char** argv) {
     } else if (std::strcmp(word, "filter") == 0) {
       config.filterMode = number > 5 ? 6 : static_cast<int32_t>(number);
       if (!CheckFilterMode(config, program)) return 2;
+    } else if (std::strcmp(word, "scale") == 0) {
+      if (number < 1 || number > 4) {
+        std::fprintf(stderr, "%s: Invalid window scale '%s' (1-4)\n", program, value);
+        return 2;
+      }
+      config.windowScale = static_cast<int32_t>(number);
+    } else if (std::strcmp(word, "joystick") == 0) {
+      if (std::strcmp(value, "gp2x") == 0) {
+        config.joystickTable = JoystickTableGp2x;
+      } else if (std::strcmp(value, "pad") == 0) {
+        config.joystickTable = JoystickTablePad;
+      } else {
+        std::fprintf(stderr, "%s: Invalid joystick table '%s' (gp2x or pad)\n", program, value);
+        return 2;
+      }
     }
   }
 

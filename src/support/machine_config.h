@@ -6,6 +6,10 @@ enum MachineModel : uint8_t { ModelMsx = 0, ModelMsx2 = 1, ModelMsx2Plus = 2 };
 
 constexpr int MaxDisksPerDrive = 32;
 
+// Which button table a joystick of the host follows: chosen from what SDL
+// reports about the device, or forced with -joystick.
+enum JoystickTable : uint8_t { JoystickTableAuto = 0, JoystickTableGp2x = 1, JoystickTablePad = 2 };
+
 struct MachineConfig {
   uint8_t model = ModelMsx2Plus;
   int32_t ramPages = 16;
@@ -24,6 +28,9 @@ struct MachineConfig {
   int32_t stereoEnabled = 0;
   int32_t audioBufferSamples = 512;
   int32_t filterMode = 0;
+  int32_t windowScale = 0;  // 1-4 host pixels per MSX pixel; 0: chosen from the screen
+  int32_t fullScreen = 0;
+  uint8_t joystickTable = JoystickTableAuto;
   const char* stateFileName = nullptr;
   const char* tapeFileName = "DEFAULT.CAS";
   const char* fontFileName = "DEFAULT.FNT";

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "machine/user_input.h"
-#include "png_file.h"
+#include "support/png_file.h"
 #include "support/run.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "headless_host.h"
 #include "machine/config.h"
 #include "machine/user_input.h"
-#include "png_file.h"
 #include "support/host.h"
+#include "support/png_file.h"
 #include "video/renderer.h"
 
 namespace {

@@ -77,6 +77,12 @@ TEST(CommandLine, MessagesForBadAndMissingValues) {
       {{"-buffer"}, "vexa: No buffer size supplied\n"},
       {{"-filter"}, "vexa: No filter mode supplied\n"},
       {{"-filter", "9"}, "vexa: Invalid filter mode supplied\n"},
+      {{"-scale", "5"}, "vexa: Invalid window scale '5' (1-4)\n"},
+      {{"-scale", "0"}, "vexa: Invalid window scale '0' (1-4)\n"},
+      {{"-scale", "two"}, "vexa: -scale needs a number, not 'two'\n"},
+      {{"-scale"}, "vexa: No window scale supplied\n"},
+      {{"-joystick", "GP2X"}, "vexa: Invalid joystick table 'GP2X' (gp2x or pad)\n"},
+      {{"-joystick"}, "vexa: No joystick table supplied (gp2x or pad)\n"},
       {{"-filter", "99999999999"}, "vexa: Invalid filter mode supplied\n"},
       {{"-filter", "-1"}, "vexa: -filter needs a number, not '-1'\n"},
       {{"-ram", "lots"}, "vexa: -ram needs a number, not 'lots'\n"},
@@ -248,6 +254,27 @@ TEST(CommandLine, ProgramsAnswerBeforeStarting) {
     EXPECT_EQ(files(), before) << c.command;
   }
   std::filesystem::remove_all(folder);
+}
+
+TEST(CommandLine, WindowAndJoystickOptions) {
+  struct Case {
+    std::vector<std::string> words;
+    int scale, fullScreen;
+    uint8_t joystickTable;
+  };
+  const Case cases[] = {
+      {{}, 0, 0, JoystickTableAuto},
+      {{"-scale", "3", "-fullscreen", "-joystick", "pad"}, 3, 1, JoystickTablePad},
+      {{"-joystick", "gp2x", "-scale", "1"}, 1, 0, JoystickTableGp2x},
+  };
+  for (const Case& c : cases) {
+    const std::string first = c.words.empty() ? "(none)" : c.words[0];
+    const ParseResult result = Parse(c.words);
+    EXPECT_EQ(result.status, -1) << first << ": " << result.errors;
+    EXPECT_EQ(machineConfig.windowScale, c.scale) << first;
+    EXPECT_EQ(machineConfig.fullScreen, c.fullScreen) << first;
+    EXPECT_EQ(machineConfig.joystickTable, c.joystickTable) << first;
+  }
 }
 
 }  // namespace

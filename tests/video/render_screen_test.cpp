@@ -12,7 +12,7 @@
 
 #include "headless_host.h"
 #include "machine/config.h"
-#include "png_file.h"
+#include "support/png_file.h"
 #include "video/renderer.h"
 #include "video/vdp.h"
 

@@ -1,7 +1,8 @@
-// The real program in a real window: vexa under Xvfb with SDL's own X11
-// driver opens its screen, boots the free BIOS, shows the same picture as
-// the headless runner, and quits cleanly on SIGTERM, which SDL turns into a
-// quit event. Xvfb keeps its screen in a file (-fbdir), in XWD format.
+// The real program in a real window: vexa under its own Xvfb with SDL's own
+// X11 driver opens its screen, boots the free BIOS, shows the same picture as
+// the headless runner at every scale, takes the desktop keyboard, and quits
+// cleanly on SIGTERM, which SDL turns into a quit event. Xvfb keeps its
+// screen in a file (-fbdir), in XWD format.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,8 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "png_file.h"
+#include "support/png_file.h"
 #include "support/run.h"
+#include "support/xvfb.h"
 
 namespace {
 
@@ -46,60 +48,178 @@ bool ReadXwd565(const std::string& fileName, std::vector<uint8_t>& rgb, int& wid
   return true;
 }
 
-TEST(Window, VexaOpensShowsTheBootedBiosAndQuitsUnderXvfb) {
-  if (!WindowProgramBuilt) GTEST_SKIP() << "vexa is not built (no SDL 1.2 for this target)";
-  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
-  const std::string folder = CopyOfRunFolder("vexa-window");
-  const std::string vexa = std::string(VEXA_BUILD_DIR) + "/vexa";
-  std::filesystem::create_directories(folder + "/screen");
-  // Wait for the machine to run, give the BIOS time to draw its final
-  // screen (150 frames), take Xvfb's screen, then ask vexa to stop.
-  // clang-format off
-  const std::string script = "unset SDL_VIDEODRIVER\n"
-                             "export SDL_AUDIODRIVER=dummy\n"
-                             // Under LeakSanitizer: the window libraries' own blocks are not ours.
-                             "export LSAN_OPTIONS=\"$LSAN_OPTIONS:suppressions=" VEXA_SOURCE_DIR "/scripts/lsan.supp\"\n"
-                             "'" + vexa + "' >out.txt 2>&1 &\n"
-                             "pid=$!\n"
-                             "i=0\n"
-                             "while [ $i -lt 100 ] && ! grep -q 'RUNNING ROM CODE' out.txt; do\n"
-                             "  sleep 0.1; i=$((i+1))\n"
-                             "done\n"
-                             "sleep 4.5\n"
-                             "cp screen/Xvfb_screen0 window.xwd\n"
-                             "kill -TERM $pid\n"
-                             "(sleep 10; kill -KILL $pid) >/dev/null 2>&1 &\n"  // never leave it behind
-                             "watchdog=$!\n"
-                             "wait $pid\n"
-                             "echo \"vexa exit status $?\"\n"
-                             "kill $watchdog 2>/dev/null\n"
-                             "cat out.txt\n";
-  // clang-format on
-  FILE* file = std::fopen((folder + "/window.sh").c_str(), "w");
-  ASSERT_NE(file, nullptr);
-  std::fputs(script.c_str(), file);
-  std::fclose(file);
-  const CommandResult run =
-      RunCommand("timeout 60 xvfb-run -a -s '-screen 0 320x240x16 -fbdir screen' sh window.sh", folder);
-  EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_NE(run.output.find("vexa exit status 0"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("RUNNING ROM CODE...\n"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("EXITED at PC = "), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("Shutting down...\n"), std::string::npos) << run.output;
+// The start of every script that runs vexa: SDL's own X11 driver, no sound
+// device, and under LeakSanitizer the window libraries' own blocks are not ours.
+const char* const ScriptStart =
+    "unset SDL_VIDEODRIVER\n"
+    "export SDL_AUDIODRIVER=dummy\n"
+    "export LSAN_OPTIONS=\"$LSAN_OPTIONS:suppressions=" VEXA_SOURCE_DIR "/scripts/lsan.supp\"\n";
 
+void WriteScript(const std::string& fileName, const std::string& script) {
+  std::ofstream(fileName) << ScriptStart << script;
+}
+
+std::string VexaProgram() { return std::string(VEXA_BUILD_DIR) + "/vexa"; }
+
+struct ScaleCase {
+  std::string options;
+  std::string screen;  // Xvfb's screen
+  int scale;
+  int left, top;  // where the picture is; the rest of the screen is black
+};
+
+TEST(Window, VexaShowsTheHeadlessPictureScaledAndInFullScreenAndQuitsOnSigterm) {
+  if (!WindowProgramBuilt) GTEST_SKIP() << "vexa is not built (no SDL 1.2 for this target)";
+  const std::string folder = CopyOfRunFolder("vexa-window");
   const CommandResult headless = RunCommand(HeadlessProgram() + " --frames 400 --screenshot headless.png", folder);
   ASSERT_EQ(headless.status, 0) << headless.output;
-  std::vector<uint8_t> window, expected;
-  int width = 0, height = 0, expectedWidth = 0, expectedHeight = 0;
+  std::vector<uint8_t> expected;
+  int expectedWidth = 0, expectedHeight = 0;
   std::string error;
-  ASSERT_TRUE(ReadXwd565(folder + "/window.xwd", window, width, height, error)) << error;
   ASSERT_TRUE(ReadPngRgb((folder + "/headless.png").c_str(), expected, expectedWidth, expectedHeight, &error)) << error;
-  ASSERT_EQ(width, expectedWidth);
-  ASSERT_EQ(height, expectedHeight);
-  size_t differing = 0;
-  for (size_t i = 0; i < window.size(); ++i) differing += window[i] != expected[i];
-  EXPECT_EQ(differing, 0u) << "the window differs from the headless picture; both are in " << folder;
-  if (differing == 0) std::filesystem::remove_all(folder);
+
+  // Wait for the machine to run, give the BIOS time to draw its final
+  // screen (150 frames), take Xvfb's screen, then ask vexa to stop.
+  const ScaleCase cases[] = {
+      {"", "320x240x16", 1, 0, 0},
+      {"-scale 2", "640x480x16", 2, 0, 0},
+      {"-fullscreen", "800x600x16", 2, 80, 60},  // the desktop's size, the picture centred
+  };
+  bool allSame = true;
+  for (const ScaleCase& c : cases) {
+    SCOPED_TRACE("vexa " + c.options);
+    const std::string pictureFolder = folder + "/screen" + std::to_string(c.scale);
+    std::filesystem::create_directories(pictureFolder);
+    XvfbServer server;
+    ASSERT_TRUE(server.Start(c.screen, pictureFolder, error)) << error;
+    // clang-format off
+    WriteScript(folder + "/window.sh",
+                "'" + VexaProgram() + "' " + c.options + " >out.txt 2>&1 &\n"
+                "pid=$!\n"
+                "i=0\n"
+                "while [ $i -lt 100 ] && ! grep -q 'RUNNING ROM CODE' out.txt; do\n"
+                "  sleep 0.1; i=$((i+1))\n"
+                "done\n"
+                "sleep 4.5\n"
+                "cp '" + pictureFolder + "/Xvfb_screen0' window.xwd\n"
+                "kill -TERM $pid\n"
+                "(sleep 10; kill -KILL $pid) >/dev/null 2>&1 &\n"  // never leave it behind
+                "watchdog=$!\n"
+                "wait $pid\n"
+                "echo \"vexa exit status $?\"\n"
+                "kill $watchdog 2>/dev/null\n"
+                "cat out.txt\n");
+    // clang-format on
+    const CommandResult run = RunRetryingDisplayFailure(server, "timeout 60 sh window.sh", folder);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("vexa exit status 0"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("RUNNING ROM CODE...\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("EXITED at PC = "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Shutting down...\n"), std::string::npos) << run.output;
+
+    std::vector<uint8_t> window;
+    int width = 0, height = 0;
+    ASSERT_TRUE(ReadXwd565(folder + "/window.xwd", window, width, height, error)) << error;
+    ASSERT_EQ(width, expectedWidth * c.scale + 2 * c.left);
+    ASSERT_EQ(height, expectedHeight * c.scale + 2 * c.top);
+    size_t differing = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const int pictureX = (x - c.left) / c.scale, pictureY = (y - c.top) / c.scale;
+        const bool inPicture = x >= c.left && y >= c.top && pictureX < expectedWidth && pictureY < expectedHeight;
+        for (int i = 0; i < 3; ++i)
+          differing += window[(size_t{1} * y * width + x) * 3 + i] !=
+                       (inPicture ? expected[(size_t{1} * pictureY * expectedWidth + pictureX) * 3 + i] : 0);
+      }
+    EXPECT_EQ(differing, 0u) << "the window differs from the headless picture; both are in " << folder;
+    allSame = allSame && differing == 0;
+    std::filesystem::rename(folder + "/window.xwd", pictureFolder + "/window.xwd");
+  }
+  if (allSame && !HasFailure()) std::filesystem::remove_all(folder);
+}
+
+// What the key-echo cartridge printed after its READY line, without the
+// program's own lines.
+std::string Echoed(const std::string& output) {
+  const size_t ready = output.find("READY\n");
+  if (ready == std::string::npos) return "(no READY)";
+  const size_t end = output.find("EXITED", ready);
+  std::string echoed = output.substr(ready + 6, end == std::string::npos ? std::string::npos : end - ready - 6);
+  const std::string own = "Screenshot saved as ";
+  for (size_t at; (at = echoed.find(own)) != std::string::npos;) echoed.erase(at, echoed.find('\n', at) + 1 - at);
+  return echoed;
+}
+
+// True when `text` is lines of "z" or nothing, the last one "z", then `rest`.
+bool ProbeLinesThen(const std::string& text, const std::string& rest) {
+  if (text.size() < rest.size() + 2 || text.compare(text.size() - rest.size(), rest.size(), rest) != 0) return false;
+  const std::string probe = text.substr(0, text.size() - rest.size());
+  return probe.ends_with("z\n") && probe.find_first_not_of("z\n") == std::string::npos;
+}
+
+TEST(Window, DesktopKeysReachTheCartridgeAndEmulatorKeysDoNot) {
+  if (!WindowProgramBuilt) GTEST_SKIP() << "vexa is not built (no SDL 1.2 for this target)";
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+  const std::string folder = CopyOfRunFolder("vexa-keys");
+  XvfbServer server;
+  std::string error;
+  ASSERT_TRUE(server.Start("320x240x16", "", error)) << error;
+  const std::string cartridge = std::string(VEXA_Z80_DIR) + "/key_echo.bin";
+  // vexa writes each line as it is complete, so the script can wait for the
+  // cartridge's. C-BIOS takes keys only a while after the cartridge said
+  // READY, so "z" and RETURN are typed until a line "z" comes back.
+  // Then "a", Shift+"b" and RETURN type a line; F12 (screenshot), F7 (save
+  // state) and F6 twice (pause, resume) must type nothing before the "x" and
+  // RETURN of the next; F10 quits.
+  // clang-format off
+  WriteScript(folder + "/keys.sh",
+              "'" + VexaProgram() + "' -state shot.sta '" + cartridge + "' >out.txt 2>&1 &\n"
+              "pid=$!\n"
+              "(sleep 80; kill -KILL $pid) >/dev/null 2>&1 &\n"  // never leave it behind
+              "watchdog=$!\n"
+              "wait_for() {\n"
+              "  i=0\n"
+              "  while [ $i -lt 300 ] && ! grep -q \"$1\" out.txt; do sleep 0.1; i=$((i+1)); done\n"
+              "}\n"
+              "wait_for READY\n"
+              "window=$(timeout 10 xdotool search --sync --name '^Vexa - key_echo.bin$' | head -n 1)\n"
+              "echo \"window '$window'\"\n"
+              "xdotool windowfocus --sync $window\n"
+              "tries=0\n"
+              "while [ $tries -lt 30 ] && ! grep -q '^z$' out.txt; do\n"
+              "  xdotool key --delay 150 z Return; sleep 1; tries=$((tries+1))\n"
+              "done\n"
+              "xdotool key --delay 150 a shift+b Return\n"
+              "wait_for '^aB$'\n"
+              "xdotool key --delay 150 F12 F7 F6\n"
+              "sleep 0.5\n"
+              "xdotool key --delay 150 F6 x Return\n"
+              "wait_for '^x$'\n"
+              "xdotool key F10\n"
+              "wait $pid\n"
+              "echo \"vexa exit status $?\"\n"
+              "kill $watchdog 2>/dev/null\n"
+              "cat out.txt\n");
+  // clang-format on
+  const CommandResult run = RunRetryingDisplayFailure(server, "timeout 90 sh keys.sh", folder);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("window ''"), std::string::npos) << "no window titled after the cartridge\n" << run.output;
+  EXPECT_NE(run.output.find("vexa exit status 0"), std::string::npos) << run.output;
+  EXPECT_TRUE(ProbeLinesThen(Echoed(run.output), "aB\nx\n")) << run.output;
+  EXPECT_NE(run.output.find("Screenshot saved as shot-0001.png"), std::string::npos) << run.output;
+  EXPECT_TRUE(std::filesystem::exists(folder + "/shot-0001.png"));
+  EXPECT_TRUE(std::filesystem::exists(folder + "/shot.sta"));
+  if (!HasFailure()) std::filesystem::remove_all(folder);
+}
+
+TEST(Window, AScreenThatCannotBeOpenedGivesSdlsReasonAndStatus1) {
+  if (!WindowProgramBuilt) GTEST_SKIP() << "vexa is not built (no SDL 1.2 for this target)";
+  const CommandResult run =
+      RunCommand("env -u DISPLAY SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy '" + VexaProgram() + "'", VEXA_RUN_DIR);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("vexa: cannot open the screen: No available video device"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("RUNNING ROM CODE"), std::string::npos) << run.output;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "png_file.h"
+#include "support/png_file.h"
 
 #include <png.h>
 
@@ -7,13 +7,17 @@
 bool WritePng565(const char* fileName, const uint16_t* pixels, int width, int height, std::string* error) {
   std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
   for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) Rgb565ToRgb(pixels[i], &rgb[i * 3]);
+  return WritePngRgb(fileName, rgb.data(), width, height, error);
+}
+
+bool WritePngRgb(const char* fileName, const uint8_t* rgb, int width, int height, std::string* error) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGB;
-  if (!png_image_write_to_file(&image, fileName, 0, rgb.data(), width * 3, nullptr)) {
+  if (!png_image_write_to_file(&image, fileName, 0, rgb, width * 3, nullptr)) {
     if (error) *error = image.message[0] ? image.message : "cannot write the file";
     png_image_free(&image);
     return false;

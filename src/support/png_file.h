@@ -8,6 +8,9 @@
 // false and puts the reason into *error.
 bool WritePng565(const char* fileName, const uint16_t* pixels, int width, int height, std::string* error);
 
+// Writes width x height 8-bit RGB pixels (three bytes each, row-major) as a PNG.
+bool WritePngRgb(const char* fileName, const uint8_t* rgb, int width, int height, std::string* error);
+
 // Reads a PNG as 8-bit RGB, three bytes per pixel, row-major.
 bool ReadPngRgb(const char* fileName, std::vector<uint8_t>& rgb, int& width, int& height, std::string* error);
 

@@ -1,0 +1,127 @@
+#include "frontend/desktop_keyboard.h"
+
+#include <cstring>
+
+#include "machine/user_input.h"
+
+namespace {
+
+// The international MSX keyboard. Letters, digits and punctuation sit where
+// the PC (US) keyboard has them; the MSX-only keys take the PC keys around
+// them: GRAPH and CODE the two Alt keys, STOP on End and Pause, SELECT on
+// Page Up, the dead key on Page Down and the ISO key beside left Shift.
+// clang-format off
+constexpr DesktopMsxKey DesktopMsxKeys[] = {
+    {SDLK_0, {0, 0}}, {SDLK_1, {0, 1}}, {SDLK_2, {0, 2}}, {SDLK_3, {0, 3}},
+    {SDLK_4, {0, 4}}, {SDLK_5, {0, 5}}, {SDLK_6, {0, 6}}, {SDLK_7, {0, 7}},
+    {SDLK_8, {1, 0}}, {SDLK_9, {1, 1}}, {SDLK_MINUS, {1, 2}}, {SDLK_EQUALS, {1, 3}},
+    {SDLK_BACKSLASH, {1, 4}}, {SDLK_LEFTBRACKET, {1, 5}}, {SDLK_RIGHTBRACKET, {1, 6}}, {SDLK_SEMICOLON, {1, 7}},
+    {SDLK_QUOTE, {2, 0}}, {SDLK_BACKQUOTE, {2, 1}}, {SDLK_COMMA, {2, 2}}, {SDLK_PERIOD, {2, 3}},
+    {SDLK_SLASH, {2, 4}}, {SDLK_PAGEDOWN, {2, 5}}, {SDLK_LESS, {2, 5}}, {SDLK_a, {2, 6}}, {SDLK_b, {2, 7}},
+    {SDLK_c, {3, 0}}, {SDLK_d, {3, 1}}, {SDLK_e, {3, 2}}, {SDLK_f, {3, 3}},
+    {SDLK_g, {3, 4}}, {SDLK_h, {3, 5}}, {SDLK_i, {3, 6}}, {SDLK_j, {3, 7}},
+    {SDLK_k, {4, 0}}, {SDLK_l, {4, 1}}, {SDLK_m, {4, 2}}, {SDLK_n, {4, 3}},
+    {SDLK_o, {4, 4}}, {SDLK_p, {4, 5}}, {SDLK_q, {4, 6}}, {SDLK_r, {4, 7}},
+    {SDLK_s, {5, 0}}, {SDLK_t, {5, 1}}, {SDLK_u, {5, 2}}, {SDLK_v, {5, 3}},
+    {SDLK_w, {5, 4}}, {SDLK_x, {5, 5}}, {SDLK_y, {5, 6}}, {SDLK_z, {5, 7}},
+    {SDLK_LSHIFT, MsxKey::Shift}, {SDLK_RSHIFT, MsxKey::Shift}, {SDLK_LCTRL, MsxKey::Ctrl}, {SDLK_RCTRL, MsxKey::Ctrl},
+    {SDLK_LALT, MsxKey::Graph}, {SDLK_CAPSLOCK, MsxKey::Caps}, {SDLK_RALT, MsxKey::Code}, {SDLK_MODE, MsxKey::Code},
+    {SDLK_F1, MsxKey::F1}, {SDLK_F2, MsxKey::F2}, {SDLK_F3, MsxKey::F3},
+    {SDLK_F4, MsxKey::F4}, {SDLK_F5, MsxKey::F5}, {SDLK_ESCAPE, MsxKey::Esc}, {SDLK_TAB, MsxKey::Tab},
+    {SDLK_END, MsxKey::Stop}, {SDLK_PAUSE, MsxKey::Stop}, {SDLK_BACKSPACE, MsxKey::Backspace}, {SDLK_PAGEUP, MsxKey::Select},
+    {SDLK_RETURN, MsxKey::Return}, {SDLK_KP_ENTER, MsxKey::Return},
+    {SDLK_SPACE, MsxKey::Space}, {SDLK_HOME, MsxKey::Home}, {SDLK_INSERT, MsxKey::Insert}, {SDLK_DELETE, MsxKey::Delete},
+    {SDLK_LEFT, MsxKey::Left}, {SDLK_UP, MsxKey::Up}, {SDLK_DOWN, MsxKey::Down}, {SDLK_RIGHT, MsxKey::Right},
+    {SDLK_KP_MULTIPLY, {9, 0}}, {SDLK_KP_PLUS, {9, 1}}, {SDLK_KP_DIVIDE, {9, 2}}, {SDLK_KP0, {9, 3}},
+    {SDLK_KP1, {9, 4}}, {SDLK_KP2, {9, 5}}, {SDLK_KP3, {9, 6}}, {SDLK_KP4, {9, 7}},
+    {SDLK_KP5, {10, 0}}, {SDLK_KP6, {10, 1}}, {SDLK_KP7, {10, 2}}, {SDLK_KP8, {10, 3}},
+    {SDLK_KP9, {10, 4}}, {SDLK_KP_MINUS, {10, 5}}, {SDLK_KP_EQUALS, {10, 6}}, {SDLK_KP_PERIOD, {10, 7}},
+};
+
+// Shift: 0 without host Shift, 1 with it, 2 either way.
+struct EmulatorKey {
+  SDLKey key;
+  uint8_t shift;
+  EmulatorAction action;
+};
+constexpr EmulatorKey EmulatorKeys[] = {
+    {SDLK_F6, 2, ActionPause},
+    {SDLK_F7, 0, ActionSaveState},   {SDLK_F7, 1, ActionPreviousSlot},
+    {SDLK_F8, 0, ActionLoadState},   {SDLK_F8, 1, ActionNextSlot},
+    {SDLK_F9, 0, ActionNextDiskA},   {SDLK_F9, 1, ActionNextDiskB},
+    {SDLK_F10, 0, ActionQuit},       {SDLK_F10, 1, ActionReset},
+    {SDLK_F11, 2, ActionFullScreen},
+    {SDLK_F12, 2, ActionScreenshot},
+};
+// clang-format on
+
+constexpr int MsxRows = 11;
+uint8_t heldCount[MsxRows][8];  // host keys holding each MSX key
+bool hostKeyDown[SDLK_LAST];
+uint8_t pollsHeld[SDLK_LAST];  // polls since the press, up to MinimumKeyPolls
+bool releaseHeldBack[SDLK_LAST];
+
+void ReleaseMsxKey(const MsxKeyPosition& msx) {
+  uint8_t& count = heldCount[msx.row][msx.bit];
+  if (count > 0 && --count == 0) hostKeyboard[msx.row] |= static_cast<uint8_t>(1u << msx.bit);
+}
+
+}  // namespace
+
+const DesktopMsxKey* FindDesktopMsxKey(SDLKey key) {
+  for (const DesktopMsxKey& entry : DesktopMsxKeys)
+    if (entry.key == key) return &entry;
+  return nullptr;
+}
+
+EmulatorAction FindEmulatorAction(SDLKey key, bool shift) {
+  for (const EmulatorKey& entry : EmulatorKeys)
+    if (entry.key == key && (entry.shift == 2 || (entry.shift == 1) == shift)) return entry.action;
+  return ActionNone;
+}
+
+void DesktopKeyEvent(SDLKey key, bool pressed) {
+  if (key <= SDLK_UNKNOWN || key >= SDLK_LAST) return;
+  if (pressed && releaseHeldBack[key]) {  // pressed again before its release took effect
+    releaseHeldBack[key] = false;
+    return;
+  }
+  if (hostKeyDown[key] == pressed) return;
+  const DesktopMsxKey* entry = FindDesktopMsxKey(key);
+  if (!entry) return;
+  const MsxKeyPosition& msx = entry->msx;
+  if (!pressed && pollsHeld[key] < MinimumKeyPolls) {
+    releaseHeldBack[key] = true;
+    return;
+  }
+  hostKeyDown[key] = pressed;
+  if (pressed) {
+    pollsHeld[key] = 0;
+    ++heldCount[msx.row][msx.bit];
+    hostKeyboard[msx.row] &= static_cast<uint8_t>(~(1u << msx.bit));
+  } else {
+    ReleaseMsxKey(msx);
+  }
+}
+
+void BeginDesktopKeyPoll() {
+  for (int key = 0; key < SDLK_LAST; ++key) {
+    if (!hostKeyDown[key]) continue;
+    if (pollsHeld[key] < MinimumKeyPolls) ++pollsHeld[key];
+    if (releaseHeldBack[key] && pollsHeld[key] >= MinimumKeyPolls) {
+      releaseHeldBack[key] = false;
+      hostKeyDown[key] = false;
+      ReleaseMsxKey(FindDesktopMsxKey(static_cast<SDLKey>(key))->msx);
+    }
+  }
+}
+
+void ReleaseDesktopKeys() {
+  for (int row = 0; row < MsxRows; ++row)
+    for (int bit = 0; bit < 8; ++bit)
+      if (heldCount[row][bit]) hostKeyboard[row] |= static_cast<uint8_t>(1u << bit);
+  std::memset(heldCount, 0, sizeof heldCount);
+  std::memset(hostKeyDown, 0, sizeof hostKeyDown);
+  std::memset(pollsHeld, 0, sizeof pollsHeld);
+  std::memset(releaseHeldBack, 0, sizeof releaseHeldBack);
+}
