@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "png_file.h"
+#include "support/png_file.h"
 #include "support/run.h"
 
 namespace {
