@@ -161,3 +161,14 @@ void RtcStart() {
 }
 
 void RtcAdvance(uint32_t cycles) { elapsedCycles += cycles; }
+
+RtcPosition RtcGetPosition() {
+  if (!started) RtcStart();
+  return {startSeconds, elapsedCycles};
+}
+
+void RtcSetPosition(const RtcPosition& position) {
+  startSeconds = position.startSeconds;
+  elapsedCycles = position.elapsedCycles;
+  started = true;
+}

@@ -30,8 +30,18 @@ void RtcStart();
 // Emulated time passing: `cycles` processor cycles.
 void RtcAdvance(uint32_t cycles);
 
-// The clock chip's part of a state file (rtc_state.cpp): its clock memory.
-// The time itself is the host's (or the fixed time) and is not saved.
+// Where the running clock stands: its start (seconds of local time since
+// 1970) and the processor cycles counted since. A state file carries it, so
+// that a resumed run reads the times the saved one would have read.
+struct RtcPosition {
+  int64_t startSeconds;
+  uint64_t elapsedCycles;
+};
+RtcPosition RtcGetPosition();
+void RtcSetPosition(const RtcPosition& position);
+
+// The clock chip's part of a state file (rtc_state.cpp): its clock memory and
+// where its time stands.
 class StateWriter;
 class StateReader;
 void SaveClockState(StateWriter& out);

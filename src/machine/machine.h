@@ -19,3 +19,7 @@ void MachineReset(bool clearRam);
 // and the VDP the processor's interrupt line, the picture and the input.
 // Start-up runs it; tests that run parts of the machine without start-up too.
 void InstallMachineHooks();
+// After a state is loaded: the inputs of the processor's interrupt line are
+// taken from the loaded VDP and MSX-AUDIO (the line itself comes with the
+// processor).
+void RestoreInterruptInputs();

@@ -378,6 +378,7 @@ bool ReadStateFile(const char* fileName, StateReading reading) {
   RederiveVdp();
   if (extended)
     for (const StatePart& part : StateParts) part.apply();
+  RestoreInterruptInputs();
   return true;
 }
 

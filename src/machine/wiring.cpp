@@ -58,6 +58,11 @@ uint16_t MachineSliceEnd(Z80State& state) {
 
 }  // namespace
 
+void RestoreInterruptInputs() {
+  vdpRequest = vdp.interruptSources != 0;
+  msxAudioRequest = SoundResyncMsxAudioInterrupt() && machineConfig.msxAudioEnabled;
+}
+
 void InstallMachineHooks() {
   processorHooks = {MachinePortRead, MachinePortWrite, MachineSliceEnd, HandleBiosTrap};
   cartridgeWriteHook = MapperWrite;

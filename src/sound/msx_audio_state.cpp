@@ -130,6 +130,9 @@ void SaveMsxAudioState(StateWriter& out) {
   out.PutBool(s != nullptr);
   if (!s) return;
   for (uint8_t value : {s->addressLatch, s->statusByte, s->statusMask, s->modeByte, s->rhythmBits}) out.Put8(value);
+  out.Put8(s->endOfSampleSeen);
+  for (uint8_t value : {s->timers.preset[0], s->timers.preset[1], s->timers.started}) out.Put8(value);
+  for (uint32_t value : {s->timers.cyclesLeft[0], s->timers.cyclesLeft[1]}) out.Put32(value);
   out.PutBool(s->amDepthTable == msxAudioTables.tremoloDeep);
   out.PutBool(s->vibDepthTable == msxAudioTables.vibratoDeep);
   for (uint32_t value : {s->amCounter, s->amStep, s->vibCounter, s->vibStep, s->noiseSeed}) out.Put32(value);
@@ -154,6 +157,14 @@ void ReadMsxAudioState(StateReader& in) {
   if (!staged.present) return;
   MsxAudioSynth& s = staged.synth;
   for (uint8_t* field : {&s.addressLatch, &s.statusByte, &s.statusMask, &s.modeByte, &s.rhythmBits}) *field = in.Get8();
+  s.endOfSampleSeen = in.Get8() ? 1 : 0;
+  for (uint8_t* field : {&s.timers.preset[0], &s.timers.preset[1], &s.timers.started}) *field = in.Get8();
+  s.timers.started &= 0x03;
+  // A running timer's count is at most one whole period of timer 2.
+  for (uint32_t& left : s.timers.cyclesLeft) {
+    left = in.Get32();
+    if (left > 256u * 1152u) in.Fail("MSX-AUDIO timer out of range");
+  }
   staged.deepTremolo = in.GetBool();
   staged.deepVibrato = in.GetBool();
   for (uint32_t* field : {&s.amCounter, &s.amStep, &s.vibCounter, &s.vibStep, &s.noiseSeed}) *field = in.Get32();
@@ -186,6 +197,11 @@ void ApplyMsxAudioState() {
   s->statusMask = from.statusMask;
   s->modeByte = from.modeByte;
   s->rhythmBits = from.rhythmBits;
+  s->endOfSampleSeen = from.endOfSampleSeen;
+  s->timers = from.timers;
+  // The channels that rendering may skip are worked out again from the
+  // loaded state at the next sample.
+  s->skipWrites = s->registerWrites - 1;
   s->amDepthTable = staged.deepTremolo ? msxAudioTables.tremoloDeep : msxAudioTables.tremoloShallow;
   s->vibDepthTable = staged.deepVibrato ? msxAudioTables.vibratoDeep : msxAudioTables.vibratoShallow;
   s->amCounter = from.amCounter;

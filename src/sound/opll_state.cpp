@@ -133,4 +133,7 @@ void ApplyOpllState() {
     s->slots[i].operatorPatch = &s->patches[stagedPatch[i]];
     s->slots[i].waveShape = stagedHalfWave[i] ? opllTables.halfSine : opllTables.fullSine;
   }
+  // The channels that rendering may skip are worked out again from the
+  // loaded state at the next sample.
+  s->skipWrites = s->registerWrites - 1;
 }

@@ -157,6 +157,11 @@ void DestroySynthesizers() {
 
 }  // namespace
 
+bool SoundResyncMsxAudioInterrupt() {
+  msxAudioRequestReported = msxAudioSynth && MsxAudioInterruptRequested(msxAudioSynth);
+  return msxAudioRequestReported;
+}
+
 int SoundOpen(int rate, int verbose) {
   soundVerbose = verbose;
   if (rate <= 0) return 0;

@@ -43,6 +43,9 @@ void SoundAdvanceMsxAudioTimers(uint32_t cycles);
 // thread whenever it changes: the machine wires it to the processor's
 // interrupt line. Empty: the request goes nowhere.
 extern void (*msxAudioInterruptHook)(bool requested);
+// After a state is loaded: takes the MSX-AUDIO interrupt request as the
+// loaded chip holds it, without reporting it; returns it.
+bool SoundResyncMsxAudioInterrupt();
 
 // The audio device's callback: fills length bytes with 16-bit little-endian
 // stereo frames from the sound ring, and touches nothing else.

@@ -101,6 +101,15 @@ std::vector<std::pair<long, fs::path>> Pictures(const fs::path& folder) {
   return pictures;
 }
 
+// What the program printed (through the printer port) in a run's output:
+// after `from`, up to the end of the run.
+std::string Printed(const std::string& output, const std::string& from) {
+  const size_t start = output.find(from);
+  if (start == std::string::npos) return "(no " + from + ")";
+  const size_t end = output.find("EXITED at PC", start);
+  return output.substr(start + from.size(), end == std::string::npos ? std::string::npos : end - start - from.size());
+}
+
 // Saving at frame S and resuming for N frames, at start-up and while
 // running (loaded at frame K of another run), must show the same pictures,
 // leave the same dump and save the same state as one run of S + N frames.
@@ -120,6 +129,8 @@ TEST_F(StateFiles, ResumedRunsCannotBeToldFromAStraightRun) {
       {"PSG and SCC tones", "tone_fixture.bin", "", 150, 40, "psgRegisters", true},
       {"OPLL and MSX-AUDIO tones", "fm_tone_fixture.bin", "-msxmusic -msxaudio", 150, 40, "opllRegisters", true},
       {"ADPCM playing", "adpcm_loop.bin", "-msxaudio", 150, 40, "adpcmRegisters", true},
+      {"clock counting", "clock_probe.bin", "", 200, 120, "", false},
+      {"MSX-AUDIO timers running", "msx_audio_probe.bin", "-msxaudio", 150, 100, "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -129,17 +140,16 @@ TEST_F(StateFiles, ResumedRunsCannotBeToldFromAStraightRun) {
     fs::copy(fs::path(VEXA_Z80_DIR) / c.program, At("CASE.ROM"), fs::copy_options::overwrite_existing);
     const std::string options = std::string(c.options) + " CASE.ROM";
     const long total = c.save + c.frames;
-    ASSERT_EQ(
+    const CommandResult straightRun =
         Run("--frames " + std::to_string(total) +
             " --screenshot-every 1 straight --dump-state straight.txt --save-state straight.sta --wav straight.wav "
             "-state none " +
-            options)
-            .status,
-        0);
-    ASSERT_EQ(Run("--frames " + std::to_string(c.save) +
-                  " --dump-state saved.txt --save-state saved.sta --wav saved.wav -state none " + options)
-                  .status,
-              0);
+            options);
+    ASSERT_EQ(straightRun.status, 0);
+    const CommandResult saved =
+        Run("--frames " + std::to_string(c.save) +
+            " --dump-state saved.txt --save-state saved.sta --wav saved.wav -state none " + options);
+    ASSERT_EQ(saved.status, 0);
     EXPECT_NE(ReadText(At("saved.txt")).find(c.expectInDump), std::string::npos);
     const CommandResult resumed = Run("--frames " + std::to_string(c.frames) +
                                       " --screenshot-every 1 resumed --dump-state resumed.txt --save-state "
@@ -162,6 +172,11 @@ TEST_F(StateFiles, ResumedRunsCannotBeToldFromAStraightRun) {
     EXPECT_TRUE(ReadText(At("loaded.txt")) == straightDump);
     EXPECT_TRUE(ReadBytes(At("resumed.sta")) == ReadBytes(At("straight.sta")));
     EXPECT_TRUE(ReadBytes(At("loaded.sta")) == ReadBytes(At("straight.sta")));
+    // What the program prints after the save point (the clock's times, the
+    // timers' counts) continues the saved run's printing.
+    const std::string running = "RUNNING ROM CODE...\n", loadedHere = "Loading state from saved.sta...OK\n";
+    EXPECT_EQ(Printed(saved.output, running) + Printed(resumed.output, running), Printed(straightRun.output, running));
+    EXPECT_EQ(Printed(loaded.output, loadedHere), Printed(resumed.output, running));
 
     // The sound after the save point, sample for sample: the resumed run's
     // whole capture, and the tail of the run loaded while running.
