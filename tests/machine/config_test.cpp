@@ -253,6 +253,8 @@ TEST(CommandLine, ProgramsAnswerBeforeStarting) {
   };
   const std::set<std::string> before = files();
   for (const auto& c : cases) {
+    // Without SDL for the target there is no vexa to ask.
+    if (!WindowProgramBuilt && c.command.starts_with(vexa)) continue;
     const CommandResult run = RunCommand(c.command, folder);
     EXPECT_EQ(run.status, c.status) << c.command << "\n" << run.output;
     EXPECT_NE(run.output.find(c.message), std::string::npos) << c.command << "\n" << run.output;
