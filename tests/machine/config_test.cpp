@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -236,7 +237,8 @@ TEST(CommandLine, ProgramsAnswerBeforeStarting) {
       {headless + " --type -5:abc", "--type: '-5' is not a frame number", 2},
       {headless + " --type '5:caf\xc3\xa9'", "--type: no MSX key types the character 0xC3 in 'caf", 2},
       {headless + " --type '5:a\tb'", "--type: no MSX key types the character 0x09", 2},
-      {headless + " --press 5:X+Y:1 --type 9223372036854775806:ab", "--type: the text runs past the last frame", 2},
+      {headless + " --press 5:X+Y:1 --type " + std::to_string(std::numeric_limits<long>::max() - 1) + ":ab",
+       "--type: the text runs past the last frame", 2},
       {vexa + " --help", "Usage: vexa [options] [cartridge A] [cartridge B]", 0},
       {vexa + " -msx1 -h", "R+SELECT quit", 0},
       {vexa + " --version", "vexa 0.", 0},
