@@ -1,6 +1,7 @@
 // The command-line parser: defaults, every option, and its messages.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -143,6 +144,11 @@ TEST(CommandLine, OptionValues) {
   EXPECT_EQ(machineConfig.ramPages, 0);
   EXPECT_EQ(machineConfig.vramPages, 4);
   EXPECT_EQ(machineConfig.audioBufferSamples, 256);
+
+  // Numbers are read to 64 bits on every host; one beyond 32 bits stands at
+  // the largest, which start-up then clamps.
+  Parse({"-ram", "99999999999"});
+  EXPECT_EQ(machineConfig.ramPages, INT32_MAX);
 
   // A value is taken whatever it looks like, dash included.
   EXPECT_EQ(Parse({"-tape", "-msx1"}).status, -1);
