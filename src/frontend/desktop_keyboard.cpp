@@ -66,6 +66,15 @@ void ReleaseMsxKey(const MsxKeyPosition& msx) {
   if (count > 0 && --count == 0) hostKeyboard[msx.row] |= static_cast<uint8_t>(1u << msx.bit);
 }
 
+// True while a key pressed less than MinimumKeyPolls polls ago is down. A
+// release waits for such keys, so that the MSX sees the keys in the host's
+// order: a Shift let go in the same poll as a quick letter still shifts it.
+bool AnyKeyYoung() {
+  for (int key = 0; key < SDLK_LAST; ++key)
+    if (hostKeyDown[key] && pollsHeld[key] < MinimumKeyPolls) return true;
+  return false;
+}
+
 }  // namespace
 
 const DesktopMsxKey* FindDesktopMsxKey(SDLKey key) {
@@ -90,7 +99,7 @@ void DesktopKeyEvent(SDLKey key, bool pressed) {
   const DesktopMsxKey* entry = FindDesktopMsxKey(key);
   if (!entry) return;
   const MsxKeyPosition& msx = entry->msx;
-  if (!pressed && pollsHeld[key] < MinimumKeyPolls) {
+  if (!pressed && (pollsHeld[key] < MinimumKeyPolls || AnyKeyYoung())) {
     releaseHeldBack[key] = true;
     return;
   }
@@ -105,10 +114,12 @@ void DesktopKeyEvent(SDLKey key, bool pressed) {
 }
 
 void BeginDesktopKeyPoll() {
+  for (int key = 0; key < SDLK_LAST; ++key)
+    if (hostKeyDown[key] && pollsHeld[key] < MinimumKeyPolls) ++pollsHeld[key];
+  if (AnyKeyYoung()) return;
   for (int key = 0; key < SDLK_LAST; ++key) {
     if (!hostKeyDown[key]) continue;
-    if (pollsHeld[key] < MinimumKeyPolls) ++pollsHeld[key];
-    if (releaseHeldBack[key] && pollsHeld[key] >= MinimumKeyPolls) {
+    if (releaseHeldBack[key]) {
       releaseHeldBack[key] = false;
       hostKeyDown[key] = false;
       ReleaseMsxKey(FindDesktopMsxKey(static_cast<SDLKey>(key))->msx);

@@ -124,6 +124,23 @@ TEST_F(DesktopKeyboard, AQuickTapIsHeldLongEnoughForTheBiosToSeeIt) {
   EXPECT_FALSE(Held(8, 0));
 }
 
+TEST_F(DesktopKeyboard, AShiftLetGoWithAQuickLetterStillShiftsIt) {
+  // Shift held for a while, then B pressed and released and Shift let go
+  // all within one poll (a busy host): Shift stays down while B is.
+  DesktopKeyEvent(SDLK_LSHIFT, true);
+  Polls(MinimumKeyPolls + 2);
+  DesktopKeyEvent(SDLK_b, true);
+  DesktopKeyEvent(SDLK_b, false);
+  DesktopKeyEvent(SDLK_LSHIFT, false);
+  for (int poll = 0; poll < MinimumKeyPolls; ++poll) {
+    EXPECT_TRUE(Held(2, 7)) << "B, poll " << poll;
+    EXPECT_TRUE(Held(6, 0)) << "SHIFT, poll " << poll;
+    BeginDesktopKeyPoll();
+  }
+  EXPECT_FALSE(Held(2, 7));
+  EXPECT_FALSE(Held(6, 0));
+}
+
 TEST_F(DesktopKeyboard, LosingTheFocusReleasesTheHeldKeys) {
   BeginDesktopKeyPoll();
   DesktopKeyEvent(SDLK_UP, true);
