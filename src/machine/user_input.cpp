@@ -165,13 +165,12 @@ void PollInput() {
 void ShowFrame() { host->showFrame(); }
 
 void ComposeFrame(uint8_t* pixels, int pitch) {
+  // Row by row even when the rows are contiguous: a copy of the whole screen
+  // at once falls in the C library's string-instruction path, which costs one
+  // counted instruction per byte, where rows use its vector loop.
   const int rowBytes = screenWidth * 2;
-  if (pitch == rowBytes) {
-    std::memcpy(pixels, frameBuffer, static_cast<size_t>(rowBytes) * screenHeight);
-  } else {
-    for (int y = 0; y < screenHeight; ++y)
-      std::memcpy(pixels + static_cast<ptrdiff_t>(y) * pitch, frameBuffer + y * screenWidth, rowBytes);
-  }
+  for (int y = 0; y < screenHeight; ++y)
+    std::memcpy(pixels + static_cast<ptrdiff_t>(y) * pitch, frameBuffer + y * screenWidth, rowBytes);
   DrawOnScreenKeyboard(pixels, pitch);
   if (messageText) {
     DrawMessage(pixels, pitch);
