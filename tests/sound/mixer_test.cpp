@@ -378,17 +378,22 @@ TEST(SoundRing, DeviceStartsAtItsFillAndHoldsTheLastFrameWhenStarved) {
 TEST(SoundRing, ProducerAndConsumerThreadsKeepTheOrder) {
   SoundRingClear(64);
   constexpr uint32_t Total = 200000;
-  std::thread producer([] {
+  // After an underrun the ring waits for 64 frames again, which the tail of
+  // the run may never reach: once the producer is done, the rest plays at once.
+  std::atomic<bool> produced{false};
+  std::thread producer([&produced] {
     for (uint32_t v = 1; v <= Total;)
       if (SoundRingPush(v))
         ++v;
       else
         std::this_thread::yield();
+    produced.store(true);
   });
   std::vector<uint8_t> out(4 * 300);
   uint32_t last = 0, held = 0;
   bool inOrder = true;
   while (last < Total && inOrder) {
+    if (produced.load()) SoundRingSetPrimeFrames(0);
     SoundRingDeviceRead(out.data(), 300);
     for (int i = 0; i < 300; ++i) {
       const uint32_t v = out[4 * i] | out[4 * i + 1] << 8 | out[4 * i + 2] << 16 | uint32_t{out[4 * i + 3]} << 24;
