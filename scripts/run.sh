@@ -18,14 +18,14 @@ for a in "$@"; do
     # does not exist yet (a state file to save).
     args+=("$(realpath -m -- "$a")")
     takes_value=0
-  elif [ "$takes_value" = number ]; then
+  elif [ "$takes_value" = plain ]; then
     args+=("$a")
     takes_value=0
   elif [[ "$a" == -* ]]; then
     args+=("$a")
     case "$a" in
       -diska|-diskb|-tape|-state) takes_value=file ;;
-      -ram|-vram|-rom|-buffer|-filter) takes_value=number ;;
+      -ram|-vram|-rom|-buffer|-filter|-scale|-joystick) takes_value=plain ;;
     esac
   else
     if [ -e "$a" ]; then args+=("$(realpath -- "$a")"); else args+=("$a"); fi

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,14 +58,19 @@ bool FolderOfExists(const char* name) {
   return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// A whole base-10 number without sign or blanks, that fits a long.
-bool ReadNumber(const char* text, long& number) {
+// A whole base-10 number without sign or blanks, that fits 64 bits (so that
+// every host reads the same numbers).
+bool ReadNumber(const char* text, long long& number) {
   if (*text < '0' || *text > '9') return false;
   char* end = nullptr;
   errno = 0;
-  number = std::strtol(text, &end, 10);
+  number = std::strtoll(text, &end, 10);
   return errno == 0 && *end == '\0';
 }
+
+// A number for a 32-bit setting: larger ones stand at the largest, which the
+// start-up clamps like any other large value.
+int32_t Clamped32(long long number) { return number > INT32_MAX ? INT32_MAX : static_cast<int32_t>(number); }
 
 const ValueOption* FindValueOption(const char* word) {
   for (const ValueOption& option : valueOptions)
@@ -155,7 +161,7 @@ int ParseCommandLine(int argc, char** argv) {
       return 2;
     }
     const char* value = argv[++i];
-    long number = 0;
+    long long number = 0;
     const bool isNumber = ReadNumber(value, number);
     const bool wantsNumber = std::strcmp(word, "ram") == 0 || std::strcmp(word, "vram") == 0 ||
                              std::strcmp(word, "rom") == 0 || std::strcmp(word, "buffer") == 0 ||
@@ -186,9 +192,9 @@ int ParseCommandLine(int argc, char** argv) {
       config.stateFileName = value;
       NameFile(arg, value, false, true);
     } else if (std::strcmp(word, "ram") == 0) {
-      config.ramPages = static_cast<int32_t>(number);
+      config.ramPages = Clamped32(number);
     } else if (std::strcmp(word, "vram") == 0) {
-      config.vramPages = static_cast<int32_t>(number);
+      config.vramPages = Clamped32(number);
     } else if (std::strcmp(word, "rom") == 0) {
       if (romOptions == 0) {
         config.mapperTypeA = config.mapperTypeB = static_cast<uint8_t>(number);
@@ -200,7 +206,7 @@ int ParseCommandLine(int argc, char** argv) {
       }
       ++romOptions;
     } else if (std::strcmp(word, "buffer") == 0) {
-      config.audioBufferSamples = static_cast<int32_t>(number);
+      config.audioBufferSamples = Clamped32(number);
     } else if (std::strcmp(word, "filter") == 0) {
       config.filterMode = number > 5 ? 6 : static_cast<int32_t>(number);
       if (!CheckFilterMode(config, program)) return 2;

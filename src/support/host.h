@@ -17,8 +17,9 @@ struct HostInterface {
   uint16_t (*mapRgb)(uint8_t red, uint8_t green, uint8_t blue);
   // Audio device, signed 16-bit little-endian stereo: open takes the wanted
   // rate and buffer length in sample frames, stores the granted length into
-  // *samples and returns the granted rate, or 0 when there is no device (the
-  // headless host renders sound on the emulation thread instead).
+  // *samples and returns the granted rate, or 0 when there is no device. The
+  // callback only reads the sound ring that the emulation thread fills, so
+  // the lock entries guard nothing of the core's; they stay for a host's own use.
   int (*openAudio)(int rate, int* samples, AudioCallbackFunction callback);
   void (*pauseAudio)(int pause);
   void (*lockAudio)();

@@ -46,38 +46,18 @@ Changed:    ld a, d
             ld a, 'J'
             out (91h), a
             ld a, d
-            call Hex
+            call PrintHex
             ld a, ' '
             out (91h), a
             ld a, 'K'
             out (91h), a
             ld a, e
-            call Hex
+            call PrintHex
             ld a, 10
             out (91h), a
             jr Frame
 
-Hex:        push af
-            rrca
-            rrca
-            rrca
-            rrca
-            call Nibble
-            pop af
-Nibble:     and 0Fh
-            add a, '0'
-            cp '9' + 1
-            jr c, PutChar
-            add a, 7
-PutChar:    out (91h), a
-            ret
-
-Print:      ld a, (hl)
-            or a
-            ret z
-            out (91h), a
-            inc hl
-            jr Print
+            include "print.inc"
 
 Ready:      db "READY", 10, 0
 

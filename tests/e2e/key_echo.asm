@@ -29,32 +29,12 @@ Control:    ld b, a
             ld a, '<'
             out (91h), a
             ld a, b
-            call Hex
+            call PrintHex
             ld a, '>'
             out (91h), a
             jr Loop
 
-Hex:        push af
-            rrca
-            rrca
-            rrca
-            rrca
-            call Nibble
-            pop af
-Nibble:     and 0Fh
-            add a, '0'
-            cp '9' + 1
-            jr c, PutChar
-            add a, 7
-PutChar:    out (91h), a
-            ret
-
-Print:      ld a, (hl)
-            or a
-            ret z
-            out (91h), a
-            inc hl
-            jr Print
+            include "print.inc"
 
 Ready:      db "READY", 10, 0
 

@@ -17,12 +17,7 @@ Start:      di
 Report:     call Print
 Idle:       jr Idle
 
-Print:      ld a, (hl)
-            or a
-            ret z
-            out (91h), a
-            inc hl
-            jr Print
+            include "print.inc"
 
 Searching:  db "SEARCH", 10, 0
 Found:      db "HEADER FOUND", 10, 0

@@ -1,7 +1,9 @@
 // The command-line parser: defaults, every option, and its messages.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -144,6 +146,11 @@ TEST(CommandLine, OptionValues) {
   EXPECT_EQ(machineConfig.vramPages, 4);
   EXPECT_EQ(machineConfig.audioBufferSamples, 256);
 
+  // Numbers are read to 64 bits on every host; one beyond 32 bits stands at
+  // the largest, which start-up then clamps.
+  Parse({"-ram", "99999999999"});
+  EXPECT_EQ(machineConfig.ramPages, INT32_MAX);
+
   // A value is taken whatever it looks like, dash included.
   EXPECT_EQ(Parse({"-tape", "-msx1"}).status, -1);
   EXPECT_STREQ(machineConfig.tapeFileName, "-msx1");
@@ -230,7 +237,8 @@ TEST(CommandLine, ProgramsAnswerBeforeStarting) {
       {headless + " --type -5:abc", "--type: '-5' is not a frame number", 2},
       {headless + " --type '5:caf\xc3\xa9'", "--type: no MSX key types the character 0xC3 in 'caf", 2},
       {headless + " --type '5:a\tb'", "--type: no MSX key types the character 0x09", 2},
-      {headless + " --press 5:X+Y:1 --type 9223372036854775806:ab", "--type: the text runs past the last frame", 2},
+      {headless + " --press 5:X+Y:1 --type " + std::to_string(std::numeric_limits<long>::max() - 1) + ":ab",
+       "--type: the text runs past the last frame", 2},
       {vexa + " --help", "Usage: vexa [options] [cartridge A] [cartridge B]", 0},
       {vexa + " -msx1 -h", "R+SELECT quit", 0},
       {vexa + " --version", "vexa 0.", 0},
@@ -247,6 +255,8 @@ TEST(CommandLine, ProgramsAnswerBeforeStarting) {
   };
   const std::set<std::string> before = files();
   for (const auto& c : cases) {
+    // Without SDL for the target there is no vexa to ask.
+    if (!WindowProgramBuilt && c.command.starts_with(vexa)) continue;
     const CommandResult run = RunCommand(c.command, folder);
     EXPECT_EQ(run.status, c.status) << c.command << "\n" << run.output;
     EXPECT_NE(run.output.find(c.message), std::string::npos) << c.command << "\n" << run.output;

@@ -378,33 +378,36 @@ TEST(SoundRing, DeviceStartsAtItsFillAndHoldsTheLastFrameWhenStarved) {
 TEST(SoundRing, ProducerAndConsumerThreadsKeepTheOrder) {
   SoundRingClear(64);
   constexpr uint32_t Total = 200000;
-  // After an underrun the ring waits for 64 frames again, which the tail of
-  // the run may never reach: once the producer is done, the rest plays at once.
-  std::atomic<bool> produced{false};
-  std::thread producer([&produced] {
+  // After the last frame the producer goes on pushing it (held frames to
+  // the consumer), so that a consumer waiting for a full device buffer after
+  // an underrun near the end still gets there.
+  std::atomic<bool> consumerDone{false};
+  std::thread producer([&consumerDone] {
     for (uint32_t v = 1; v <= Total;)
       if (SoundRingPush(v))
         ++v;
       else
         std::this_thread::yield();
-    produced.store(true);
+    while (!consumerDone.load())
+      if (!SoundRingPush(Total)) std::this_thread::yield();
   });
   std::vector<uint8_t> out(4 * 300);
   uint32_t last = 0, held = 0;
   bool inOrder = true;
   while (last < Total && inOrder) {
-    if (produced.load()) SoundRingSetPrimeFrames(0);
     SoundRingDeviceRead(out.data(), 300);
     for (int i = 0; i < 300; ++i) {
       const uint32_t v = out[4 * i] | out[4 * i + 1] << 8 | out[4 * i + 2] << 16 | uint32_t{out[4 * i + 3]} << 24;
-      if (v == last)
-        ++held;
-      else if (v == last + 1)
+      if (v == last) {
+        if (last < Total) ++held;
+      } else if (v == last + 1) {
         last = v;
-      else
+      } else {
         inOrder = false;
+      }
     }
   }
+  consumerDone = true;
   producer.join();
   EXPECT_TRUE(inOrder) << "after frame " << last;
   EXPECT_EQ(last, Total);

@@ -84,6 +84,7 @@ TEST_P(PsgDac, CaptureHasThePitchOfTheWrites) {
 }
 
 TEST_P(PsgDac, AudioDeviceHasThePitchOfTheWrites) {
+  if (!WindowProgramBuilt) GTEST_SKIP() << "vexa is not built (no SDL 1.2 for this target)";
   Cartridge("psg_dac_fixture.bin", GetParam());
   // The driver asks for a 512-frame buffer (23 ms) every 10 ms or so.
   const StereoSamples device = Device(10, 4);
@@ -100,6 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, PsgDac, testing::Values(342, 78, 20));
 // sample that rounding gives, so there is no gap (a starved device would
 // insert held frames) and no drift.
 TEST_F(SoundTiming, PacedRunOnTheDeviceHasNoGapAndNoDrift) {
+  if (!WindowProgramBuilt) GTEST_SKIP() << "vexa is not built (no SDL 1.2 for this target)";
   const int count = 78;
   Cartridge("psg_dac_fixture.bin", count);
   const StereoSamples device = Device(20, 8);

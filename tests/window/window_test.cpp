@@ -189,7 +189,9 @@ TEST(Window, DesktopKeysReachTheCartridgeAndEmulatorKeysDoNot) {
               "while [ $tries -lt 30 ] && ! grep -q '^z$' out.txt; do\n"
               "  xdotool key --delay 150 z Return; sleep 1; tries=$((tries+1))\n"
               "done\n"
-              "xdotool key --delay 150 a shift+b Return\n"
+              "xdotool key --delay 150 a\n"
+              "xdotool keydown shift; sleep 0.3; xdotool key b; sleep 0.3; xdotool keyup shift\n"  // held as a person does
+              "xdotool key --delay 150 Return\n"
               "wait_for '^aB$'\n"
               "xdotool key --delay 150 F12 F7 F6\n"
               "sleep 0.5\n"

@@ -155,9 +155,10 @@ constexpr const char HeadlessUsage[] =
     "                         LEFT RIGHT SHIFT CTRL GRAPH CODE CAPS HOME INS DEL\n"
     "                         SELECT STOP, letters A-Z, digits, joined with +)\n"
     "  --type FRAME:TEXT      type TEXT from frame FRAME, SHIFT where needed (\\n RETURN)\n"
-    "  --time YYYY-MM-DDTHH:MM:SS  fix the clock chip's local time\n"
+    "  --time YYYY-MM-DDTHH:MM:SS  start the clock chip at this local time\n"
     "  --dump-state FILE      write a machine dump when the run ends\n"
     "  --save-state FILE      save a state file when the run ends\n"
+    "  --load-state-at FRAME:FILE  load a state file into the running machine at FRAME\n"
     "  --wav FILE.wav         write the mixed sound\n"
     "  SIGINT or SIGTERM ends the run as --frames would.\n";
 
