@@ -14,6 +14,10 @@ set(CMAKE_CXX_COMPILER arm-linux-gnueabi-g++)
 set(VEXA_ARM_FLAGS "-march=armv4t -mtune=arm920t -mfloat-abi=soft")
 set(CMAKE_C_FLAGS_INIT "${VEXA_ARM_FLAGS}")
 set(CMAKE_CXX_FLAGS_INIT "${VEXA_ARM_FLAGS}")
+# Programs at a fixed address: ARMv4 has no PC-relative data access beyond
+# literal pools, so position-independent code loads a GOT entry for every
+# global it touches (see CMakeLists.txt).
+set(VEXA_POSITION_DEPENDENT ON)
 
 # The cross compiler's own C and C++ libraries, and the target libraries.
 set(VEXA_ARM_RUNTIME /usr/arm-linux-gnueabi)

@@ -165,12 +165,15 @@ void PollInput() {
 void ShowFrame() { host->showFrame(); }
 
 void ComposeFrame(uint8_t* pixels, int pitch) {
+  // Contiguous rows go in blocks of at most 4 KB: a copy of the whole screen
+  // at once takes the C library's string-instruction path, which an
+  // instruction count charges per byte, where blocks use its vector loop.
   const int rowBytes = screenWidth * 2;
-  if (pitch == rowBytes) {
-    std::memcpy(pixels, frameBuffer, static_cast<size_t>(rowBytes) * screenHeight);
-  } else {
-    for (int y = 0; y < screenHeight; ++y)
-      std::memcpy(pixels + static_cast<ptrdiff_t>(y) * pitch, frameBuffer + y * screenWidth, rowBytes);
+  const int blockRows = pitch == rowBytes && rowBytes > 0 && rowBytes <= 4096 ? 4096 / rowBytes : 1;
+  for (int y = 0; y < screenHeight; y += blockRows) {
+    const int rows = screenHeight - y < blockRows ? screenHeight - y : blockRows;
+    std::memcpy(pixels + static_cast<ptrdiff_t>(y) * pitch, frameBuffer + y * screenWidth,
+                static_cast<size_t>(rowBytes) * rows);
   }
   DrawOnScreenKeyboard(pixels, pitch);
   if (messageText) {

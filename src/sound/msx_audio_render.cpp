@@ -134,7 +134,7 @@ inline bool OperatorOff(const AudioSlot* op) {
 
 // A channel with both operators off and an empty feedback history: rendering
 // it changes nothing and adds nothing, until a register write keys it.
-uint32_t SkippableChannels(const MsxAudioSynth* s) {
+[[gnu::noinline]] uint32_t SkippableChannels(const MsxAudioSynth* s) {
   uint32_t mask = 0;
   for (int c = 0; c < 9; c++) {
     const AudioChannel* ch = &s->channels[c];
@@ -142,6 +142,24 @@ uint32_t SkippableChannels(const MsxAudioSynth* s) {
       mask |= 1u << c;
   }
   return mask;
+}
+
+// The sample of a chip with a channel, rhythm or ADPCM to render; kept out
+// of line so that a silent chip's sample stays a short call.
+[[gnu::noinline]] int16_t RenderVoices(MsxAudioSynth* s, uint32_t live, bool rhythm, bool adpcm) {
+  const int32_t tremolo = s->amDepthTable[(s->amCounter + s->amStep) >> 23];
+  const uint32_t vibrato = static_cast<uint32_t>(s->vibDepthTable[(s->vibCounter + s->vibStep) >> 23]);
+  int64_t sum = 0;
+  if (adpcm) sum += AdpcmRenderSample(s->adpcmUnit);
+  for (int c = 0; live; c++, live >>= 1)
+    if (live & 1) RenderChannel(&s->channels[c], tremolo, vibrato, &sum, false);
+  if (rhythm) RenderRhythm(s, tremolo, vibrato, &sum);
+
+  if (sum < -0x10000000) sum = -0x10000000;
+  if (sum > 0x0FFFE000) sum = 0x0FFFE000;
+  s->amCounter += s->amStep;
+  s->vibCounter += s->vibStep;
+  return static_cast<int16_t>((sum * 8) >> 16);
 }
 
 }  // namespace
@@ -162,17 +180,5 @@ int16_t MsxAudioRenderSample(MsxAudioSynth* s) {
     return 0;
   }
 
-  const int32_t tremolo = s->amDepthTable[(s->amCounter + s->amStep) >> 23];
-  const uint32_t vibrato = static_cast<uint32_t>(s->vibDepthTable[(s->vibCounter + s->vibStep) >> 23]);
-  int64_t sum = 0;
-  if (adpcm) sum += AdpcmRenderSample(s->adpcmUnit);
-  for (int c = 0; live; c++, live >>= 1)
-    if (live & 1) RenderChannel(&s->channels[c], tremolo, vibrato, &sum, false);
-  if (rhythm) RenderRhythm(s, tremolo, vibrato, &sum);
-
-  if (sum < -0x10000000) sum = -0x10000000;
-  if (sum > 0x0FFFE000) sum = 0x0FFFE000;
-  s->amCounter += s->amStep;
-  s->vibCounter += s->vibStep;
-  return static_cast<int16_t>((sum * 8) >> 16);
+  return RenderVoices(s, live, rhythm, adpcm);
 }

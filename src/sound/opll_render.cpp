@@ -158,11 +158,35 @@ bool ChannelSkippable(const OpllChannel* ch) {
   return phases == 0 && outputs == 0;
 }
 
-uint32_t SkippableChannels(const OpllSynth* s) {
+[[gnu::noinline]] uint32_t SkippableChannels(const OpllSynth* s) {
   uint32_t mask = 0;
   for (int c = 0; c < 9; c++)
     if (ChannelSkippable(&s->channels[c])) mask |= 1u << c;
   return mask;
+}
+
+// The sample of a chip with a channel to compute or rhythm on; kept out of
+// line so that a silent chip's sample stays a short call.
+[[gnu::noinline]] int16_t RenderVoices(OpllSynth* s, uint32_t live) {
+  const OpllTableSet& t = opllTables;
+  // The values of this sample's modulators and noise (the masks in
+  // OpllRenderSample keep the bits these tests look at).
+  s->tremoloValue = t.amplitudeModulation[s->tremoloPhase >> 8];
+  s->vibratoValue = t.pitchModulation[s->vibratoPhase >> 8];
+  s->whiteNoiseLevel = (s->noiseSeed & 1) ? 0x20 : 0x220;
+  s->noiseLevelA = (s->noisePhaseA & 0x1800) ? 0x10 : 0x210;
+  s->noiseLevelB = (s->noisePhaseB & 0x5000) ? 0x10 : 0x210;
+
+  int32_t sum = 0;
+  for (int c = 0; live; c++, live >>= 1) {
+    if (!(live & 1)) continue;
+    OpllChannel* ch = &s->channels[c];
+    if (ch->carrier->envState != kEnvFinished) sum += ComputeChannel(ch, s->tremoloValue, s->vibratoValue);
+  }
+  if (s->rhythmMode) sum += ComputeRhythm(s);
+  if (sum > 32767) sum = 32767;
+  if (sum < -32768) sum = -32768;
+  return static_cast<int16_t>(sum);
 }
 
 }  // namespace
@@ -181,26 +205,8 @@ int16_t OpllRenderSample(OpllSynth* s) {
     s->skipWrites = s->registerWrites;
   }
   const int melodic = s->rhythmMode ? 6 : 9;
-  uint32_t live = ~s->skipChannels & ((1u << melodic) - 1);
+  const uint32_t live = ~s->skipChannels & ((1u << melodic) - 1);
   // A silent chip only keeps its modulators and noise running.
   if (!live && !s->rhythmMode) return 0;
-
-  // The values of this sample's modulators and noise (the masks above keep
-  // the bits these tests look at).
-  s->tremoloValue = t.amplitudeModulation[s->tremoloPhase >> 8];
-  s->vibratoValue = t.pitchModulation[s->vibratoPhase >> 8];
-  s->whiteNoiseLevel = (s->noiseSeed & 1) ? 0x20 : 0x220;
-  s->noiseLevelA = (s->noisePhaseA & 0x1800) ? 0x10 : 0x210;
-  s->noiseLevelB = (s->noisePhaseB & 0x5000) ? 0x10 : 0x210;
-
-  int32_t sum = 0;
-  for (int c = 0; live; c++, live >>= 1) {
-    if (!(live & 1)) continue;
-    OpllChannel* ch = &s->channels[c];
-    if (ch->carrier->envState != kEnvFinished) sum += ComputeChannel(ch, s->tremoloValue, s->vibratoValue);
-  }
-  if (s->rhythmMode) sum += ComputeRhythm(s);
-  if (sum > 32767) sum = 32767;
-  if (sum < -32768) sum = -32768;
-  return static_cast<int16_t>(sum);
+  return RenderVoices(s, live);
 }

@@ -149,10 +149,10 @@ int16_t PsgRenderSample(PsgSynth* psg) {
         psg->toneCounter[k] -= psg->tonePeriod[k];
       }
     }
-    if ((psg->toneDisabled[k] | psg->toneOutput[k]) && (psg->noiseDisabled[k] | noise)) {
-      const int32_t code = psg->levelCode[k];
+    // Level code 0 (fixed level 0) adds volumeTable[0], which is 0.
+    const int32_t code = psg->levelCode[k];
+    if (code && (psg->toneDisabled[k] | psg->toneOutput[k]) && (psg->noiseDisabled[k] | noise))
       sum += static_cast<uint32_t>(psg->volumeTable[(code & 0x20) ? envelopeIndex : (code & 31)]);
-    }
   }
   // Low 12 bits of the 16-bit sum, sign-extended, times 16.
   int32_t value = static_cast<int32_t>(sum & 0xFFF);

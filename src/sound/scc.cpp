@@ -61,6 +61,14 @@ void SccReset(SccSynth* scc) {
   scc->freqLow8Only = 0;
   scc->freqHigh4Only = 0;
   scc->resetPhaseOnFreq = 0;
+  SccRefreshLiveChannels(scc);
+}
+
+void SccRefreshLiveChannels(SccSynth* scc) {
+  uint32_t live = 0;
+  for (int k = 0; k < 5; ++k)
+    if (((scc->channelEnable >> k) & 1) && (scc->phaseStep[k] || scc->volume[k])) live |= 1u << k;
+  scc->liveChannels = live;
 }
 
 void SccWrite(SccSynth* scc, uint16_t address, uint8_t value) {
@@ -89,14 +97,16 @@ void SccWrite(SccSynth* scc, uint16_t address, uint8_t value) {
     else if (low >= 0xC0 && low <= 0xDE)
       WriteDeformation(scc, value);
   }
+  SccRefreshLiveChannels(scc);
 }
 
 int16_t SccRenderSample(SccSynth* scc) {
+  // A disabled channel, or one halted and silent, keeps its phase and adds 0.
+  uint32_t live = scc->liveChannels;
+  if (!live) return 0;
   int32_t sum = 0;
-  for (int k = 0; k < 5; ++k) {
-    if (!((scc->channelEnable >> k) & 1)) continue;
-    // Halted and silent: its phase stands still and it adds 0.
-    if (!scc->phaseStep[k] && !scc->volume[k]) continue;
+  for (int k = 0; live; ++k, live >>= 1) {
+    if (!(live & 1)) continue;
     uint32_t p = scc->phase[k] + scc->phaseStep[k];
     if (p & 0x8000000) {
       scc->waveOffset[k] = (scc->waveOffset[k] + 31) & scc->rotateMask[k];

@@ -16,6 +16,9 @@ struct SccSynth {
   uint32_t freqHigh4Only;     // deformation bit 0
   uint32_t resetPhaseOnFreq;  // deformation bit 5
   uint32_t rotateMask[5];     // 31 while rotating (and writes are blocked), else 0
+  // Worked out from the fields above by SccRefreshLiveChannels: bit k set
+  // while channel k is enabled and not halted and silent.
+  uint32_t liveChannels;
 };
 
 extern uint32_t sccPhaseBase;  // clock x 2^22 / rate
@@ -25,6 +28,8 @@ SccSynth* SccCreate();
 void SccReset(SccSynth* scc);
 void SccWrite(SccSynth* scc, uint16_t address, uint8_t value);
 int16_t SccRenderSample(SccSynth* scc);
+// Works liveChannels out again; called after anything sets the fields.
+void SccRefreshLiveChannels(SccSynth* scc);
 void SccDestroy(SccSynth* scc);
 
 // The SCC's part of a state file (scc_state.cpp), saved, read and applied

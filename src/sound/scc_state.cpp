@@ -44,5 +44,7 @@ void ReadSccState(StateReader& in) {
 }
 
 void ApplySccState() {
-  if (stagedPresent && sccSynth) *sccSynth = staged;
+  if (!stagedPresent || !sccSynth) return;
+  *sccSynth = staged;
+  SccRefreshLiveChannels(sccSynth);
 }

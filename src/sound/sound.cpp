@@ -247,7 +247,8 @@ uint8_t SoundReadMsxAudio(int port) {
 // The timers count processor cycles on their own, apart from the rendering.
 void SoundAdvanceMsxAudioTimers(uint32_t cycles) {
   if (!msxAudioSynth) return;
-  MsxAudioAdvanceTimers(msxAudioSynth, cycles);
+  if (msxAudioSynth->timers.started) MsxAudioAdvanceTimers(msxAudioSynth, cycles);
+  // Also reports what the slice's rendering changed (an end of sample).
   ReportMsxAudioInterrupt();
 }
 

@@ -30,13 +30,15 @@ uint32_t SpriteRowBits(int pattern, int row, int size) {
 int FindSprites(int y, int size, int endMarker, int limit, int scroll, int* numbers, int* tops) {
   uint8_t scratch[128];
   const uint8_t* attributes = VramSpan(vdp.spriteAttributes, 128, scratch);
-  // First pass without branches: the end markers, and the candidates whose
-  // line distance (y - 1 - Y') taken modulo 256 is below the size. Every
-  // sprite on the line is a candidate; the exact test below drops the few
-  // that only wrap onto it.
   const uint8_t base = static_cast<uint8_t>(y - 1 + scroll);
-  uint32_t candidates = 0, ends = 0;
+  int count = 0;
+  // A sprite is on the line when the exact test below holds; the candidate
+  // test (its line distance y - 1 - Y' taken modulo 256 is below the size)
+  // lets through every sprite on the line, and the few that only wrap onto it.
 #ifdef __SSE2__
+  // Without branches: the end markers and the candidates of all 32 sprites,
+  // then only the candidates before the first end marker, in order.
+  uint32_t candidates = 0, ends = 0;
   // The 32 Y bytes (every fourth byte) packed into two vectors of 16.
   const __m128i low = _mm_set1_epi32(0xFF);
   __m128i words[8];
@@ -51,16 +53,7 @@ int FindSprites(int y, int size, int endMarker, int limit, int scroll, int* numb
     candidates |= static_cast<uint32_t>(_mm_movemask_epi8(near)) << (16 * half);
     ends |= static_cast<uint32_t>(_mm_movemask_epi8(end)) << (16 * half);
   }
-#else
-  for (int n = 0; n < 32; ++n) {
-    const uint8_t spriteY = attributes[4 * n];
-    candidates |= static_cast<uint32_t>(static_cast<uint8_t>(base - spriteY) < size) << n;
-    ends |= static_cast<uint32_t>(spriteY == endMarker) << n;
-  }
-#endif
-  // Only the sprites before the first end marker count.
   candidates &= (ends & -ends) - 1;
-  int count = 0;
   while (candidates && count < limit) {
     const int n = std::countr_zero(candidates);
     candidates &= candidates - 1;
@@ -72,6 +65,22 @@ int FindSprites(int y, int size, int endMarker, int limit, int scroll, int* numb
       ++count;
     }
   }
+#else
+  // One pass in order, up to the first end marker or the limit: most lines
+  // end long before the 32nd sprite.
+  for (int n = 0; n < 32 && count < limit; ++n) {
+    const uint8_t spriteY = attributes[4 * n];
+    if (spriteY == endMarker) break;
+    if (static_cast<uint8_t>(base - spriteY) >= size) continue;
+    int top = (spriteY - scroll) & 255;
+    if (top > 256 - size) top -= 256;
+    if (top < y && y <= top + size) {
+      numbers[count] = n;
+      tops[count] = top;
+      ++count;
+    }
+  }
+#endif
   return count;
 }
 }  // namespace

@@ -161,14 +161,17 @@ uint32_t SpriteRow(uint8_t pattern, int row, int size) {
 
 bool Near(int delta, int size) { return delta < size || delta > 256 - size; }
 
-bool SpritesOverlap(int i, int j, int size) {
-  const uint32_t a = vdp.spriteAttributes;
-  const int yi = VramAt(a + 4 * i), xi = VramAt(a + 4 * i + 1);
-  const int yj = VramAt(a + 4 * j), xj = VramAt(a + 4 * j + 1);
-  const int dy = (yi - yj) & 0xFF, dx = (xi - xj) & 0xFF;
+// A sprite's Y, X and pattern bytes, read once for all its pairs.
+struct SpritePlace {
+  int y, x;
+  uint8_t pattern;
+};
+
+bool SpritesOverlap(const SpritePlace& i, const SpritePlace& j, int size) {
+  const int dy = (i.y - j.y) & 0xFF, dx = (i.x - j.x) & 0xFF;
   if (!Near(dy, size) || !Near(dx, size)) return false;
 
-  const uint8_t patternI = VramAt(a + 4 * i + 2), patternJ = VramAt(a + 4 * j + 2);
+  const uint8_t patternI = i.pattern, patternJ = j.pattern;
   const int d = dy < size ? dy : 256 - dy;
   int rowI = dy < size ? 0 : d;
   int rowJ = dy < size ? d : 0;
@@ -191,10 +194,12 @@ void CheckSpriteCollision() {
   const int size = vdp.registers[1] & 0x02 ? 16 : 8;
   const bool transparentSolid = vdp.registers[8] & 0x20;
 
-  int taking[32];
+  SpritePlace taking[32];
   int taken = 0;
-  for (int i = 0; i < count; ++i)
-    if ((VramAt(vdp.spriteAttributes + 4u * i + 3) & 0x0F) != 0 || transparentSolid) taking[taken++] = i;
+  for (int i = 0; i < count; ++i) {
+    const uint32_t a = vdp.spriteAttributes + 4u * i;
+    if ((VramAt(a + 3) & 0x0F) != 0 || transparentSolid) taking[taken++] = {VramAt(a), VramAt(a + 1), VramAt(a + 2)};
+  }
 
   for (int p = 0; p < taken; ++p) {
     for (int q = p + 1; q < taken; ++q) {
