@@ -6,31 +6,22 @@
 
 namespace {
 
-// The international MSX keyboard. Letters, digits and punctuation sit where
-// the PC (US) keyboard has them; the MSX-only keys take the PC keys around
+// The international MSX keyboard. SDL names the letter, digit, punctuation
+// and space keys by the character each types without Shift, and those sit
+// where the shared character table puts that character (see KeyMap). The
+// other keys are listed here; the MSX-only keys take the PC keys around
 // them: GRAPH and CODE the two Alt keys, STOP on End and Pause, SELECT on
 // Page Up, the dead key on Page Down and the ISO key beside left Shift.
 // clang-format off
-constexpr DesktopMsxKey DesktopMsxKeys[] = {
-    {SDLK_0, {0, 0}}, {SDLK_1, {0, 1}}, {SDLK_2, {0, 2}}, {SDLK_3, {0, 3}},
-    {SDLK_4, {0, 4}}, {SDLK_5, {0, 5}}, {SDLK_6, {0, 6}}, {SDLK_7, {0, 7}},
-    {SDLK_8, {1, 0}}, {SDLK_9, {1, 1}}, {SDLK_MINUS, {1, 2}}, {SDLK_EQUALS, {1, 3}},
-    {SDLK_BACKSLASH, {1, 4}}, {SDLK_LEFTBRACKET, {1, 5}}, {SDLK_RIGHTBRACKET, {1, 6}}, {SDLK_SEMICOLON, {1, 7}},
-    {SDLK_QUOTE, {2, 0}}, {SDLK_BACKQUOTE, {2, 1}}, {SDLK_COMMA, {2, 2}}, {SDLK_PERIOD, {2, 3}},
-    {SDLK_SLASH, {2, 4}}, {SDLK_PAGEDOWN, {2, 5}}, {SDLK_LESS, {2, 5}}, {SDLK_a, {2, 6}}, {SDLK_b, {2, 7}},
-    {SDLK_c, {3, 0}}, {SDLK_d, {3, 1}}, {SDLK_e, {3, 2}}, {SDLK_f, {3, 3}},
-    {SDLK_g, {3, 4}}, {SDLK_h, {3, 5}}, {SDLK_i, {3, 6}}, {SDLK_j, {3, 7}},
-    {SDLK_k, {4, 0}}, {SDLK_l, {4, 1}}, {SDLK_m, {4, 2}}, {SDLK_n, {4, 3}},
-    {SDLK_o, {4, 4}}, {SDLK_p, {4, 5}}, {SDLK_q, {4, 6}}, {SDLK_r, {4, 7}},
-    {SDLK_s, {5, 0}}, {SDLK_t, {5, 1}}, {SDLK_u, {5, 2}}, {SDLK_v, {5, 3}},
-    {SDLK_w, {5, 4}}, {SDLK_x, {5, 5}}, {SDLK_y, {5, 6}}, {SDLK_z, {5, 7}},
+constexpr DesktopMsxKey OtherDesktopKeys[] = {
+    {SDLK_PAGEDOWN, {2, 5}}, {SDLK_LESS, {2, 5}},
     {SDLK_LSHIFT, MsxKey::Shift}, {SDLK_RSHIFT, MsxKey::Shift}, {SDLK_LCTRL, MsxKey::Ctrl}, {SDLK_RCTRL, MsxKey::Ctrl},
     {SDLK_LALT, MsxKey::Graph}, {SDLK_CAPSLOCK, MsxKey::Caps}, {SDLK_RALT, MsxKey::Code}, {SDLK_MODE, MsxKey::Code},
     {SDLK_F1, MsxKey::F1}, {SDLK_F2, MsxKey::F2}, {SDLK_F3, MsxKey::F3},
     {SDLK_F4, MsxKey::F4}, {SDLK_F5, MsxKey::F5}, {SDLK_ESCAPE, MsxKey::Esc}, {SDLK_TAB, MsxKey::Tab},
     {SDLK_END, MsxKey::Stop}, {SDLK_PAUSE, MsxKey::Stop}, {SDLK_BACKSPACE, MsxKey::Backspace}, {SDLK_PAGEUP, MsxKey::Select},
     {SDLK_RETURN, MsxKey::Return}, {SDLK_KP_ENTER, MsxKey::Return},
-    {SDLK_SPACE, MsxKey::Space}, {SDLK_HOME, MsxKey::Home}, {SDLK_INSERT, MsxKey::Insert}, {SDLK_DELETE, MsxKey::Delete},
+    {SDLK_HOME, MsxKey::Home}, {SDLK_INSERT, MsxKey::Insert}, {SDLK_DELETE, MsxKey::Delete},
     {SDLK_LEFT, MsxKey::Left}, {SDLK_UP, MsxKey::Up}, {SDLK_DOWN, MsxKey::Down}, {SDLK_RIGHT, MsxKey::Right},
     {SDLK_KP_MULTIPLY, {9, 0}}, {SDLK_KP_PLUS, {9, 1}}, {SDLK_KP_DIVIDE, {9, 2}}, {SDLK_KP0, {9, 3}},
     {SDLK_KP1, {9, 4}}, {SDLK_KP2, {9, 5}}, {SDLK_KP3, {9, 6}}, {SDLK_KP4, {9, 7}},
@@ -77,10 +68,39 @@ bool AnyKeyYoung() {
 
 }  // namespace
 
+namespace {
+
+// The MSX key of every host key, built once: the character keys from the
+// shared character table, then the others.
+struct KeyMap {
+  DesktopMsxKey entries[SDLK_LAST];
+  bool present[SDLK_LAST];
+};
+
+const KeyMap& DesktopKeyMap() {
+  static const KeyMap map = [] {
+    KeyMap built{};
+    for (int character = ' '; character < 0x7F; ++character) {
+      MsxCharacterKey typed;
+      if (!MsxKeyForCharacter(static_cast<char>(character), typed) || typed.shift) continue;
+      built.entries[character] = {static_cast<SDLKey>(character), typed.key};
+      built.present[character] = true;
+    }
+    for (const DesktopMsxKey& entry : OtherDesktopKeys) {
+      built.entries[entry.key] = entry;
+      built.present[entry.key] = true;
+    }
+    return built;
+  }();
+  return map;
+}
+
+}  // namespace
+
 const DesktopMsxKey* FindDesktopMsxKey(SDLKey key) {
-  for (const DesktopMsxKey& entry : DesktopMsxKeys)
-    if (entry.key == key) return &entry;
-  return nullptr;
+  if (key < 0 || key >= SDLK_LAST) return nullptr;
+  const KeyMap& map = DesktopKeyMap();
+  return map.present[key] ? &map.entries[key] : nullptr;
 }
 
 EmulatorAction FindEmulatorAction(SDLKey key, bool shift) {
