@@ -12,22 +12,25 @@ void StateReader::GetBytes(void* bytes, size_t count) {
   at_ += count;
 }
 
+namespace {
+
+// A value read from a state, or `low` with the reader failed when it is
+// outside [low, high].
+template <typename T>
+T Checked(StateReader& in, T value, T low, T high, const char* what) {
+  if (value >= low && value <= high) return value;
+  in.Fail(what);
+  return low;
+}
+
+}  // namespace
+
 uint32_t StateReader::GetInRange(uint32_t low, uint32_t high, const char* what) {
-  const uint32_t value = Get32();
-  if (value < low || value > high) {
-    Fail(what);
-    return low;
-  }
-  return value;
+  return Checked(*this, Get32(), low, high, what);
 }
 
 int32_t StateReader::GetSignedInRange(int32_t low, int32_t high, const char* what) {
-  const int32_t value = GetSigned();
-  if (value < low || value > high) {
-    Fail(what);
-    return low;
-  }
-  return value;
+  return Checked(*this, GetSigned(), low, high, what);
 }
 
 void StateReader::Fail(const char* reason) {
