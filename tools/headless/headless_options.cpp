@@ -88,45 +88,39 @@ bool TakeDumpState(char** values) {
   return true;
 }
 
-// FRAME:BUTTONS:LENGTH
-bool TakePress(char** values) {
-  const char* text = values[0];
+// FRAME:NAMES:LENGTH of --press and --key (NAMES is BUTTONS or KEYS): the
+// frame, the names between the colons and the length, checked alike.
+bool ParseHeldNames(const char* option, const char* names, const char* text, long& frame, long& length,
+                    std::string& held) {
   const char* firstColon = std::strchr(text, ':');
   const char* lastColon = std::strrchr(text, ':');
   if (!firstColon || firstColon == lastColon)
-    return HeadlessOptionError("--press needs FRAME:BUTTONS:LENGTH, not '%s'", text);
-  const std::string frame(text, firstColon);
-  const std::string buttons(firstColon + 1, lastColon);
-  ButtonPress press;
-  if (!ParseNumber(frame.c_str(), 0, press.frame))
-    return HeadlessOptionError("--press: '%s' is not a frame number in '%s'", frame.c_str(), text);
-  if (!ParseNumber(lastColon + 1, 1, press.length))
-    return HeadlessOptionError("--press: '%s' is not a length of at least 1 frame in '%s'", lastColon + 1, text);
+    return HeadlessOptionError("%s needs FRAME:%s:LENGTH, not '%s'", option, names, text);
+  const std::string frameText(text, firstColon);
+  held.assign(firstColon + 1, lastColon);
+  if (!ParseNumber(frameText.c_str(), 0, frame))
+    return HeadlessOptionError("%s: '%s' is not a frame number in '%s'", option, frameText.c_str(), text);
+  if (!ParseNumber(lastColon + 1, 1, length))
+    return HeadlessOptionError("%s: '%s' is not a length of at least 1 frame in '%s'", option, lastColon + 1, text);
   // The release falls due at frame + length, which must still be a number.
-  if (press.length > LONG_MAX - press.frame)
-    return HeadlessOptionError("--press: FRAME + LENGTH is too large in '%s'", text);
+  if (length > LONG_MAX - frame) return HeadlessOptionError("%s: FRAME + LENGTH is too large in '%s'", option, text);
+  return true;
+}
+
+bool TakePress(char** values) {
+  ButtonPress press;
+  std::string buttons;
+  if (!ParseHeldNames("--press", "BUTTONS", values[0], press.frame, press.length, buttons)) return false;
   if (!ParseButtons(buttons.c_str(), press.buttons)) return false;
   headlessOptions.presses.push_back(press);
   return true;
 }
 
-// FRAME:KEYS:LENGTH
 bool TakeKey(char** values) {
-  const char* text = values[0];
-  const char* firstColon = std::strchr(text, ':');
-  const char* lastColon = std::strrchr(text, ':');
-  if (!firstColon || firstColon == lastColon)
-    return HeadlessOptionError("--key needs FRAME:KEYS:LENGTH, not '%s'", text);
-  const std::string frame(text, firstColon);
-  const std::string keys(firstColon + 1, lastColon);
   KeyPress press;
-  if (!ParseNumber(frame.c_str(), 0, press.frame))
-    return HeadlessOptionError("--key: '%s' is not a frame number in '%s'", frame.c_str(), text);
-  if (!ParseNumber(lastColon + 1, 1, press.length))
-    return HeadlessOptionError("--key: '%s' is not a length of at least 1 frame in '%s'", lastColon + 1, text);
-  if (press.length > LONG_MAX - press.frame)
-    return HeadlessOptionError("--key: FRAME + LENGTH is too large in '%s'", text);
-  if (!ParseKeys(keys.c_str(), text, press.keys)) return false;
+  std::string keys;
+  if (!ParseHeldNames("--key", "KEYS", values[0], press.frame, press.length, keys)) return false;
+  if (!ParseKeys(keys.c_str(), values[0], press.keys)) return false;
   headlessOptions.keyPresses.push_back(press);
   return true;
 }
