@@ -27,30 +27,34 @@ struct PanelRow {
 
 using namespace MsxKey;
 
+// The position of a key whose label is the character it types without
+// Shift: taken from the shared character table (see KeyOf).
+constexpr MsxKeyPosition ByLabel = {0xFF, 0};
+
 // clang-format off
 constexpr PanelKey FunctionRow[] = {
     {"F1", F1, 3}, {"F2", F2, 3}, {"F3", F3, 3}, {"F4", F4, 3}, {"F5", F5, 3},
     {"STOP", Stop, 5}, {"SEL", Select, 4}, {"HOME", Home, 5}, {"INS", Insert, 4}, {"DEL", Delete, 4},
 };
 constexpr PanelKey DigitRow[] = {
-    {"ESC", Esc, 4}, {"1", {0, 1}, 2}, {"2", {0, 2}, 2}, {"3", {0, 3}, 2}, {"4", {0, 4}, 2},
-    {"5", {0, 5}, 2}, {"6", {0, 6}, 2}, {"7", {0, 7}, 2}, {"8", {1, 0}, 2}, {"9", {1, 1}, 2},
-    {"0", {0, 0}, 2}, {"-", {1, 2}, 2}, {"=", {1, 3}, 2}, {"\\", {1, 4}, 2}, {"BS", Backspace, 3},
+    {"ESC", Esc, 4}, {"1", ByLabel, 2}, {"2", ByLabel, 2}, {"3", ByLabel, 2}, {"4", ByLabel, 2},
+    {"5", ByLabel, 2}, {"6", ByLabel, 2}, {"7", ByLabel, 2}, {"8", ByLabel, 2}, {"9", ByLabel, 2},
+    {"0", ByLabel, 2}, {"-", ByLabel, 2}, {"=", ByLabel, 2}, {"\\", ByLabel, 2}, {"BS", Backspace, 3},
 };
 constexpr PanelKey UpperRow[] = {
-    {"TAB", Tab, 4}, {"Q", {4, 6}, 2}, {"W", {5, 4}, 2}, {"E", {3, 2}, 2}, {"R", {4, 7}, 2},
-    {"T", {5, 1}, 2}, {"Y", {5, 6}, 2}, {"U", {5, 2}, 2}, {"I", {3, 6}, 2}, {"O", {4, 4}, 2},
-    {"P", {4, 5}, 2}, {"[", {1, 5}, 2}, {"]", {1, 6}, 2}, {"RET", Return, 4},
+    {"TAB", Tab, 4}, {"Q", ByLabel, 2}, {"W", ByLabel, 2}, {"E", ByLabel, 2}, {"R", ByLabel, 2},
+    {"T", ByLabel, 2}, {"Y", ByLabel, 2}, {"U", ByLabel, 2}, {"I", ByLabel, 2}, {"O", ByLabel, 2},
+    {"P", ByLabel, 2}, {"[", ByLabel, 2}, {"]", ByLabel, 2}, {"RET", Return, 4},
 };
 constexpr PanelKey MiddleRow[] = {
-    {"CTRL", Ctrl, 5}, {"A", {2, 6}, 2}, {"S", {5, 0}, 2}, {"D", {3, 1}, 2}, {"F", {3, 3}, 2},
-    {"G", {3, 4}, 2}, {"H", {3, 5}, 2}, {"J", {3, 7}, 2}, {"K", {4, 0}, 2}, {"L", {4, 1}, 2},
-    {";", {1, 7}, 2}, {"'", {2, 0}, 2}, {"`", {2, 1}, 2},
+    {"CTRL", Ctrl, 5}, {"A", ByLabel, 2}, {"S", ByLabel, 2}, {"D", ByLabel, 2}, {"F", ByLabel, 2},
+    {"G", ByLabel, 2}, {"H", ByLabel, 2}, {"J", ByLabel, 2}, {"K", ByLabel, 2}, {"L", ByLabel, 2},
+    {";", ByLabel, 2}, {"'", ByLabel, 2}, {"`", ByLabel, 2},
 };
 constexpr PanelKey LowerRow[] = {
-    {"SHIFT", Shift, 6}, {"Z", {5, 7}, 2}, {"X", {5, 5}, 2}, {"C", {3, 0}, 2}, {"V", {5, 3}, 2},
-    {"B", {2, 7}, 2}, {"N", {4, 3}, 2}, {"M", {4, 2}, 2}, {",", {2, 2}, 2}, {".", {2, 3}, 2},
-    {"/", {2, 4}, 2},
+    {"SHIFT", Shift, 6}, {"Z", ByLabel, 2}, {"X", ByLabel, 2}, {"C", ByLabel, 2}, {"V", ByLabel, 2},
+    {"B", ByLabel, 2}, {"N", ByLabel, 2}, {"M", ByLabel, 2}, {",", ByLabel, 2}, {".", ByLabel, 2},
+    {"/", ByLabel, 2},
 };
 constexpr PanelKey SpaceRow[] = {
     {"CAPS", Caps, 5}, {"GRAPH", Graph, 6}, {"SPACE", Space, 10}, {"CODE", Code, 5},
@@ -88,18 +92,26 @@ int KeyLeft(int row, int column) {
 
 int KeyCentre(int row, int column) { return KeyLeft(row, column) + PanelRows[row].keys[column].width * 4; }
 
+MsxKeyPosition KeyOf(const PanelKey& key) {
+  if (key.key.row != ByLabel.row) return key.key;
+  MsxCharacterKey typed;
+  const char character =
+      key.label[0] >= 'A' && key.label[0] <= 'Z' ? static_cast<char>(key.label[0] - 'A' + 'a') : key.label[0];
+  MsxKeyForCharacter(character, typed);
+  return typed.key;
+}
+
+// The modifiers in the order of their bits in latchedModifiers.
+constexpr MsxKeyPosition Modifiers[] = {Shift, Ctrl, Graph, Code};
+
 // Modifier bit of a key in latchedModifiers, or -1 for an ordinary key.
 int ModifierIndex(MsxKeyPosition key) {
-  constexpr MsxKeyPosition Modifiers[] = {Shift, Ctrl, Graph, Code};
   for (int i = 0; i < 4; ++i)
     if (Modifiers[i].row == key.row && Modifiers[i].bit == key.bit) return i;
   return -1;
 }
 
-MsxKeyPosition ModifierKey(int index) {
-  constexpr MsxKeyPosition Modifiers[] = {Shift, Ctrl, Graph, Code};
-  return Modifiers[index];
-}
+MsxKeyPosition ModifierKey(int index) { return Modifiers[index]; }
 
 void ToggleModifier(int index) {
   OnScreenKeyboard& keyboard = onScreenKeyboard;
@@ -124,7 +136,7 @@ void ReleaseHeldKey() {
 
 void PressHighlighted() {
   OnScreenKeyboard& keyboard = onScreenKeyboard;
-  const MsxKeyPosition key = PanelRows[keyboard.row].keys[keyboard.column].key;
+  const MsxKeyPosition key = KeyOf(PanelRows[keyboard.row].keys[keyboard.column]);
   const int modifier = ModifierIndex(key);
   if (modifier >= 0) {
     ToggleModifier(modifier);
