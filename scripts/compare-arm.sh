@@ -13,6 +13,10 @@ usage="usage: compare-arm.sh ARM_BUILD_DIR X86_BUILD_DIR"
 arm_build=$(cd "${1:?$usage}" && pwd) || exit 2
 x86_build=$(cd "${2:?$usage}" && pwd) || exit 2
 qemu=(qemu-arm -L "${QEMU_LD_PREFIX:-/usr/arm-linux-gnueabi}")
+# A first build that runs here (a desktop build kept from an earlier commit)
+# runs without qemu: the script then compares two desktop builds, as a check
+# that a change to the code keeps every output bit for bit.
+if "$arm_build/vexa-headless" --version >/dev/null 2>&1; then qemu=(); fi
 z80=$x86_build/z80
 for program in "$arm_build/vexa-headless" "$arm_build/vexa-cpm" "$x86_build/vexa-headless" "$x86_build/vexa-cpm"; do
   [ -x "$program" ] || { echo "compare-arm: $program is not built" >&2; exit 2; }
