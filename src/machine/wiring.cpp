@@ -16,9 +16,6 @@
 
 namespace {
 
-uint8_t MachinePortRead(uint8_t port) { return PortRead(port); }
-void MachinePortWrite(uint8_t port, uint8_t value) { PortWrite(port, value); }
-
 bool PollForQuit() {
   PollInput();
   return quitRequested;
@@ -64,7 +61,7 @@ void RestoreInterruptInputs() {
 }
 
 void InstallMachineHooks() {
-  processorHooks = {MachinePortRead, MachinePortWrite, MachineSliceEnd, HandleBiosTrap};
+  processorHooks = {PortRead, PortWrite, MachineSliceEnd, HandleBiosTrap};
   cartridgeWriteHook = MapperWrite;
   vdpHooks = {VdpInterruptLine, ShowFrame, PollForQuit};
   msxAudioInterruptHook = MsxAudioInterruptLine;

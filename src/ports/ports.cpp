@@ -33,8 +33,8 @@ uint8_t PsgRead() {
 
 }  // namespace
 
-uint8_t PortRead(uint16_t port) {
-  switch (port & 0xFF) {
+uint8_t PortRead(uint8_t port) {
+  switch (port) {
     case 0x04: return machineConfig.msxAudioEnabled ? 2 : 0xFF;
     case 0x05: return machineConfig.msxAudioEnabled ? 0 : 0xFF;
     case 0x90: return 0xFD;  // printer ready
@@ -44,7 +44,7 @@ uint8_t PortRead(uint16_t port) {
     case 0xA8:
     case 0xA9:
     case 0xAA:
-    case 0xAB: return PpiPortRead((port & 0xFF) - 0xA8);
+    case 0xAB: return PpiPortRead(port - 0xA8);
     case 0xB5: return RtcRead(rtcRegister);
     case 0xC0:
     case 0xC1: return machineConfig.msxAudioEnabled ? SoundReadMsxAudio(port & 1) : 0xFF;
@@ -52,13 +52,13 @@ uint8_t PortRead(uint16_t port) {
     case 0xFC:
     case 0xFD:
     case 0xFE:
-    case 0xFF: return RamSegmentReadBack((port & 0xFF) - 0xFC);
+    case 0xFF: return RamSegmentReadBack(port - 0xFC);
     default: return 0xFF;
   }
 }
 
-void PortWrite(uint16_t port, uint8_t value) {
-  switch (port & 0xFF) {
+void PortWrite(uint8_t port, uint8_t value) {
+  switch (port) {
     case 0x7C: opllPorts[OpllAddressByte] = value; break;
     case 0x7D: SoundWriteOpll(opllPorts[OpllAddressByte], value); break;
     case 0x91:
@@ -78,7 +78,7 @@ void PortWrite(uint16_t port, uint8_t value) {
     case 0xA8:
     case 0xA9:
     case 0xAA:
-    case 0xAB: PpiPortWrite((port & 0xFF) - 0xA8, value); break;
+    case 0xAB: PpiPortWrite(port - 0xA8, value); break;
     case 0xB4: rtcRegister = value & 0x0F; break;
     case 0xB5: RtcWrite(rtcRegister, value); break;
     case 0xC0:
@@ -94,7 +94,7 @@ void PortWrite(uint16_t port, uint8_t value) {
     case 0xFC:
     case 0xFD:
     case 0xFE:
-    case 0xFF: SetRamSegment((port & 0xFF) - 0xFC, value); break;
+    case 0xFF: SetRamSegment(port - 0xFC, value); break;
     default: break;
   }
 }

@@ -8,8 +8,9 @@
 #include "devices/printer.h"
 #include "devices/rtc.h"
 
-uint8_t PortRead(uint16_t port);
-void PortWrite(uint16_t port, uint8_t value);
+// The processor's port hooks themselves: the machine installs them as they are.
+uint8_t PortRead(uint8_t port);
+void PortWrite(uint8_t port, uint8_t value);
 // Reset of the port devices: keyboard released, clock select and mode, kanji
 // address and counter 0; with resetPpi also the PPI and its port C copy.
 void PortsReset(bool resetPpi);

@@ -198,14 +198,20 @@ uint8_t VdpReadStatus() {
   const int n = VdpIsTms9918() ? 0 : vdp.registers[15] & 0x0F;
   const uint8_t result = vdp.status[n];
   switch (n) {
+    // Reading clears the flag and its interrupt source; the output is only
+    // driven again when a source was set (a polling loop reads S#0 often).
     case 0:
-      vdp.interruptSources &= ~0x01;
-      VdpUpdateInterruptLine();
+      if (vdp.interruptSources & 0x01) {
+        vdp.interruptSources &= ~0x01;
+        VdpUpdateInterruptLine();
+      }
       vdp.status[0] &= 0x5F;
       break;
     case 1:
-      vdp.interruptSources &= ~0x02;
-      VdpUpdateInterruptLine();
+      if (vdp.interruptSources & 0x02) {
+        vdp.interruptSources &= ~0x02;
+        VdpUpdateInterruptLine();
+      }
       vdp.status[1] &= 0xFE;
       break;
     case 7: {

@@ -213,15 +213,14 @@ TEST_F(PortDevices, PrinterBytesGoToThePrinterStreamAndUnlistedPortsReadFF) {
   std::fclose(stream);
   printerStream = nullptr;
 
-  for (const uint16_t port : {0x00, 0x7C, 0x7D, 0x9A, 0x9B, 0xA0, 0xA1, 0xB4, 0xD8, 0xF0, 0x1234 & 0xFF00})
-    EXPECT_EQ(PortRead(port), 0xFF) << port;
+  for (const uint8_t port : {0x00, 0x7C, 0x7D, 0x9A, 0x9B, 0xA0, 0xA1, 0xB4, 0xD8, 0xF0})
+    EXPECT_EQ(PortRead(port), 0xFF) << int{port};
   machineConfig.msxAudioEnabled = 0;
   EXPECT_EQ(PortRead(0x04), 0xFF);
   EXPECT_EQ(PortRead(0xC0), 0xFF);
   machineConfig.msxAudioEnabled = 1;
   EXPECT_EQ(PortRead(0x04), 0x02);
   EXPECT_EQ(PortRead(0x05), 0x00);
-  EXPECT_EQ(PortRead(0x1205), 0x00) << "only the low 8 bits of the port count";
   PortWrite(0x7C, 0x30);
   EXPECT_EQ(opllPorts[OpllAddressByte], 0x30);
 }
