@@ -49,12 +49,12 @@ inline bool Condition(const Z80State& s, int cc) {
 // Every instruction ends with its own fetch and jump through the opcode
 // table (threaded dispatch): the host's branch predictor learns each
 // instruction's likely successors, where one shared switch jump mispredicts.
-#define NEXT_INSTRUCTION                  \
-  do {                                    \
-    if (s.cyclesLeft <= 0) goto sliceEnd; \
-    op = FETCH();                         \
-    s.cyclesLeft -= MainCycleTable[op];   \
-    goto* opcodeLabels[op];               \
+#define NEXT_INSTRUCTION            \
+  do {                              \
+    if (cycles <= 0) goto sliceEnd; \
+    op = FETCH();                   \
+    cycles -= MainCycleTable[op];   \
+    goto* opcodeLabels[op];         \
   } while (0)
 
 uint16_t ProcessorRun(Z80State& s) {
@@ -84,13 +84,22 @@ uint16_t ProcessorRun(Z80State& s) {
   // compiler keeps it in a register; s.pc is written back whenever code
   // outside this loop may look at it (prefix groups, ports, slice end).
   uint16_t pc;
+  // The cycles left in the slice live in a local as well; s.cyclesLeft is
+  // written back before every memory write (a cartridge's sound chip behind
+  // it asks the processor's cycle), and both are exchanged with s around
+  // ports and the prefix groups.
+  int32_t cycles;
   // Operand fetches through the local program counter.
 #define FETCH() MemoryRead(pc++)
 #define FETCH16() (pc = static_cast<uint16_t>(pc + 2), Read16(static_cast<uint16_t>(pc - 2)))
+#define WRITE(address, value) (s.cyclesLeft = cycles, MemoryWrite(address, value))
+#define PUSH(value) (s.cyclesLeft = cycles, Push(s, value))
+#define STORE_STATE() (s.pc.word = pc, s.cyclesLeft = cycles)
+#define LOAD_STATE() (pc = s.pc.word, cycles = s.cyclesLeft)
   for (;;) {
-    pc = s.pc.word;
+    LOAD_STATE();
     op = FETCH();
-    s.cyclesLeft -= MainCycleTable[op];
+    cycles -= MainCycleTable[op];
     goto* opcodeLabels[op];
     // clang-format off
       // INC r, DEC r, LD r,n
@@ -164,13 +173,13 @@ uint16_t ProcessorRun(Z80State& s) {
       op6D: NEXT_INSTRUCTION;  // LD r,r
       op6E: s.hl.low = MemoryRead(s.hl.word); NEXT_INSTRUCTION;
       op6F: s.hl.low = s.af.high; NEXT_INSTRUCTION;
-      op70: MemoryWrite(s.hl.word, s.bc.high); NEXT_INSTRUCTION;
-      op71: MemoryWrite(s.hl.word, s.bc.low); NEXT_INSTRUCTION;
-      op72: MemoryWrite(s.hl.word, s.de.high); NEXT_INSTRUCTION;
-      op73: MemoryWrite(s.hl.word, s.de.low); NEXT_INSTRUCTION;
-      op74: MemoryWrite(s.hl.word, s.hl.high); NEXT_INSTRUCTION;
-      op75: MemoryWrite(s.hl.word, s.hl.low); NEXT_INSTRUCTION;
-      op77: MemoryWrite(s.hl.word, s.af.high); NEXT_INSTRUCTION;
+      op70: WRITE(s.hl.word, s.bc.high); NEXT_INSTRUCTION;
+      op71: WRITE(s.hl.word, s.bc.low); NEXT_INSTRUCTION;
+      op72: WRITE(s.hl.word, s.de.high); NEXT_INSTRUCTION;
+      op73: WRITE(s.hl.word, s.de.low); NEXT_INSTRUCTION;
+      op74: WRITE(s.hl.word, s.hl.high); NEXT_INSTRUCTION;
+      op75: WRITE(s.hl.word, s.hl.low); NEXT_INSTRUCTION;
+      op77: WRITE(s.hl.word, s.af.high); NEXT_INSTRUCTION;
       op78: s.af.high = s.bc.high; NEXT_INSTRUCTION;
       op79: s.af.high = s.bc.low; NEXT_INSTRUCTION;
       op7A: s.af.high = s.de.high; NEXT_INSTRUCTION;
@@ -258,13 +267,13 @@ uint16_t ProcessorRun(Z80State& s) {
       op11: s.de.word = FETCH16(); NEXT_INSTRUCTION;
       op21: s.hl.word = FETCH16(); NEXT_INSTRUCTION;
       op31: s.sp.word = FETCH16(); NEXT_INSTRUCTION;
-      op02: MemoryWrite(s.bc.word, s.af.high); NEXT_INSTRUCTION;
-      op12: MemoryWrite(s.de.word, s.af.high); NEXT_INSTRUCTION;
+      op02: WRITE(s.bc.word, s.af.high); NEXT_INSTRUCTION;
+      op12: WRITE(s.de.word, s.af.high); NEXT_INSTRUCTION;
       op0A: s.af.high = MemoryRead(s.bc.word); NEXT_INSTRUCTION;
       op1A: s.af.high = MemoryRead(s.de.word); NEXT_INSTRUCTION;
-      op22: Write16(FETCH16(), s.hl.word); NEXT_INSTRUCTION;
+      op22: { const uint16_t address = FETCH16(); WRITE(address, s.hl.low); WRITE(static_cast<uint16_t>(address + 1), s.hl.high); }; NEXT_INSTRUCTION;
       op2A: s.hl.word = Read16(FETCH16()); NEXT_INSTRUCTION;
-      op32: MemoryWrite(FETCH16(), s.af.high); NEXT_INSTRUCTION;
+      op32: WRITE(FETCH16(), s.af.high); NEXT_INSTRUCTION;
       op3A: s.af.high = MemoryRead(FETCH16()); NEXT_INSTRUCTION;
       op03: ++s.bc.word; NEXT_INSTRUCTION;
       op13: ++s.de.word; NEXT_INSTRUCTION;
@@ -278,9 +287,9 @@ uint16_t ProcessorRun(Z80State& s) {
       op19: s.hl.word = Add16(s, s.hl.word, s.de.word); NEXT_INSTRUCTION;
       op29: s.hl.word = Add16(s, s.hl.word, s.hl.word); NEXT_INSTRUCTION;
       op39: s.hl.word = Add16(s, s.hl.word, s.sp.word); NEXT_INSTRUCTION;
-      op34: MemoryWrite(s.hl.word, Increment8(s, MemoryRead(s.hl.word))); NEXT_INSTRUCTION;
-      op35: MemoryWrite(s.hl.word, Decrement8(s, MemoryRead(s.hl.word))); NEXT_INSTRUCTION;
-      op36: MemoryWrite(s.hl.word, FETCH()); NEXT_INSTRUCTION;
+      op34: WRITE(s.hl.word, Increment8(s, MemoryRead(s.hl.word))); NEXT_INSTRUCTION;
+      op35: WRITE(s.hl.word, Decrement8(s, MemoryRead(s.hl.word))); NEXT_INSTRUCTION;
+      op36: WRITE(s.hl.word, FETCH()); NEXT_INSTRUCTION;
       op07: {  // RLCA
         const uint8_t a = s.af.high;
         s.af.high = static_cast<uint8_t>(a << 1 | a >> 7);
@@ -344,16 +353,16 @@ uint16_t ProcessorRun(Z80State& s) {
       }
       opE3: {  // EX (SP),HL
         const uint8_t low = MemoryRead(s.sp.word);
-        MemoryWrite(s.sp.word, s.hl.low);
+        WRITE(s.sp.word, s.hl.low);
         const uint16_t high = static_cast<uint16_t>(s.sp.word + 1);
         const uint8_t value = MemoryRead(high);
-        MemoryWrite(high, s.hl.high);
+        WRITE(high, s.hl.high);
         s.hl.word = static_cast<uint16_t>(low | value << 8);
         NEXT_INSTRUCTION;
       }
       op10:  // DJNZ e
         if (--s.bc.high) {
-          s.cyclesLeft -= 5;
+          cycles -= 5;
           pc = static_cast<uint16_t>(pc + 1 + static_cast<int8_t>(MemoryRead(pc)));
         } else {
           ++pc;
@@ -362,7 +371,7 @@ uint16_t ProcessorRun(Z80State& s) {
       op18: pc = static_cast<uint16_t>(pc + 1 + static_cast<int8_t>(MemoryRead(pc))); NEXT_INSTRUCTION;
       op20: op28: op30: op38:  // JR cc,e
         if (Condition(s, (op >> 3) & 3)) {
-          s.cyclesLeft -= 5;
+          cycles -= 5;
           pc = static_cast<uint16_t>(pc + 1 + static_cast<int8_t>(MemoryRead(pc)));
         } else {
           ++pc;
@@ -379,16 +388,16 @@ uint16_t ProcessorRun(Z80State& s) {
       opE9: pc = s.hl.word; NEXT_INSTRUCTION;
       opCD: {
         const uint16_t target = FETCH16();
-        Push(s, pc);
+        PUSH(pc);
         pc = target;
         NEXT_INSTRUCTION;
       }
       opC4: opCC: opD4: opDC:
       opE4: opEC: opF4: opFC:  // CALL cc,nn
         if (Condition(s, (op >> 3) & 7)) {
-          s.cyclesLeft -= 7;
+          cycles -= 7;
           const uint16_t target = FETCH16();
-          Push(s, pc);
+          PUSH(pc);
           pc = target;
         } else {
           pc += 2;
@@ -398,74 +407,74 @@ uint16_t ProcessorRun(Z80State& s) {
       opC0: opC8: opD0: opD8:
       opE0: opE8: opF0: opF8:  // RET cc
         if (Condition(s, (op >> 3) & 7)) {
-          s.cyclesLeft -= 6;
+          cycles -= 6;
           pc = Pop(s);
         }
         NEXT_INSTRUCTION;
       opC7: opCF: opD7: opDF:
       opE7: opEF: opF7: opFF:  // RST p
-        Push(s, pc);
+        PUSH(pc);
         pc = static_cast<uint16_t>(op & 0x38);
         NEXT_INSTRUCTION;
       opC1: s.bc.word = Pop(s); NEXT_INSTRUCTION;
       opD1: s.de.word = Pop(s); NEXT_INSTRUCTION;
       opE1: s.hl.word = Pop(s); NEXT_INSTRUCTION;
       opF1: s.af.word = Pop(s); NEXT_INSTRUCTION;
-      opC5: Push(s, s.bc.word); NEXT_INSTRUCTION;
-      opD5: Push(s, s.de.word); NEXT_INSTRUCTION;
-      opE5: Push(s, s.hl.word); NEXT_INSTRUCTION;
-      opF5: Push(s, s.af.word); NEXT_INSTRUCTION;
+      opC5: PUSH(s.bc.word); NEXT_INSTRUCTION;
+      opD5: PUSH(s.de.word); NEXT_INSTRUCTION;
+      opE5: PUSH(s.hl.word); NEXT_INSTRUCTION;
+      opF5: PUSH(s.af.word); NEXT_INSTRUCTION;
       opF9: s.sp.word = s.hl.word; NEXT_INSTRUCTION;
       opD3: {
         const uint8_t port = FETCH();
-        s.pc.word = pc;
+        STORE_STATE();
         OutPort(port, s.af.high);
-        pc = s.pc.word;
+        LOAD_STATE();
         NEXT_INSTRUCTION;
       }
       opDB: {
         const uint8_t port = FETCH();
-        s.pc.word = pc;
+        STORE_STATE();
         s.af.high = InPort(port);
-        pc = s.pc.word;
+        LOAD_STATE();
         NEXT_INSTRUCTION;
       }
       op76:  // HALT: the rest of the slice is skipped
         --pc;
         s.interruptState |= HaltedBit;
         s.eiSavedCycles = 0;
-        s.cyclesLeft = 0;
+        cycles = 0;
         NEXT_INSTRUCTION;
       opF3:  // DI
-        if (s.interruptState & EiPendingBit) s.cyclesLeft += s.eiSavedCycles - 1;
+        if (s.interruptState & EiPendingBit) cycles += s.eiSavedCycles - 1;
         s.interruptState &= static_cast<uint8_t>(~(Iff1Bit | Iff2Bit | EiPendingBit));
         NEXT_INSTRUCTION;
       opFB:  // EI: interrupts open after the next instruction
         if (!(s.interruptState & (Iff1Bit | EiPendingBit))) {
-          s.eiSavedCycles = s.cyclesLeft;
+          s.eiSavedCycles = cycles;
           s.interruptState |= EiPendingBit | Iff2Bit;
-          s.cyclesLeft = 1;
+          cycles = 1;
         }
         NEXT_INSTRUCTION;
       opCB:
-        s.pc.word = pc;
+        STORE_STATE();
         ExecuteCbGroup(s);
-        pc = s.pc.word;
+        LOAD_STATE();
         NEXT_INSTRUCTION;
       opED:
-        s.pc.word = pc;
+        STORE_STATE();
         ExecuteEdGroup(s);
-        pc = s.pc.word;
+        LOAD_STATE();
         NEXT_INSTRUCTION;
       opDD:
       opFD:
         // An opcode that names no index register runs as in the main group,
         // charged its main cost plus 4 for the prefix.
-        s.pc.word = pc;
+        STORE_STATE();
         op = ExecuteIndexGroup(s, op == 0xDD ? s.ix : s.iy);
-        pc = s.pc.word;
+        LOAD_STATE();
         if (op >= 0) {
-          s.cyclesLeft -= MainCycleTable[op] + 4;
+          cycles -= MainCycleTable[op] + 4;
           goto* opcodeLabels[op];
         }
         NEXT_INSTRUCTION;
@@ -473,7 +482,7 @@ uint16_t ProcessorRun(Z80State& s) {
 
   sliceEnd:
     // Slice end.
-    s.pc.word = pc;
+    STORE_STATE();
     uint16_t request;
     if (s.interruptState & EiPendingBit) {
       s.interruptState = static_cast<uint8_t>((s.interruptState & ~EiPendingBit) | Iff1Bit);
@@ -495,3 +504,7 @@ uint16_t ProcessorRun(Z80State& s) {
 #undef NEXT_INSTRUCTION
 #undef FETCH
 #undef FETCH16
+#undef WRITE
+#undef PUSH
+#undef STORE_STATE
+#undef LOAD_STATE
