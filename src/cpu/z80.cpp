@@ -35,17 +35,6 @@ void ProcessorInterrupt(Z80State& s, uint16_t request) {
   }
 }
 
-namespace {
-
-// Conditions NZ, Z, NC, C, PO, PE, P, M selected by bits 3-5 of the opcode.
-inline bool Condition(const Z80State& s, int cc) {
-  static constexpr uint8_t masks[4] = {FlagZ, FlagC, FlagPV, FlagS};
-  const bool set = s.af.low & masks[cc >> 1];
-  return (cc & 1) ? set : !set;
-}
-
-}  // namespace
-
 // Every instruction ends with its own fetch and jump through the opcode
 // table (threaded dispatch): the host's branch predictor learns each
 // instruction's likely successors, where one shared switch jump mispredicts.
@@ -96,6 +85,46 @@ uint16_t ProcessorRun(Z80State& s) {
 #define PUSH(value) (s.cyclesLeft = cycles, Push(s, value))
 #define STORE_STATE() (s.pc.word = pc, s.cyclesLeft = cycles)
 #define LOAD_STATE() (pc = s.pc.word, cycles = s.cyclesLeft)
+  // JR cc,e; JP cc,nn; CALL cc,nn; RET cc, with the extra cycles of a taken
+  // relative jump, call or return.
+#define JUMP_RELATIVE_IF(condition)                                             \
+  do {                                                                          \
+    if (condition) {                                                            \
+      cycles -= 5;                                                              \
+      pc = static_cast<uint16_t>(pc + 1 + static_cast<int8_t>(MemoryRead(pc))); \
+    } else {                                                                    \
+      ++pc;                                                                     \
+    }                                                                           \
+    NEXT_INSTRUCTION;                                                           \
+  } while (0)
+#define JUMP_IF(condition) \
+  do {                     \
+    if (condition)         \
+      pc = FETCH16();      \
+    else                   \
+      pc += 2;             \
+    NEXT_INSTRUCTION;      \
+  } while (0)
+#define CALL_IF(condition)               \
+  do {                                   \
+    if (condition) {                     \
+      cycles -= 7;                       \
+      const uint16_t target = FETCH16(); \
+      PUSH(pc);                          \
+      pc = target;                       \
+    } else {                             \
+      pc += 2;                           \
+    }                                    \
+    NEXT_INSTRUCTION;                    \
+  } while (0)
+#define RETURN_IF(condition) \
+  do {                       \
+    if (condition) {         \
+      cycles -= 6;           \
+      pc = Pop(s);           \
+    }                        \
+    NEXT_INSTRUCTION;        \
+  } while (0)
   for (;;) {
     LOAD_STATE();
     op = FETCH();
@@ -369,22 +398,21 @@ uint16_t ProcessorRun(Z80State& s) {
         }
         NEXT_INSTRUCTION;
       op18: pc = static_cast<uint16_t>(pc + 1 + static_cast<int8_t>(MemoryRead(pc))); NEXT_INSTRUCTION;
-      op20: op28: op30: op38:  // JR cc,e
-        if (Condition(s, (op >> 3) & 3)) {
-          cycles -= 5;
-          pc = static_cast<uint16_t>(pc + 1 + static_cast<int8_t>(MemoryRead(pc)));
-        } else {
-          ++pc;
-        }
-        NEXT_INSTRUCTION;
+      // Conditional jumps, calls and returns: one label per condition, each
+      // testing its flag directly.
+      op20: JUMP_RELATIVE_IF(!(s.af.low & FlagZ));
+      op28: JUMP_RELATIVE_IF(s.af.low & FlagZ);
+      op30: JUMP_RELATIVE_IF(!(s.af.low & FlagC));
+      op38: JUMP_RELATIVE_IF(s.af.low & FlagC);
       opC3: pc = FETCH16(); NEXT_INSTRUCTION;
-      opC2: opCA: opD2: opDA:
-      opE2: opEA: opF2: opFA:  // JP cc,nn
-        if (Condition(s, (op >> 3) & 7))
-          pc = FETCH16();
-        else
-          pc += 2;
-        NEXT_INSTRUCTION;
+      opC2: JUMP_IF(!(s.af.low & FlagZ));
+      opCA: JUMP_IF(s.af.low & FlagZ);
+      opD2: JUMP_IF(!(s.af.low & FlagC));
+      opDA: JUMP_IF(s.af.low & FlagC);
+      opE2: JUMP_IF(!(s.af.low & FlagPV));
+      opEA: JUMP_IF(s.af.low & FlagPV);
+      opF2: JUMP_IF(!(s.af.low & FlagS));
+      opFA: JUMP_IF(s.af.low & FlagS);
       opE9: pc = s.hl.word; NEXT_INSTRUCTION;
       opCD: {
         const uint16_t target = FETCH16();
@@ -392,25 +420,23 @@ uint16_t ProcessorRun(Z80State& s) {
         pc = target;
         NEXT_INSTRUCTION;
       }
-      opC4: opCC: opD4: opDC:
-      opE4: opEC: opF4: opFC:  // CALL cc,nn
-        if (Condition(s, (op >> 3) & 7)) {
-          cycles -= 7;
-          const uint16_t target = FETCH16();
-          PUSH(pc);
-          pc = target;
-        } else {
-          pc += 2;
-        }
-        NEXT_INSTRUCTION;
+      opC4: CALL_IF(!(s.af.low & FlagZ));
+      opCC: CALL_IF(s.af.low & FlagZ);
+      opD4: CALL_IF(!(s.af.low & FlagC));
+      opDC: CALL_IF(s.af.low & FlagC);
+      opE4: CALL_IF(!(s.af.low & FlagPV));
+      opEC: CALL_IF(s.af.low & FlagPV);
+      opF4: CALL_IF(!(s.af.low & FlagS));
+      opFC: CALL_IF(s.af.low & FlagS);
       opC9: pc = Pop(s); NEXT_INSTRUCTION;
-      opC0: opC8: opD0: opD8:
-      opE0: opE8: opF0: opF8:  // RET cc
-        if (Condition(s, (op >> 3) & 7)) {
-          cycles -= 6;
-          pc = Pop(s);
-        }
-        NEXT_INSTRUCTION;
+      opC0: RETURN_IF(!(s.af.low & FlagZ));
+      opC8: RETURN_IF(s.af.low & FlagZ);
+      opD0: RETURN_IF(!(s.af.low & FlagC));
+      opD8: RETURN_IF(s.af.low & FlagC);
+      opE0: RETURN_IF(!(s.af.low & FlagPV));
+      opE8: RETURN_IF(s.af.low & FlagPV);
+      opF0: RETURN_IF(!(s.af.low & FlagS));
+      opF8: RETURN_IF(s.af.low & FlagS);
       opC7: opCF: opD7: opDF:
       opE7: opEF: opF7: opFF:  // RST p
         PUSH(pc);
@@ -508,3 +534,7 @@ uint16_t ProcessorRun(Z80State& s) {
 #undef PUSH
 #undef STORE_STATE
 #undef LOAD_STATE
+#undef JUMP_RELATIVE_IF
+#undef JUMP_IF
+#undef CALL_IF
+#undef RETURN_IF
