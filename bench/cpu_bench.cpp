@@ -39,7 +39,7 @@ void BM_InstructionMix(benchmark::State& state) {
     state.SkipWithError("cpu_bench_mix.bin not found");
     return;
   }
-  for (int page = 0; page < 8; ++page) readPages[page] = ram + page * PageSize;
+  for (int page = 0; page < 8; ++page) MapReadPage(page, ram + page * PageSize);
   for (int page = 0; page < 4; ++page) {
     pageWritable[page] = true;
     primarySlot[page] = 0;

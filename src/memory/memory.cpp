@@ -2,6 +2,7 @@
 
 uint8_t* slotMap[4][4][8];
 uint8_t* readPages[8];
+uintptr_t readBases[8];
 bool pageWritable[4];
 uint8_t primarySlot[4];
 uint8_t secondarySlot[4];
@@ -16,8 +17,8 @@ void (*cartridgeWriteHook)(uint16_t address, uint8_t value);
 void RefreshPage(int page) {
   const int slot = primarySlot[page];
   const int sub = slot == 3 ? secondarySlot[page] : 0;
-  readPages[2 * page] = slotMap[slot][sub][2 * page];
-  readPages[2 * page + 1] = slotMap[slot][sub][2 * page + 1];
+  MapReadPage(2 * page, slotMap[slot][sub][2 * page]);
+  MapReadPage(2 * page + 1, slotMap[slot][sub][2 * page + 1]);
   pageWritable[page] = slot == 3 && sub == 2 && slotMap[3][2][2 * page] != emptyPage;
 }
 

@@ -8,6 +8,9 @@ constexpr int SegmentSize = 0x4000;  // 16 KB RAM segment / processor page
 // slotMap[primary][secondary][8 KB page]
 extern uint8_t* slotMap[4][4][8];
 extern uint8_t* readPages[8];
+// Each read page's address less the page's own start, as an integer, so
+// that a read is one indexed load: readBases[address >> 13] + address.
+extern uintptr_t readBases[8];
 extern bool pageWritable[4];
 extern uint8_t primarySlot[4];
 extern uint8_t secondarySlot[4];
@@ -20,7 +23,13 @@ extern uint8_t* emptyPage;  // 16 KB of 0xFF
 
 inline uint8_t MemoryRead(uint16_t address) {
   if (address == 0xFFFF && primarySlot[3] == 3) return static_cast<uint8_t>(~subslotRegister);
-  return readPages[address >> 13][address & 0x1FFF];
+  return *reinterpret_cast<const uint8_t*>(readBases[address >> 13] + address);
+}
+
+// Shows data (an 8 KB page) at the processor's 8 KB page `page`.
+inline void MapReadPage(int page, uint8_t* data) {
+  readPages[page] = data;
+  readBases[page] = reinterpret_cast<uintptr_t>(data) - static_cast<uintptr_t>(page) * PageSize;
 }
 
 void MemoryWrite(uint16_t address, uint8_t value);

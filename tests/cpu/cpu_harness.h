@@ -36,7 +36,7 @@ struct FlatMachine {
     heldRequest = RequestMaskable;
     traps = 0;
     trapPc = 0;
-    for (int page = 0; page < 8; ++page) readPages[page] = ram + page * 0x2000;
+    for (int page = 0; page < 8; ++page) MapReadPage(page, ram + page * PageSize);
     for (int page = 0; page < 4; ++page) {
       pageWritable[page] = true;
       primarySlot[page] = 0;

@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
     ram[0x0007] = 0xC9;
   }
 
-  for (int page = 0; page < 8; ++page) readPages[page] = ram + page * PageSize;
+  for (int page = 0; page < 8; ++page) MapReadPage(page, ram + page * PageSize);
   for (int page = 0; page < 4; ++page) {
     pageWritable[page] = true;
     primarySlot[page] = 0;
