@@ -35,6 +35,13 @@ void ProcessorInterrupt(Z80State& s, uint16_t request) {
   }
 }
 
+// The byte at the program counter; the counter steps on, wrapping at 64 KB.
+inline uint8_t FetchByte(uint32_t& pc) {
+  const uint32_t at = pc;
+  pc = (pc + 1) & 0xFFFF;
+  return MemoryReadWide(at);
+}
+
 // Every instruction ends with its own fetch and jump through the opcode
 // table (threaded dispatch): the host's branch predictor learns each
 // instruction's likely successors, where one shared switch jump mispredicts.
@@ -72,48 +79,48 @@ uint16_t ProcessorRun(Z80State& s) {
   // The program counter lives in a local between slice ends, so that the
   // compiler keeps it in a register; s.pc is written back whenever code
   // outside this loop may look at it (prefix groups, ports, slice end).
-  uint16_t pc;
+  uint32_t pc;  // always below 0x10000: every step wraps it
   // The cycles left in the slice live in a local as well; s.cyclesLeft is
   // written back before every memory write (a cartridge's sound chip behind
   // it asks the processor's cycle), and both are exchanged with s around
   // ports and the prefix groups.
   int32_t cycles;
   // Operand fetches through the local program counter.
-#define FETCH() MemoryRead(pc++)
+#define FETCH() FetchByte(pc)
 #define FETCH16() (pc = static_cast<uint16_t>(pc + 2), Read16(static_cast<uint16_t>(pc - 2)))
 #define WRITE(address, value) (s.cyclesLeft = cycles, MemoryWrite(address, value))
 #define PUSH(value) (s.cyclesLeft = cycles, Push(s, value))
-#define STORE_STATE() (s.pc.word = pc, s.cyclesLeft = cycles)
+#define STORE_STATE() (s.pc.word = static_cast<uint16_t>(pc), s.cyclesLeft = cycles)
 #define LOAD_STATE() (pc = s.pc.word, cycles = s.cyclesLeft)
   // JR cc,e; JP cc,nn; CALL cc,nn; RET cc, with the extra cycles of a taken
   // relative jump, call or return.
-#define JUMP_RELATIVE_IF(condition)                                             \
-  do {                                                                          \
-    if (condition) {                                                            \
-      cycles -= 5;                                                              \
-      pc = static_cast<uint16_t>(pc + 1 + static_cast<int8_t>(MemoryRead(pc))); \
-    } else {                                                                    \
-      ++pc;                                                                     \
-    }                                                                           \
-    NEXT_INSTRUCTION;                                                           \
+#define JUMP_RELATIVE_IF(condition)                                                 \
+  do {                                                                              \
+    if (condition) {                                                                \
+      cycles -= 5;                                                                  \
+      pc = static_cast<uint16_t>(pc + 1 + static_cast<int8_t>(MemoryReadWide(pc))); \
+    } else {                                                                        \
+      pc = (pc + 1) & 0xFFFF;                                                       \
+    }                                                                               \
+    NEXT_INSTRUCTION;                                                               \
   } while (0)
-#define JUMP_IF(condition) \
-  do {                     \
-    if (condition)         \
-      pc = FETCH16();      \
-    else                   \
-      pc += 2;             \
-    NEXT_INSTRUCTION;      \
+#define JUMP_IF(condition)    \
+  do {                        \
+    if (condition)            \
+      pc = FETCH16();         \
+    else                      \
+      pc = (pc + 2) & 0xFFFF; \
+    NEXT_INSTRUCTION;         \
   } while (0)
 #define CALL_IF(condition)               \
   do {                                   \
     if (condition) {                     \
       cycles -= 7;                       \
       const uint16_t target = FETCH16(); \
-      PUSH(pc);                          \
+      PUSH(static_cast<uint16_t>(pc));   \
       pc = target;                       \
     } else {                             \
-      pc += 2;                           \
+      pc = (pc + 2) & 0xFFFF;            \
     }                                    \
     NEXT_INSTRUCTION;                    \
   } while (0)
@@ -391,12 +398,12 @@ uint16_t ProcessorRun(Z80State& s) {
       op10: cycles -= MainCycleTable[0x10];  // DJNZ e
         if (--s.bc.high) {
           cycles -= 5;
-          pc = static_cast<uint16_t>(pc + 1 + static_cast<int8_t>(MemoryRead(pc)));
+          pc = static_cast<uint16_t>(pc + 1 + static_cast<int8_t>(MemoryReadWide(pc)));
         } else {
-          ++pc;
+          pc = (pc + 1) & 0xFFFF;
         }
         NEXT_INSTRUCTION;
-      op18: cycles -= MainCycleTable[0x18]; pc = static_cast<uint16_t>(pc + 1 + static_cast<int8_t>(MemoryRead(pc))); NEXT_INSTRUCTION;
+      op18: cycles -= MainCycleTable[0x18]; pc = static_cast<uint16_t>(pc + 1 + static_cast<int8_t>(MemoryReadWide(pc))); NEXT_INSTRUCTION;
       // Conditional jumps, calls and returns: one label per condition, each
       // testing its flag directly.
       op20: cycles -= MainCycleTable[0x20]; JUMP_RELATIVE_IF(!(s.af.low & FlagZ));
@@ -415,7 +422,7 @@ uint16_t ProcessorRun(Z80State& s) {
       opE9: cycles -= MainCycleTable[0xE9]; pc = s.hl.word; NEXT_INSTRUCTION;
       opCD: cycles -= MainCycleTable[0xCD]; {
         const uint16_t target = FETCH16();
-        PUSH(pc);
+        PUSH(static_cast<uint16_t>(pc));
         pc = target;
         NEXT_INSTRUCTION;
       }
@@ -439,7 +446,7 @@ uint16_t ProcessorRun(Z80State& s) {
       opC7: opCF: opD7: opDF:
       opE7: opEF: opF7: opFF:  // RST p
         cycles -= MainCycleTable[op];
-        PUSH(pc);
+        PUSH(static_cast<uint16_t>(pc));
         pc = static_cast<uint16_t>(op & 0x38);
         NEXT_INSTRUCTION;
       opC1: cycles -= MainCycleTable[0xC1]; s.bc.word = Pop(s); NEXT_INSTRUCTION;
@@ -466,7 +473,7 @@ uint16_t ProcessorRun(Z80State& s) {
         NEXT_INSTRUCTION;
       }
       op76: cycles -= MainCycleTable[0x76];  // HALT: the rest of the slice is skipped
-        --pc;
+        pc = (pc - 1) & 0xFFFF;
         s.interruptState |= HaltedBit;
         s.eiSavedCycles = 0;
         cycles = 0;

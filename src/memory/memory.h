@@ -21,10 +21,13 @@ extern uint8_t ramSegmentMask;
 extern uint8_t ramSegments[4];
 extern uint8_t* emptyPage;  // 16 KB of 0xFF
 
-inline uint8_t MemoryRead(uint16_t address) {
+// A read at an address held in a full register, always below 0x10000 (the
+// processor's program counter): no narrowing before the page lookup.
+inline uint8_t MemoryReadWide(uint32_t address) {
   if (address == 0xFFFF && primarySlot[3] == 3) return static_cast<uint8_t>(~subslotRegister);
   return *reinterpret_cast<const uint8_t*>(readBases[address >> 13] + address);
 }
+inline uint8_t MemoryRead(uint16_t address) { return MemoryReadWide(address); }
 
 // Shows data (an 8 KB page) at the processor's 8 KB page `page`.
 inline void MapReadPage(int page, uint8_t* data) {
