@@ -33,13 +33,15 @@ uint8_t PsgRead() {
 
 }  // namespace
 
+// The VDP's data and control ports take most of the accesses of nearly every
+// program: they are tested before the rest of the map.
 uint8_t PortRead(uint8_t port) {
+  if (port == 0x98) return VdpDataRead();
+  if (port == 0x99) return VdpControlRead();
   switch (port) {
     case 0x04: return machineConfig.msxAudioEnabled ? 2 : 0xFF;
     case 0x05: return machineConfig.msxAudioEnabled ? 0 : 0xFF;
     case 0x90: return 0xFD;  // printer ready
-    case 0x98: return VdpDataRead();
-    case 0x99: return VdpControlRead();
     case 0xA2: return PsgRead();
     case 0xA8:
     case 0xA9:
@@ -58,14 +60,14 @@ uint8_t PortRead(uint8_t port) {
 }
 
 void PortWrite(uint8_t port, uint8_t value) {
+  if (port == 0x98) return VdpDataWrite(value);
+  if (port == 0x99) return VdpControlWrite(value);
   switch (port) {
     case 0x7C: opllPorts[OpllAddressByte] = value; break;
     case 0x7D: SoundWriteOpll(opllPorts[OpllAddressByte], value); break;
     case 0x91:
       if (printerStream) std::fputc(value, printerStream);
       break;
-    case 0x98: VdpDataWrite(value); break;
-    case 0x99: VdpControlWrite(value); break;
     case 0x9A: VdpPaletteWrite(value); break;
     case 0x9B: VdpIndirectWrite(value); break;
     case 0xA0: psgShadow[PsgSelectedRegister] = value; break;
