@@ -49,8 +49,7 @@ inline uint8_t FetchByte(uint32_t& pc) {
 #define NEXT_INSTRUCTION            \
   do {                              \
     if (cycles <= 0) goto sliceEnd; \
-    op = FETCH();                   \
-    goto* opcodeLabels[op];         \
+    goto* opcodeLabels[FETCH()];    \
   } while (0)
 
 uint16_t ProcessorRun(Z80State& s) {
@@ -75,7 +74,6 @@ uint16_t ProcessorRun(Z80State& s) {
       &&opEE, &&opEF, &&opF0, &&opF1, &&opF2, &&opF3, &&opF4, &&opF5, &&opF6, &&opF7, &&opF8, &&opF9, &&opFA, &&opFB,
       &&opFC, &&opFD, &&opFE, &&opFF,
   };
-  int op;
   // The program counter lives in a local between slice ends, so that the
   // compiler keeps it in a register; s.pc is written back whenever code
   // outside this loop may look at it (prefix groups, ports, slice end).
@@ -124,6 +122,25 @@ uint16_t ProcessorRun(Z80State& s) {
     }                                    \
     NEXT_INSTRUCTION;                    \
   } while (0)
+  // RST p: all eight cost the same.
+#define RESTART(target)              \
+  do {                               \
+    cycles -= MainCycleTable[0xC7];  \
+    PUSH(static_cast<uint16_t>(pc)); \
+    pc = target;                     \
+    NEXT_INSTRUCTION;                \
+  } while (0)
+  // DD and FD: an opcode that names no index register runs as in the main
+  // group, charged its own cost plus 4 for the prefix.
+#define INDEX_PREFIX(index)                       \
+  do {                                            \
+    STORE_STATE();                                \
+    const int next = ExecuteIndexGroup(s, index); \
+    LOAD_STATE();                                 \
+    if (next < 0) NEXT_INSTRUCTION;               \
+    cycles -= 4;                                  \
+    goto* opcodeLabels[next];                     \
+  } while (0)
 #define RETURN_IF(condition) \
   do {                       \
     if (condition) {         \
@@ -134,8 +151,7 @@ uint16_t ProcessorRun(Z80State& s) {
   } while (0)
   for (;;) {
     LOAD_STATE();
-    op = FETCH();
-    goto* opcodeLabels[op];
+    goto* opcodeLabels[FETCH()];
     // clang-format off
       // INC r, DEC r, LD r,n
       op04: cycles -= MainCycleTable[0x04]; s.bc.high = Increment8(s, s.bc.high); NEXT_INSTRUCTION;
@@ -443,12 +459,14 @@ uint16_t ProcessorRun(Z80State& s) {
       opE8: cycles -= MainCycleTable[0xE8]; RETURN_IF(s.af.low & FlagPV);
       opF0: cycles -= MainCycleTable[0xF0]; RETURN_IF(!(s.af.low & FlagS));
       opF8: cycles -= MainCycleTable[0xF8]; RETURN_IF(s.af.low & FlagS);
-      opC7: opCF: opD7: opDF:
-      opE7: opEF: opF7: opFF:  // RST p
-        cycles -= MainCycleTable[op];
-        PUSH(static_cast<uint16_t>(pc));
-        pc = static_cast<uint16_t>(op & 0x38);
-        NEXT_INSTRUCTION;
+      opC7: RESTART(0x00);  // RST p
+      opCF: RESTART(0x08);
+      opD7: RESTART(0x10);
+      opDF: RESTART(0x18);
+      opE7: RESTART(0x20);
+      opEF: RESTART(0x28);
+      opF7: RESTART(0x30);
+      opFF: RESTART(0x38);
       opC1: cycles -= MainCycleTable[0xC1]; s.bc.word = Pop(s); NEXT_INSTRUCTION;
       opD1: cycles -= MainCycleTable[0xD1]; s.de.word = Pop(s); NEXT_INSTRUCTION;
       opE1: cycles -= MainCycleTable[0xE1]; s.hl.word = Pop(s); NEXT_INSTRUCTION;
@@ -499,18 +517,8 @@ uint16_t ProcessorRun(Z80State& s) {
         ExecuteEdGroup(s);
         LOAD_STATE();
         NEXT_INSTRUCTION;
-      opDD:
-      opFD:
-        // An opcode that names no index register runs as in the main group,
-        // charged its main cost plus 4 for the prefix.
-        STORE_STATE();
-        op = ExecuteIndexGroup(s, op == 0xDD ? s.ix : s.iy);
-        LOAD_STATE();
-        if (op >= 0) {
-          cycles -= 4;  // the prefix; the instruction charges its own
-          goto* opcodeLabels[op];
-        }
-        NEXT_INSTRUCTION;
+      opDD: INDEX_PREFIX(s.ix);
+      opFD: INDEX_PREFIX(s.iy);
     // clang-format on
 
   sliceEnd:
@@ -545,3 +553,5 @@ uint16_t ProcessorRun(Z80State& s) {
 #undef JUMP_IF
 #undef CALL_IF
 #undef RETURN_IF
+#undef RESTART
+#undef INDEX_PREFIX
