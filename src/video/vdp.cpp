@@ -197,30 +197,24 @@ void VdpWriteRegister(int reg, uint8_t value) {
 uint8_t VdpReadStatus() {
   const int n = VdpIsTms9918() ? 0 : vdp.registers[15] & 0x0F;
   const uint8_t result = vdp.status[n];
-  switch (n) {
-    // Reading clears the flag and its interrupt source; the output is only
-    // driven again when a source was set (a polling loop reads S#0 often).
-    case 0:
-      if (vdp.interruptSources & 0x01) {
-        vdp.interruptSources &= ~0x01;
-        VdpUpdateInterruptLine();
-      }
-      vdp.status[0] &= 0x5F;
-      break;
-    case 1:
-      if (vdp.interruptSources & 0x02) {
-        vdp.interruptSources &= ~0x02;
-        VdpUpdateInterruptLine();
-      }
-      vdp.status[1] &= 0xFE;
-      break;
-    case 7: {
-      const uint8_t colour = CommandReadColour();
-      vdp.status[7] = colour;
-      vdp.registers[44] = colour;
-      break;
+  // Reading S#0 or S#1 clears its flags and interrupt source; the output is
+  // only driven again when a source was set (a polling loop reads S#0 often).
+  if (n == 0) {
+    vdp.status[0] = result & 0x5F;
+    if (vdp.interruptSources & 0x01) {
+      vdp.interruptSources &= ~0x01;
+      VdpUpdateInterruptLine();
     }
-    default: break;
+  } else if (n == 1) {
+    vdp.status[1] = result & 0xFE;
+    if (vdp.interruptSources & 0x02) {
+      vdp.interruptSources &= ~0x02;
+      VdpUpdateInterruptLine();
+    }
+  } else if (n == 7) {
+    const uint8_t colour = CommandReadColour();
+    vdp.status[7] = colour;
+    vdp.registers[44] = colour;
   }
   return result;
 }
