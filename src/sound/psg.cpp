@@ -112,7 +112,9 @@ void PsgWriteRegister(PsgSynth* psg, int reg, uint8_t value) {
 
 uint8_t PsgReadRegister(const PsgSynth* psg, int reg) { return psg->registers[reg & 31]; }
 
-int16_t PsgRenderSample(PsgSynth* psg) {
+namespace {
+
+inline int16_t RenderOne(PsgSynth* psg) {
   const uint32_t t = psg->tickFraction + psgTicksPerSample;
   const uint32_t ticks = t >> 24;
   psg->tickFraction = t & 0xFFFFFF;
@@ -158,6 +160,80 @@ int16_t PsgRenderSample(PsgSynth* psg) {
   int32_t value = static_cast<int32_t>(sum & 0xFFF);
   if (value & 0x800) value -= 0x1000;
   return static_cast<int16_t>(value * 16);
+}
+
+// Moves a silent chip (every level code 0) on by `count` samples: the same
+// counters, noise and tone outputs as rendering them. Tones are moved in one
+// step where that is exact; with the envelope running, or a tone whose
+// counter is in an unusual place, every sample is stepped.
+void AdvanceSilent(PsgSynth* psg, int count) {
+  // The most ticks a sample can bring; a tone period at least this long
+  // brings its counter below bit 12 again at every overflow.
+  const int32_t maxTicks = static_cast<int32_t>(psgTicksPerSample >> 24) + 1;
+  bool stepped = psg->envelopeRunning != 0;
+  for (int k = 0; k < 3 && !stepped; ++k) {
+    const int32_t period = psg->tonePeriod[k];
+    const int32_t counter = psg->toneCounter[k];
+    if (period < 2)
+      stepped = !psg->toneOutput[k];
+    else
+      stepped = period < maxTicks || counter < 0 || counter >= 0x1000;
+  }
+  if (stepped) {
+    for (int i = 0; i < count; ++i) RenderOne(psg);
+    return;
+  }
+  const uint64_t ticks = psg->tickFraction + static_cast<uint64_t>(count) * psgTicksPerSample;
+  const uint32_t total = static_cast<uint32_t>(ticks >> 24);
+  for (int k = 0; k < 3; ++k) {
+    const int32_t period = psg->tonePeriod[k];
+    if (period < 2) {
+      // Held high: the counter only grows.
+      psg->toneCounter[k] = AddTicks(psg->toneCounter[k], total);
+      continue;
+    }
+    // Each time the counter reaches bit 12 it drops by the period and the
+    // output flips; it ends in [0x1000 - period, 0x1000).
+    const int32_t reached = psg->toneCounter[k] + static_cast<int32_t>(total);
+    if (reached < 0x1000) {
+      psg->toneCounter[k] = reached;
+      continue;
+    }
+    const int32_t flips = (reached - 0x1000) / period + 1;
+    psg->toneCounter[k] = reached - flips * period;
+    psg->toneOutput[k] ^= flips & 1;
+  }
+  // The noise steps at every sample whose counter shows bit 6.
+  uint32_t fraction = psg->tickFraction;
+  int32_t counter = psg->noiseCounter;
+  int32_t shift = psg->noiseShift;
+  const int32_t period = psg->noisePeriod;
+  for (int i = 0; i < count; ++i) {
+    fraction += psgTicksPerSample;
+    counter = AddTicks(counter, fraction >> 24);
+    fraction &= 0xFFFFFF;
+    if (counter & 0x40) {
+      if (shift & 1) shift ^= 0x24000;
+      shift >>= 1;
+      counter -= period;
+    }
+  }
+  psg->noiseCounter = counter;
+  psg->noiseShift = shift;
+  psg->tickFraction = static_cast<uint32_t>(ticks & 0xFFFFFF);
+}
+
+}  // namespace
+
+int16_t PsgRenderSample(PsgSynth* psg) { return RenderOne(psg); }
+
+bool PsgRenderBlock(PsgSynth* psg, int16_t* out, int count) {
+  if (!(psg->levelCode[0] | psg->levelCode[1] | psg->levelCode[2])) {
+    AdvanceSilent(psg, count);
+    return false;
+  }
+  for (int i = 0; i < count; ++i) out[i] = RenderOne(psg);
+  return true;
 }
 
 void PsgDestroy(PsgSynth* psg) { std::free(psg); }

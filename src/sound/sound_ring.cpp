@@ -44,6 +44,15 @@ bool SoundRingPush(uint32_t frame) {
   return true;
 }
 
+void SoundRingPushBlock(const uint32_t* frames, uint32_t count) {
+  const uint32_t written = soundRing.written.load(std::memory_order_relaxed);
+  const uint32_t room = SoundRingFrames - (written - soundRing.taken.load(std::memory_order_acquire));
+  const uint32_t pushed = count < room ? count : room;
+  for (uint32_t i = 0; i < pushed; ++i) soundRing.frames[(written + i) & (SoundRingFrames - 1)] = frames[i];
+  soundRing.dropped += count - pushed;
+  soundRing.written.store(written + pushed, std::memory_order_release);
+}
+
 uint32_t SoundRingRead(uint8_t* stream, uint32_t count) {
   const uint32_t taken = soundRing.taken.load(std::memory_order_relaxed);
   const uint32_t fill = soundRing.written.load(std::memory_order_acquire) - taken;

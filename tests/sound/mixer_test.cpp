@@ -53,13 +53,15 @@ struct Frame {
 // A capture that listens but leaves the ring to the test.
 void KeepInTheRing() {}
 
-// One processor slice of `cycles` as the machine's slice end sees it; the
-// next slice starts with all its cycles left, so that a write lands at the
-// slice's start.
+// One processor slice of `cycles` as the machine's slice end sees it, with
+// everything owed rendered at once (the tests read the ring after each
+// slice); the next slice starts with all its cycles left, so that a write
+// lands at the slice's start.
 void RunCycles(int cycles) {
   z80.sliceLength = cycles;
   z80.cyclesLeft = 0;
   SoundSliceEnd(z80);
+  SoundFlush();
   z80.cyclesLeft = z80.sliceLength;
 }
 
