@@ -1,6 +1,5 @@
 // OPLL sample generation: modulators, noise, envelopes, operators, rhythm.
-#include <array>
-
+#include "sound/noise_register.h"
 #include "sound/opll.h"
 #include "sound/opll_internal.h"
 
@@ -191,28 +190,14 @@ bool ChannelSkippable(const OpllChannel* ch) {
   return static_cast<int16_t>(sum);
 }
 
-// The noise register moved on eight steps at once: each step shifts it right
-// and feeds back its low bit, so eight steps shift by 8 and feed back what
-// the low byte alone gives.
-constexpr uint32_t NoiseStep(uint32_t seed) { return ((seed & 1) ? seed ^ 0x12000 : seed) >> 1; }
-
-constexpr std::array<uint32_t, 256> ByteOfNoiseSteps() {
-  std::array<uint32_t, 256> table{};
-  for (uint32_t low = 0; low < 256; ++low) {
-    uint32_t seed = low;
-    for (int i = 0; i < 8; ++i) seed = NoiseStep(seed);
-    table[low] = seed;
-  }
-  return table;
-}
-constexpr std::array<uint32_t, 256> noiseByteSteps = ByteOfNoiseSteps();
+using OpllNoise = NoiseRegister<0x12000>;
 
 // The modulators and noise of one sample, then the sample.
 inline int16_t RenderOne(OpllSynth* s) {
   const OpllTableSet& t = opllTables;
   s->vibratoPhase = (s->vibratoPhase + t.pitchModulatorSpeed) & 0xFFFF;
   s->tremoloPhase = (s->tremoloPhase + t.amplitudeModulatorSpeed) & 0xFFFF;
-  s->noiseSeed = NoiseStep(s->noiseSeed);
+  s->noiseSeed = OpllNoise::Step(s->noiseSeed);
   s->noisePhaseA = (s->noisePhaseA + s->noiseStepA) & 0x1FFFF;
   s->noisePhaseB = (s->noisePhaseB + s->noiseStepB) & 0x7FFF;
 
@@ -247,11 +232,7 @@ bool OpllRenderBlock(OpllSynth* s, int16_t* out, int count) {
   const uint32_t n = static_cast<uint32_t>(count);
   s->vibratoPhase = (s->vibratoPhase + n * t.pitchModulatorSpeed) & 0xFFFF;
   s->tremoloPhase = (s->tremoloPhase + n * t.amplitudeModulatorSpeed) & 0xFFFF;
-  uint32_t seed = s->noiseSeed;
-  int left = count;
-  for (; left >= 8; left -= 8) seed = (seed >> 8) ^ noiseByteSteps[seed & 0xFF];
-  for (; left > 0; --left) seed = NoiseStep(seed);
-  s->noiseSeed = seed;
+  s->noiseSeed = OpllNoise::Steps(s->noiseSeed, n);
   s->noisePhaseA = (s->noisePhaseA + n * s->noiseStepA) & 0x1FFFF;
   s->noisePhaseB = (s->noisePhaseB + n * s->noiseStepB) & 0x7FFF;
   return false;

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "sound/noise_register.h"
+
 uint32_t psgClock;
 int32_t psgSampleRate;
 uint32_t psgTicksPerSample;
@@ -162,6 +164,8 @@ inline int16_t RenderOne(PsgSynth* psg) {
   return static_cast<int16_t>(value * 16);
 }
 
+using PsgNoise = NoiseRegister<0x24000>;
+
 // Moves a silent chip (every level code 0) on by `count` samples: the same
 // counters, noise and tone outputs as rendering them. Tones are moved in one
 // step where that is exact; with the envelope running, or a tone whose
@@ -170,12 +174,13 @@ void AdvanceSilent(PsgSynth* psg, int count) {
   // The most ticks a sample can bring; a tone period at least this long
   // brings its counter below bit 12 again at every overflow.
   const int32_t maxTicks = static_cast<int32_t>(psgTicksPerSample >> 24) + 1;
-  bool stepped = psg->envelopeRunning != 0;
+  // (A noise register with bit 31 set, only ever loaded, shifts in ones.)
+  bool stepped = psg->envelopeRunning || psg->noiseShift < 0;
   for (int k = 0; k < 3 && !stepped; ++k) {
     const int32_t period = psg->tonePeriod[k];
     const int32_t counter = psg->toneCounter[k];
     if (period < 2)
-      stepped = !psg->toneOutput[k];
+      stepped = psg->toneOutput[k] != 1;
     else
       stepped = period < maxTicks || counter < 0 || counter >= 0x1000;
   }
@@ -203,23 +208,21 @@ void AdvanceSilent(PsgSynth* psg, int count) {
     psg->toneCounter[k] = reached - flips * period;
     psg->toneOutput[k] ^= flips & 1;
   }
-  // The noise steps at every sample whose counter shows bit 6.
-  uint32_t fraction = psg->tickFraction;
-  int32_t counter = psg->noiseCounter;
-  int32_t shift = psg->noiseShift;
-  const int32_t period = psg->noisePeriod;
+  // The noise steps at every sample whose counter shows bit 6; only how many
+  // times matters, so the samples are counted first. The counter's low byte
+  // (all the test needs) rides above the tick fraction.
+  uint32_t ticks24 = (static_cast<uint32_t>(psg->noiseCounter) << 24) | psg->tickFraction;
+  const uint32_t period24 = static_cast<uint32_t>(psg->noisePeriod) << 24;
+  uint32_t steps = 0;
   for (int i = 0; i < count; ++i) {
-    fraction += psgTicksPerSample;
-    counter = AddTicks(counter, fraction >> 24);
-    fraction &= 0xFFFFFF;
-    if (counter & 0x40) {
-      if (shift & 1) shift ^= 0x24000;
-      shift >>= 1;
-      counter -= period;
-    }
+    ticks24 += psgTicksPerSample;
+    const uint32_t due = (ticks24 >> 30) & 1;
+    ticks24 -= period24 & (0u - due);
+    steps += due;
   }
-  psg->noiseCounter = counter;
-  psg->noiseShift = shift;
+  psg->noiseCounter = static_cast<int32_t>(static_cast<uint32_t>(psg->noiseCounter) + total -
+                                           steps * static_cast<uint32_t>(psg->noisePeriod));
+  psg->noiseShift = static_cast<int32_t>(PsgNoise::Steps(static_cast<uint32_t>(psg->noiseShift), steps));
   psg->tickFraction = static_cast<uint32_t>(ticks & 0xFFFFFF);
 }
 

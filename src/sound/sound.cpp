@@ -132,15 +132,13 @@ inline int32_t QuarterSum(int32_t whole, int32_t quarter) { return Saturated((4 
 
 // `count` stereo frames from each chip's next samples; a chip whose option is
 // off is not rendered, so its state stands still.
-void MixBlock(uint32_t* out, int count, bool music, bool audio, bool stereo) {
+// False, with out untouched, when every frame is 0 as every chip was silent.
+bool MixBlock(uint32_t* out, int count, bool music, bool audio, bool stereo) {
   const bool anyPsg = PsgRenderBlock(psgSynth, psgBlock, count);
   const bool anyScc = SccRenderBlock(sccSynth, sccBlock, count);
   const bool anyOpll = music && FmRenderOpll(opllBlock, count);
   const bool anyMsxAudio = audio && FmRenderMsxAudio(msxAudioBlock, count);
-  if (!anyPsg && !anyScc && !anyOpll && !anyMsxAudio) {
-    for (int i = 0; i < count; ++i) out[i] = 0;
-    return;
-  }
+  if (!anyPsg && !anyScc && !anyOpll && !anyMsxAudio) return false;
   const int16_t* psg = anyPsg ? psgBlock : silentBlock;
   const int16_t* scc = anyScc ? sccBlock : silentBlock;
   const int16_t* opll = anyOpll ? opllBlock : silentBlock;
@@ -154,7 +152,7 @@ void MixBlock(uint32_t* out, int count, bool music, bool audio, bool stereo) {
         out[i] = Pack(mono, mono);
       }
     }
-    return;
+    return true;
   }
   for (int i = 0; i < count; ++i) {
     if (stereo) {
@@ -177,6 +175,7 @@ void MixBlock(uint32_t* out, int count, bool music, bool audio, bool stereo) {
       out[i] = Pack(mono, mono);
     }
   }
+  return true;
 }
 
 bool deviceOpen;
@@ -190,6 +189,30 @@ inline void StepClock() {
     soundClock.nextSampleFraction -= static_cast<uint32_t>(soundSampleRate);
     ++soundClock.nextSampleCycle;
   }
+}
+
+// Moves the clock on by up to BlockFrames samples, as many as fall before
+// `cycle` (the next one must), and returns how many. Sample k falls before
+// the cycle d cycles after the next one when k x SoundChipClock is below
+// d x rate - fraction. Below 2^24 samples a second the products of a block
+// stay within 32 bits (d x rate <= BlockFrames x (SoundChipClock + rate)),
+// so two 32-bit divisions replace a step per sample.
+uint32_t StepClockBefore(uint64_t cycle) {
+  const uint32_t rate = static_cast<uint32_t>(soundSampleRate);
+  if (rate >= 1u << 24) {
+    uint32_t count = 0;
+    for (; count < BlockFrames && soundClock.nextSampleCycle < cycle; ++count) StepClock();
+    return count;
+  }
+  const uint64_t most = uint64_t{BlockFrames} * (sampleCyclesWhole + 1);
+  const uint64_t ahead = cycle - soundClock.nextSampleCycle;
+  const uint32_t d = static_cast<uint32_t>(ahead < most ? ahead : most);
+  const uint32_t due = (d * rate - soundClock.nextSampleFraction + SoundChipClock - 1) / SoundChipClock;
+  const uint32_t count = due < BlockFrames ? due : BlockFrames;
+  const uint32_t parts = soundClock.nextSampleFraction + count * sampleCyclesPart;
+  soundClock.nextSampleCycle += uint64_t{count} * sampleCyclesWhole + parts / rate;
+  soundClock.nextSampleFraction = parts % rate;
+  return count;
 }
 
 // A run: the slice end renders once about this many samples are owed, so
@@ -221,19 +244,20 @@ void RenderBefore(uint64_t cycle) {
   if (soundClock.nextSampleCycle < cycle) {
     if (!deviceOpen && !soundCaptureDrain) {
       // Nobody listens: the clock runs on, the chips are not rendered.
-      while (soundClock.nextSampleCycle < cycle) StepClock();
+      while (soundClock.nextSampleCycle < cycle) StepClockBefore(cycle);
     } else {
       const bool music = machineConfig.msxMusicEnabled != 0;
       const bool audio = machineConfig.msxAudioEnabled != 0;
       const bool stereo = machineConfig.stereoEnabled != 0;
       while (soundClock.nextSampleCycle < cycle) {
-        int count = 0;
-        for (; count < BlockFrames && soundClock.nextSampleCycle < cycle; ++count) StepClock();
+        const int count = static_cast<int>(StepClockBefore(cycle));
         // A block is far below half the ring: a drain at half full leaves
         // the capture's ring room for it.
         if (soundCaptureDrain && SoundRingFill() >= SoundRingFrames / 2) soundCaptureDrain();
-        MixBlock(mixedBlock, count, music, audio, stereo);
-        SoundRingPushBlock(mixedBlock, static_cast<uint32_t>(count));
+        if (MixBlock(mixedBlock, count, music, audio, stereo))
+          SoundRingPushBlock(mixedBlock, static_cast<uint32_t>(count));
+        else
+          SoundRingPushSilence(static_cast<uint32_t>(count));
       }
     }
   }
@@ -351,9 +375,7 @@ void SoundRenderFrames(uint8_t* stream, int frames) {
   const bool stereo = machineConfig.stereoEnabled != 0;
   while (frames > 0) {
     const int count = frames < BlockFrames ? frames : BlockFrames;
-    if (chips)
-      MixBlock(mixedBlock, count, music, audio, stereo);
-    else
+    if (!chips || !MixBlock(mixedBlock, count, music, audio, stereo))
       for (int i = 0; i < count; ++i) mixedBlock[i] = 0;
     for (int i = 0; i < count; ++i, stream += 4)
       for (int b = 0; b < 4; ++b) stream[b] = static_cast<uint8_t>(mixedBlock[i] >> (8 * b));
