@@ -214,11 +214,19 @@ void AdvanceSilent(PsgSynth* psg, int count) {
   uint32_t ticks24 = (static_cast<uint32_t>(psg->noiseCounter) << 24) | psg->tickFraction;
   const uint32_t period24 = static_cast<uint32_t>(psg->noisePeriod) << 24;
   uint32_t steps = 0;
-  for (int i = 0; i < count; ++i) {
-    ticks24 += psgTicksPerSample;
-    const uint32_t due = (ticks24 >> 30) & 1;
-    ticks24 -= period24 & (0u - due);
-    steps += due;
+  if (!period24) {
+    // Period 0 (as reset): the counter only grows.
+    for (int i = 0; i < count; ++i) {
+      ticks24 += psgTicksPerSample;
+      steps += (ticks24 >> 30) & 1;
+    }
+  } else {
+    for (int i = 0; i < count; ++i) {
+      ticks24 += psgTicksPerSample;
+      const uint32_t due = (ticks24 >> 30) & 1;
+      ticks24 -= period24 & (0u - due);
+      steps += due;
+    }
   }
   psg->noiseCounter = static_cast<int32_t>(static_cast<uint32_t>(psg->noiseCounter) + total -
                                            steps * static_cast<uint32_t>(psg->noisePeriod));

@@ -131,8 +131,8 @@ inline int32_t Saturated(int32_t sample) { return sample > 32767 ? 32767 : (samp
 inline int32_t QuarterSum(int32_t whole, int32_t quarter) { return Saturated((4 * whole + quarter) / 4); }
 
 // `count` stereo frames from each chip's next samples; a chip whose option is
-// off is not rendered, so its state stands still.
-// False, with out untouched, when every frame is 0 as every chip was silent.
+// off is not rendered, so its state stands still. False, with out untouched,
+// when every frame is 0 as every chip was silent.
 bool MixBlock(uint32_t* out, int count, bool music, bool audio, bool stereo) {
   const bool anyPsg = PsgRenderBlock(psgSynth, psgBlock, count);
   const bool anyScc = SccRenderBlock(sccSynth, sccBlock, count);
