@@ -9,6 +9,7 @@
 #include "sound/scc.h"
 #include "sound/sound.h"
 #include "sound/sound_ring.h"
+#include "support/machine_config.h"
 
 namespace {
 
@@ -146,5 +147,30 @@ void BM_MixerSliceCatchUpSecond(benchmark::State& state) {
   SoundClose();
 }
 BENCHMARK(BM_MixerSliceCatchUpSecond)->Unit(benchmark::kMicrosecond);
+
+// The same slices with every chip silent (MSX-MUSIC and MSX-AUDIO in, nothing
+// playing), as in a program that makes no sound: the chips only move their
+// counters on, a block at a time.
+void BM_SilentSliceCatchUpSecond(benchmark::State& state) {
+  machineConfig.msxMusicEnabled = machineConfig.msxAudioEnabled = 1;
+  SoundOpen(Rate, 0);
+  soundCaptureDrain = DrainRing;
+  const auto start = Clockwork::now();
+  for (auto _ : state) {
+    for (uint32_t cycles = 0; cycles < Clock; cycles += 114) {
+      z80.sliceLength = 114;
+      z80.cyclesLeft = 0;
+      SoundSliceEnd(z80);
+      z80.cyclesLeft = z80.sliceLength;
+    }
+    SoundFlush();
+    DrainRing();
+  }
+  ReportCoreShare(state, start);
+  soundCaptureDrain = nullptr;
+  SoundClose();
+  machineConfig.msxMusicEnabled = machineConfig.msxAudioEnabled = 0;
+}
+BENCHMARK(BM_SilentSliceCatchUpSecond)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -40,8 +40,8 @@ void MsxAudioInterruptLine(bool requested) {
   DriveInterruptLine();
 }
 
-// Emulated time passes in slices: the sound is brought up to each slice end,
-// and the devices that count time are told of the slice that has just ended,
+// Emulated time passes in slices: the sound is owed up to each slice end
+// (and rendered in runs), and the devices that count time are told of the slice that has just ended,
 // before the scanline handler sets the next slice's length; the user's state
 // requests come once the scanline handler has returned, between two slices.
 uint16_t MachineSliceEnd(Z80State& state) {
@@ -50,7 +50,9 @@ uint16_t MachineSliceEnd(Z80State& state) {
   RtcAdvance(cycles);
   SoundAdvanceMsxAudioTimers(cycles);
   const uint16_t request = VdpScanline(state);
-  return stateRequestCount ? CarryOutStateRequests(request) : request;
+  if (!stateRequestCount) return request;
+  SoundFlush();  // a state holds the chips with every sample so far rendered
+  return CarryOutStateRequests(request);
 }
 
 }  // namespace

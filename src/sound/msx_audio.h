@@ -90,6 +90,10 @@ void MsxAudioReset(MsxAudioSynth* synth);
 void MsxAudioWritePort(MsxAudioSynth* synth, int port, uint8_t value);
 uint8_t MsxAudioReadPort(MsxAudioSynth* synth, int port);
 int16_t MsxAudioRenderSample(MsxAudioSynth* synth);
+// The next `count` samples into out, as MsxAudioRenderSample gives them one
+// by one. False, with out untouched, when the chip is silent throughout (no
+// channel, rhythm or ADPCM to render): only its modulators move on.
+bool MsxAudioRenderBlock(MsxAudioSynth* synth, int16_t* out, int count);
 // Emulated time passing for the interval timers: `cycles` processor cycles.
 void MsxAudioAdvanceTimers(MsxAudioSynth* synth, uint32_t cycles);
 // The chip's interrupt request output, held while a flag is up.

@@ -162,16 +162,22 @@ inline bool OperatorOff(const AudioSlot* op) {
   return static_cast<int16_t>((sum * 8) >> 16);
 }
 
-}  // namespace
-
-int16_t MsxAudioRenderSample(MsxAudioSynth* s) {
+inline void UpdateSkippable(MsxAudioSynth* s) {
   if (s->skipWrites != s->registerWrites) {
     s->skipChannels = SkippableChannels(s);
     s->skipWrites = s->registerWrites;
   }
-  const bool rhythm = s->rhythmBits & 0x20;
+}
+
+inline uint32_t LiveChannels(const MsxAudioSynth* s, bool rhythm) {
   const int melodic = rhythm ? 6 : 9;
-  uint32_t live = ~s->skipChannels & ((1u << melodic) - 1);
+  return ~s->skipChannels & ((1u << melodic) - 1);
+}
+
+inline int16_t RenderOne(MsxAudioSynth* s) {
+  UpdateSkippable(s);
+  const bool rhythm = s->rhythmBits & 0x20;
+  const uint32_t live = LiveChannels(s, rhythm);
   const bool adpcm = s->adpcmUnit && s->adpcmUnit->playing;
   // A silent chip only keeps its modulators running.
   if (!live && !rhythm && !adpcm) {
@@ -181,4 +187,21 @@ int16_t MsxAudioRenderSample(MsxAudioSynth* s) {
   }
 
   return RenderVoices(s, live, rhythm, adpcm);
+}
+
+}  // namespace
+
+int16_t MsxAudioRenderSample(MsxAudioSynth* s) { return RenderOne(s); }
+
+bool MsxAudioRenderBlock(MsxAudioSynth* s, int16_t* out, int count) {
+  UpdateSkippable(s);
+  const bool rhythm = s->rhythmBits & 0x20;
+  if (LiveChannels(s, rhythm) || rhythm || (s->adpcmUnit && s->adpcmUnit->playing)) {
+    for (int i = 0; i < count; ++i) out[i] = RenderOne(s);
+    return true;
+  }
+  // Silent throughout: only the modulators move on.
+  s->amCounter += static_cast<uint32_t>(count) * s->amStep;
+  s->vibCounter += static_cast<uint32_t>(count) * s->vibStep;
+  return false;
 }

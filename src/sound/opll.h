@@ -91,6 +91,10 @@ void OpllLoadPatches(OpllSynth* synth);
 void OpllReset(OpllSynth* synth);
 void OpllWriteRegister(OpllSynth* synth, uint32_t reg, uint32_t value);
 int16_t OpllRenderSample(OpllSynth* synth);
+// The next `count` samples into out, as OpllRenderSample gives them one by
+// one. False, with out untouched, when the chip is silent throughout (no
+// channel to compute, no rhythm): only its modulators and noise move on.
+bool OpllRenderBlock(OpllSynth* synth, int16_t* out, int count);
 void OpllDestroy(OpllSynth* synth);
 
 // Read access to the module tables, for tests and tools.

@@ -1,4 +1,5 @@
 // OPLL sample generation: modulators, noise, envelopes, operators, rhythm.
+#include "sound/noise_register.h"
 #include "sound/opll.h"
 #include "sound/opll_internal.h"
 
@@ -189,14 +190,14 @@ bool ChannelSkippable(const OpllChannel* ch) {
   return static_cast<int16_t>(sum);
 }
 
-}  // namespace
+using OpllNoise = NoiseRegister<0x12000>;
 
-int16_t OpllRenderSample(OpllSynth* s) {
+// The modulators and noise of one sample, then the sample.
+inline int16_t RenderOne(OpllSynth* s) {
   const OpllTableSet& t = opllTables;
   s->vibratoPhase = (s->vibratoPhase + t.pitchModulatorSpeed) & 0xFFFF;
   s->tremoloPhase = (s->tremoloPhase + t.amplitudeModulatorSpeed) & 0xFFFF;
-  if (s->noiseSeed & 1) s->noiseSeed ^= 0x12000;
-  s->noiseSeed >>= 1;
+  s->noiseSeed = OpllNoise::Step(s->noiseSeed);
   s->noisePhaseA = (s->noisePhaseA + s->noiseStepA) & 0x1FFFF;
   s->noisePhaseB = (s->noisePhaseB + s->noiseStepB) & 0x7FFF;
 
@@ -209,4 +210,30 @@ int16_t OpllRenderSample(OpllSynth* s) {
   // A silent chip only keeps its modulators and noise running.
   if (!live && !s->rhythmMode) return 0;
   return RenderVoices(s, live);
+}
+
+}  // namespace
+
+int16_t OpllRenderSample(OpllSynth* s) { return RenderOne(s); }
+
+bool OpllRenderBlock(OpllSynth* s, int16_t* out, int count) {
+  if (s->skipWrites != s->registerWrites) {
+    s->skipChannels = SkippableChannels(s);
+    s->skipWrites = s->registerWrites;
+  }
+  const int melodic = s->rhythmMode ? 6 : 9;
+  if ((~s->skipChannels & ((1u << melodic) - 1)) || s->rhythmMode) {
+    for (int i = 0; i < count; ++i) out[i] = RenderOne(s);
+    return true;
+  }
+  // Silent throughout: the modulators and noise move on as `count` samples
+  // would move them (their sums wrap within the masks as the steps do).
+  const OpllTableSet& t = opllTables;
+  const uint32_t n = static_cast<uint32_t>(count);
+  s->vibratoPhase = (s->vibratoPhase + n * t.pitchModulatorSpeed) & 0xFFFF;
+  s->tremoloPhase = (s->tremoloPhase + n * t.amplitudeModulatorSpeed) & 0xFFFF;
+  s->noiseSeed = OpllNoise::Steps(s->noiseSeed, n);
+  s->noisePhaseA = (s->noisePhaseA + n * s->noiseStepA) & 0x1FFFF;
+  s->noisePhaseB = (s->noisePhaseB + n * s->noiseStepB) & 0x7FFF;
+  return false;
 }

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "sound/noise_register.h"
+
 uint32_t psgClock;
 int32_t psgSampleRate;
 uint32_t psgTicksPerSample;
@@ -112,7 +114,9 @@ void PsgWriteRegister(PsgSynth* psg, int reg, uint8_t value) {
 
 uint8_t PsgReadRegister(const PsgSynth* psg, int reg) { return psg->registers[reg & 31]; }
 
-int16_t PsgRenderSample(PsgSynth* psg) {
+namespace {
+
+inline int16_t RenderOne(PsgSynth* psg) {
   const uint32_t t = psg->tickFraction + psgTicksPerSample;
   const uint32_t ticks = t >> 24;
   psg->tickFraction = t & 0xFFFFFF;
@@ -158,6 +162,89 @@ int16_t PsgRenderSample(PsgSynth* psg) {
   int32_t value = static_cast<int32_t>(sum & 0xFFF);
   if (value & 0x800) value -= 0x1000;
   return static_cast<int16_t>(value * 16);
+}
+
+using PsgNoise = NoiseRegister<0x24000>;
+
+// Moves a silent chip (every level code 0) on by `count` samples: the same
+// counters, noise and tone outputs as rendering them. Tones are moved in one
+// step where that is exact; with the envelope running, or a tone whose
+// counter is in an unusual place, every sample is stepped.
+void AdvanceSilent(PsgSynth* psg, int count) {
+  // The most ticks a sample can bring; a tone period at least this long
+  // brings its counter below bit 12 again at every overflow.
+  const int32_t maxTicks = static_cast<int32_t>(psgTicksPerSample >> 24) + 1;
+  // (A noise register with bit 31 set, only ever loaded, shifts in ones.)
+  bool stepped = psg->envelopeRunning || psg->noiseShift < 0;
+  for (int k = 0; k < 3 && !stepped; ++k) {
+    const int32_t period = psg->tonePeriod[k];
+    const int32_t counter = psg->toneCounter[k];
+    if (period < 2)
+      stepped = psg->toneOutput[k] != 1;
+    else
+      stepped = period < maxTicks || counter < 0 || counter >= 0x1000;
+  }
+  if (stepped) {
+    for (int i = 0; i < count; ++i) RenderOne(psg);
+    return;
+  }
+  const uint64_t ticks = psg->tickFraction + static_cast<uint64_t>(count) * psgTicksPerSample;
+  const uint32_t total = static_cast<uint32_t>(ticks >> 24);
+  for (int k = 0; k < 3; ++k) {
+    const int32_t period = psg->tonePeriod[k];
+    if (period < 2) {
+      // Held high: the counter only grows.
+      psg->toneCounter[k] = AddTicks(psg->toneCounter[k], total);
+      continue;
+    }
+    // Each time the counter reaches bit 12 it drops by the period and the
+    // output flips; it ends in [0x1000 - period, 0x1000).
+    const int32_t reached = psg->toneCounter[k] + static_cast<int32_t>(total);
+    if (reached < 0x1000) {
+      psg->toneCounter[k] = reached;
+      continue;
+    }
+    const int32_t flips = (reached - 0x1000) / period + 1;
+    psg->toneCounter[k] = reached - flips * period;
+    psg->toneOutput[k] ^= flips & 1;
+  }
+  // The noise steps at every sample whose counter shows bit 6; only how many
+  // times matters, so the samples are counted first. The counter's low byte
+  // (all the test needs) rides above the tick fraction.
+  uint32_t ticks24 = (static_cast<uint32_t>(psg->noiseCounter) << 24) | psg->tickFraction;
+  const uint32_t period24 = static_cast<uint32_t>(psg->noisePeriod) << 24;
+  uint32_t steps = 0;
+  if (!period24) {
+    // Period 0 (as reset): the counter only grows.
+    for (int i = 0; i < count; ++i) {
+      ticks24 += psgTicksPerSample;
+      steps += (ticks24 >> 30) & 1;
+    }
+  } else {
+    for (int i = 0; i < count; ++i) {
+      ticks24 += psgTicksPerSample;
+      const uint32_t due = (ticks24 >> 30) & 1;
+      ticks24 -= period24 & (0u - due);
+      steps += due;
+    }
+  }
+  psg->noiseCounter = static_cast<int32_t>(static_cast<uint32_t>(psg->noiseCounter) + total -
+                                           steps * static_cast<uint32_t>(psg->noisePeriod));
+  psg->noiseShift = static_cast<int32_t>(PsgNoise::Steps(static_cast<uint32_t>(psg->noiseShift), steps));
+  psg->tickFraction = static_cast<uint32_t>(ticks & 0xFFFFFF);
+}
+
+}  // namespace
+
+int16_t PsgRenderSample(PsgSynth* psg) { return RenderOne(psg); }
+
+bool PsgRenderBlock(PsgSynth* psg, int16_t* out, int count) {
+  if (!(psg->levelCode[0] | psg->levelCode[1] | psg->levelCode[2])) {
+    AdvanceSilent(psg, count);
+    return false;
+  }
+  for (int i = 0; i < count; ++i) out[i] = RenderOne(psg);
+  return true;
 }
 
 void PsgDestroy(PsgSynth* psg) { std::free(psg); }

@@ -37,6 +37,10 @@ void PsgReset(PsgSynth* psg);
 void PsgWriteRegister(PsgSynth* psg, int reg, uint8_t value);
 uint8_t PsgReadRegister(const PsgSynth* psg, int reg);
 int16_t PsgRenderSample(PsgSynth* psg);
+// The next `count` samples into out, as PsgRenderSample gives them one by
+// one. False, with out untouched, when all of them are 0 as the chip is
+// silent (every level 0).
+bool PsgRenderBlock(PsgSynth* psg, int16_t* out, int count);
 void PsgDestroy(PsgSynth* psg);
 
 // The PSG's part of a state file (psg_state.cpp): saved, read and checked

@@ -100,10 +100,9 @@ void SccWrite(SccSynth* scc, uint16_t address, uint8_t value) {
   SccRefreshLiveChannels(scc);
 }
 
-int16_t SccRenderSample(SccSynth* scc) {
-  // A disabled channel, or one halted and silent, keeps its phase and adds 0.
-  uint32_t live = scc->liveChannels;
-  if (!live) return 0;
+namespace {
+
+inline int16_t RenderLive(SccSynth* scc, uint32_t live) {
   int32_t sum = 0;
   for (int k = 0; live; ++k, live >>= 1) {
     if (!(live & 1)) continue;
@@ -119,6 +118,21 @@ int16_t SccRenderSample(SccSynth* scc) {
   int32_t value = sum & 0xFFF;
   if (value & 0x800) value -= 0x1000;
   return static_cast<int16_t>(value * 16);
+}
+
+}  // namespace
+
+int16_t SccRenderSample(SccSynth* scc) {
+  // A disabled channel, or one halted and silent, keeps its phase and adds 0.
+  const uint32_t live = scc->liveChannels;
+  return live ? RenderLive(scc, live) : 0;
+}
+
+bool SccRenderBlock(SccSynth* scc, int16_t* out, int count) {
+  const uint32_t live = scc->liveChannels;
+  if (!live) return false;
+  for (int i = 0; i < count; ++i) out[i] = RenderLive(scc, live);
+  return true;
 }
 
 void SccDestroy(SccSynth* scc) { std::free(scc); }

@@ -28,6 +28,9 @@ SccSynth* SccCreate();
 void SccReset(SccSynth* scc);
 void SccWrite(SccSynth* scc, uint16_t address, uint8_t value);
 int16_t SccRenderSample(SccSynth* scc);
+// The next `count` samples into out; false, with out untouched, when no
+// channel is live (all of them 0, nothing moves).
+bool SccRenderBlock(SccSynth* scc, int16_t* out, int count);
 // Works liveChannels out again; called after anything sets the fields.
 void SccRefreshLiveChannels(SccSynth* scc);
 void SccDestroy(SccSynth* scc);

@@ -1,5 +1,6 @@
 #include "sound/sound.h"
 
+#include <bit>
 #include <cstdio>
 
 #include "sound/msx_audio.h"
@@ -23,6 +24,8 @@ int32_t soundSampleRate;
 int32_t soundVerbose = 1;
 void (*msxAudioInterruptHook)(bool requested);
 SoundClock soundClock;
+uint64_t soundOwedCycle;
+uint64_t soundRunCycle = UINT64_MAX;
 void (*soundCaptureDrain)();
 
 namespace {
@@ -69,8 +72,10 @@ void ReportMsxAudioInterrupt() {
   msxAudioRequestReported = requested;
   if (msxAudioInterruptHook) msxAudioInterruptHook(requested);
 }
-int16_t FmRenderOpll() { return opllSynth ? OpllRenderSample(opllSynth) : 0; }
-int16_t FmRenderMsxAudio() { return msxAudioSynth ? MsxAudioRenderSample(msxAudioSynth) : 0; }
+bool FmRenderOpll(int16_t* out, int count) { return opllSynth && OpllRenderBlock(opllSynth, out, count); }
+bool FmRenderMsxAudio(int16_t* out, int count) {
+  return msxAudioSynth && MsxAudioRenderBlock(msxAudioSynth, out, count);
+}
 // -----------------------------------------------------------------------------
 
 // Truncates toward zero and saturates to the 16-bit range, so that a loud sum
@@ -99,31 +104,78 @@ inline void MixTerm(float& sum, bool& any, int32_t sample, float gain) {
 
 inline int32_t MixedSample(float sum, bool any) { return any ? ToSample(sum) : 0; }
 
-// One stereo frame from each chip's next sample; a chip whose option is off
-// is not called, so its state stands still.
-inline uint32_t MixFrame(bool music, bool audio, bool stereo) {
-  const int32_t psg = PsgRenderSample(psgSynth);
-  const int32_t scc = SccRenderSample(sccSynth);
-  const int32_t opll = music ? FmRenderOpll() : 0;
-  const int32_t msxAudio = audio ? FmRenderMsxAudio() : 0;
-  if (stereo) {
-    float left = 0.0f, right = 0.0f;
-    bool anyLeft = false, anyRight = false;
-    MixTerm(left, anyLeft, scc, mixGainScc);  // scc + opll
-    MixTerm(left, anyLeft, opll, mixGainOpll);
-    MixTerm(right, anyRight, psg, mixGainPsg);  // (psg + msxAudio) + scc
-    MixTerm(right, anyRight, msxAudio, mixGainMsxAudio);
-    MixTerm(right, anyRight, scc, mixGainScc);
-    return Pack(MixedSample(left, anyLeft), MixedSample(right, anyRight));
+// Samples are rendered in blocks: each chip renders a block of its own, then
+// one loop mixes them. A chip that is silent throughout a block (nothing can
+// change it within one: a write renders what is owed first) only moves its
+// counters on and leaves its block untouched.
+constexpr int BlockFrames = 128;
+int16_t psgBlock[BlockFrames], sccBlock[BlockFrames], opllBlock[BlockFrames], msxAudioBlock[BlockFrames];
+const int16_t silentBlock[BlockFrames] = {};
+uint32_t mixedBlock[BlockFrames];
+
+// With the usual gains (1 for the PSG, SCC and OPLL, 1/4 for MSX-AUDIO) every
+// term and every partial sum of the float mix is a multiple of 1/4 below
+// 2^17, which a float holds exactly: the float sum is the exact sum, and its
+// truncation is the integer quotient below. No float operation is needed.
+bool UsualGains() {
+  return std::bit_cast<uint32_t>(mixGainPsg) == std::bit_cast<uint32_t>(1.0f) &&
+         std::bit_cast<uint32_t>(mixGainScc) == std::bit_cast<uint32_t>(1.0f) &&
+         std::bit_cast<uint32_t>(mixGainOpll) == std::bit_cast<uint32_t>(1.0f) &&
+         std::bit_cast<uint32_t>(mixGainMsxAudio) == std::bit_cast<uint32_t>(0.25f);
+}
+
+inline int32_t Saturated(int32_t sample) { return sample > 32767 ? 32767 : (sample < -32768 ? -32768 : sample); }
+
+// Four times the sum of one-gain terms plus the quarter-gain term, truncated
+// toward zero as the float conversion truncates.
+inline int32_t QuarterSum(int32_t whole, int32_t quarter) { return Saturated((4 * whole + quarter) / 4); }
+
+// `count` stereo frames from each chip's next samples; a chip whose option is
+// off is not rendered, so its state stands still. False, with out untouched,
+// when every frame is 0 as every chip was silent.
+bool MixBlock(uint32_t* out, int count, bool music, bool audio, bool stereo) {
+  const bool anyPsg = PsgRenderBlock(psgSynth, psgBlock, count);
+  const bool anyScc = SccRenderBlock(sccSynth, sccBlock, count);
+  const bool anyOpll = music && FmRenderOpll(opllBlock, count);
+  const bool anyMsxAudio = audio && FmRenderMsxAudio(msxAudioBlock, count);
+  if (!anyPsg && !anyScc && !anyOpll && !anyMsxAudio) return false;
+  const int16_t* psg = anyPsg ? psgBlock : silentBlock;
+  const int16_t* scc = anyScc ? sccBlock : silentBlock;
+  const int16_t* opll = anyOpll ? opllBlock : silentBlock;
+  const int16_t* msxAudio = anyMsxAudio ? msxAudioBlock : silentBlock;
+  if (UsualGains()) {
+    for (int i = 0; i < count; ++i) {
+      if (stereo) {
+        out[i] = Pack(Saturated(scc[i] + opll[i]), QuarterSum(psg[i] + scc[i], msxAudio[i]));
+      } else {
+        const int32_t mono = QuarterSum(psg[i] + opll[i] + scc[i], msxAudio[i]);
+        out[i] = Pack(mono, mono);
+      }
+    }
+    return true;
   }
-  float sum = 0.0f;  // ((psg + opll) + msxAudio) + scc
-  bool any = false;
-  MixTerm(sum, any, psg, mixGainPsg);
-  MixTerm(sum, any, opll, mixGainOpll);
-  MixTerm(sum, any, msxAudio, mixGainMsxAudio);
-  MixTerm(sum, any, scc, mixGainScc);
-  const int32_t mono = MixedSample(sum, any);
-  return Pack(mono, mono);
+  for (int i = 0; i < count; ++i) {
+    if (stereo) {
+      float left = 0.0f, right = 0.0f;
+      bool anyLeft = false, anyRight = false;
+      MixTerm(left, anyLeft, scc[i], mixGainScc);  // scc + opll
+      MixTerm(left, anyLeft, opll[i], mixGainOpll);
+      MixTerm(right, anyRight, psg[i], mixGainPsg);  // (psg + msxAudio) + scc
+      MixTerm(right, anyRight, msxAudio[i], mixGainMsxAudio);
+      MixTerm(right, anyRight, scc[i], mixGainScc);
+      out[i] = Pack(MixedSample(left, anyLeft), MixedSample(right, anyRight));
+    } else {
+      float sum = 0.0f;  // ((psg + opll) + msxAudio) + scc
+      bool any = false;
+      MixTerm(sum, any, psg[i], mixGainPsg);
+      MixTerm(sum, any, opll[i], mixGainOpll);
+      MixTerm(sum, any, msxAudio[i], mixGainMsxAudio);
+      MixTerm(sum, any, scc[i], mixGainScc);
+      const int32_t mono = MixedSample(sum, any);
+      out[i] = Pack(mono, mono);
+    }
+  }
+  return true;
 }
 
 bool deviceOpen;
@@ -139,6 +191,36 @@ inline void StepClock() {
   }
 }
 
+// Moves the clock on by up to BlockFrames samples, as many as fall before
+// `cycle` (the next one must), and returns how many. Sample k falls before
+// the cycle d cycles after the next one when k x SoundChipClock is below
+// d x rate - fraction. Below 2^24 samples a second the products of a block
+// stay within 32 bits (d x rate <= BlockFrames x (SoundChipClock + rate)),
+// so two 32-bit divisions replace a step per sample.
+uint32_t StepClockBefore(uint64_t cycle) {
+  const uint32_t rate = static_cast<uint32_t>(soundSampleRate);
+  if (rate >= 1u << 24) {
+    uint32_t count = 0;
+    for (; count < BlockFrames && soundClock.nextSampleCycle < cycle; ++count) StepClock();
+    return count;
+  }
+  const uint64_t most = uint64_t{BlockFrames} * (sampleCyclesWhole + 1);
+  const uint64_t ahead = cycle - soundClock.nextSampleCycle;
+  const uint32_t d = static_cast<uint32_t>(ahead < most ? ahead : most);
+  const uint32_t due = (d * rate - soundClock.nextSampleFraction + SoundChipClock - 1) / SoundChipClock;
+  const uint32_t count = due < BlockFrames ? due : BlockFrames;
+  const uint32_t parts = soundClock.nextSampleFraction + count * sampleCyclesPart;
+  soundClock.nextSampleCycle += uint64_t{count} * sampleCyclesWhole + parts / rate;
+  soundClock.nextSampleFraction = parts % rate;
+  return count;
+}
+
+// A run: the slice end renders once about this many samples are owed, so
+// that a run fills most of a block.
+constexpr uint32_t RunFrames = BlockFrames - 16;
+
+void SetRunCycle() { soundRunCycle = soundClock.nextSampleCycle + RunFrames * sampleCyclesWhole; }
+
 inline uint64_t CurrentCycle() {
   const int64_t inSlice = static_cast<int64_t>(z80.sliceLength) - z80.cyclesLeft;
   return soundClock.sliceStartCycle + static_cast<uint64_t>(inSlice > 0 ? inSlice : 0);
@@ -153,6 +235,33 @@ void DestroySynthesizers() {
   sccSynth = nullptr;
   soundSampleRate = 0;
   deviceOpen = false;
+  soundRunCycle = UINT64_MAX;
+}
+
+// Renders every sample that falls before `cycle`.
+void RenderBefore(uint64_t cycle) {
+  if (!psgSynth) return;
+  if (soundClock.nextSampleCycle < cycle) {
+    if (!deviceOpen && !soundCaptureDrain) {
+      // Nobody listens: the clock runs on, the chips are not rendered.
+      while (soundClock.nextSampleCycle < cycle) StepClockBefore(cycle);
+    } else {
+      const bool music = machineConfig.msxMusicEnabled != 0;
+      const bool audio = machineConfig.msxAudioEnabled != 0;
+      const bool stereo = machineConfig.stereoEnabled != 0;
+      while (soundClock.nextSampleCycle < cycle) {
+        const int count = static_cast<int>(StepClockBefore(cycle));
+        // A block is far below half the ring: a drain at half full leaves
+        // the capture's ring room for it.
+        if (soundCaptureDrain && SoundRingFill() >= SoundRingFrames / 2) soundCaptureDrain();
+        if (MixBlock(mixedBlock, count, music, audio, stereo))
+          SoundRingPushBlock(mixedBlock, static_cast<uint32_t>(count));
+        else
+          SoundRingPushSilence(static_cast<uint32_t>(count));
+      }
+    }
+  }
+  SetRunCycle();
 }
 
 }  // namespace
@@ -183,6 +292,8 @@ int SoundOpen(int rate, int verbose) {
   sampleCyclesWhole = SoundChipClock / static_cast<uint32_t>(rate);
   sampleCyclesPart = SoundChipClock % static_cast<uint32_t>(rate);
   soundClock = SoundClock();
+  soundOwedCycle = 0;
+  SetRunCycle();
 
   if (soundVerbose) std::printf("OK\n  Opening sound device...");
   audioBufferSamples = machineConfig.audioBufferSamples & 0xFFFF;
@@ -205,6 +316,7 @@ int SoundOpen(int rate, int verbose) {
 
 void SoundReset() {
   if (!psgSynth) return;
+  SoundFlush();  // what is owed was played by the chips before the reset
   PsgReset(psgSynth);
   SccReset(sccSynth);
   FmReset();
@@ -245,10 +357,8 @@ uint8_t SoundReadMsxAudio(int port) {
 }
 
 // The timers count processor cycles on their own, apart from the rendering.
-void SoundAdvanceMsxAudioTimers(uint32_t cycles) {
-  if (!msxAudioSynth) return;
-  if (msxAudioSynth->timers.started) MsxAudioAdvanceTimers(msxAudioSynth, cycles);
-  // Also reports what the slice's rendering changed (an end of sample).
+void SoundRunMsxAudioTimers(uint32_t cycles) {
+  MsxAudioAdvanceTimers(msxAudioSynth, cycles);
   ReportMsxAudioInterrupt();
 }
 
@@ -263,30 +373,23 @@ void SoundRenderFrames(uint8_t* stream, int frames) {
   const bool music = machineConfig.msxMusicEnabled != 0;
   const bool audio = machineConfig.msxAudioEnabled != 0;
   const bool stereo = machineConfig.stereoEnabled != 0;
-  for (int i = 0; i < frames; ++i, stream += 4) {
-    const uint32_t frame = chips ? MixFrame(music, audio, stereo) : 0;
-    for (int b = 0; b < 4; ++b) stream[b] = static_cast<uint8_t>(frame >> (8 * b));
+  while (frames > 0) {
+    const int count = frames < BlockFrames ? frames : BlockFrames;
+    if (!chips || !MixBlock(mixedBlock, count, music, audio, stereo))
+      for (int i = 0; i < count; ++i) mixedBlock[i] = 0;
+    for (int i = 0; i < count; ++i, stream += 4)
+      for (int b = 0; b < 4; ++b) stream[b] = static_cast<uint8_t>(mixedBlock[i] >> (8 * b));
+    frames -= count;
   }
 }
 
 void SoundCatchUp() {
-  if (!psgSynth) return;
   const uint64_t now = CurrentCycle();
-  if (soundClock.nextSampleCycle >= now) return;
-  if (!deviceOpen && !soundCaptureDrain) {
-    // Nobody listens: the clock runs on, the chips are not rendered.
-    while (soundClock.nextSampleCycle < now) StepClock();
-    return;
-  }
-  const bool music = machineConfig.msxMusicEnabled != 0;
-  const bool audio = machineConfig.msxAudioEnabled != 0;
-  const bool stereo = machineConfig.stereoEnabled != 0;
-  while (soundClock.nextSampleCycle < now) {
-    if (soundCaptureDrain && SoundRingFill() >= SoundRingFrames / 2) soundCaptureDrain();
-    SoundRingPush(MixFrame(music, audio, stereo));
-    StepClock();
-  }
+  if (now > soundOwedCycle) soundOwedCycle = now;
+  RenderBefore(soundOwedCycle);
 }
+
+void SoundFlush() { RenderBefore(soundOwedCycle); }
 
 uint32_t SoundPacingFrames() {
   const uint32_t wanted = 2u * static_cast<uint32_t>(audioBufferSamples > 0 ? audioBufferSamples : 1);

@@ -3,11 +3,11 @@
 #include <cstdint>
 
 #include "cpu/z80.h"
+#include "sound/msx_audio.h"
 
 struct PsgSynth;
 struct SccSynth;
 struct OpllSynth;
-struct MsxAudioSynth;
 
 constexpr uint32_t SoundChipClock = 3579545;  // the Z80 clock; every chip derives its timing from it
 
@@ -37,8 +37,13 @@ void SoundWriteMsxAudio(int port, uint8_t value);
 uint8_t SoundReadMsxAudio(int port);
 void SoundWriteScc(uint16_t address, uint8_t value);
 
-// Emulated time passing for the MSX-AUDIO interval timers, in processor cycles.
-void SoundAdvanceMsxAudioTimers(uint32_t cycles);
+// Emulated time passing for the MSX-AUDIO interval timers, in processor
+// cycles. Inline, as the timers mostly stand still: then there is nothing to
+// count and nothing new to report (rendering never changes the chip's status).
+void SoundRunMsxAudioTimers(uint32_t cycles);
+inline void SoundAdvanceMsxAudioTimers(uint32_t cycles) {
+  if (msxAudioSynth && msxAudioSynth->timers.started) SoundRunMsxAudioTimers(cycles);
+}
 // Where the MSX-AUDIO chip's interrupt request goes, called on the emulation
 // thread whenever it changes: the machine wires it to the processor's
 // interrupt line. Empty: the request goes nowhere.
@@ -70,16 +75,30 @@ extern SoundClock soundClock;
 // drain nothing is rendered; the clock still runs.
 extern void (*soundCaptureDrain)();
 
+// The samples owed: every sample before soundOwedCycle (the latest slice end
+// or chip access) is due in the ring, but the slice end renders them only in
+// runs, once soundRunCycle has passed. Until then nothing the machine can see
+// depends on them: the chips change only at their writes and resets, which
+// render what is owed first, and rendering changes nothing the processor
+// reads (the MSX-AUDIO status catches up before it is read).
+extern uint64_t soundOwedCycle;
+extern uint64_t soundRunCycle;
+
 // Renders every sample that falls before the processor's current cycle into
 // the sound ring.
 void SoundCatchUp();
-// The processor's slice end: renders up to it and starts the clock's next
-// slice. Called before the scanline handler sets the next slice's length;
-// inline, as most slice ends find no sample due or only one.
+// Renders every sample owed: before a state is saved or loaded, and wherever
+// the ring must hold all of emulated time so far (the end of a run, a
+// capture's drain).
+void SoundFlush();
+// The processor's slice end: owes the samples up to it and starts the clock's
+// next slice. Called before the scanline handler sets the next slice's
+// length; inline, as most slice ends only note the time.
 inline void SoundSliceEnd(const Z80State& state) {
   const int64_t inSlice = static_cast<int64_t>(state.sliceLength) - state.cyclesLeft;
-  if (soundClock.nextSampleCycle < soundClock.sliceStartCycle + static_cast<uint64_t>(inSlice > 0 ? inSlice : 0))
-    SoundCatchUp();
+  const uint64_t end = soundClock.sliceStartCycle + static_cast<uint64_t>(inSlice > 0 ? inSlice : 0);
+  if (end > soundOwedCycle) soundOwedCycle = end;
+  if (end > soundRunCycle) SoundFlush();
   soundClock.sliceStartCycle += static_cast<uint64_t>(state.sliceLength > 0 ? state.sliceLength : 0);
 }
 // Ring fill above which the front end waits for the device before the next

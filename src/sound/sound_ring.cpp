@@ -1,5 +1,8 @@
 #include "sound/sound_ring.h"
 
+#include <bit>
+#include <cstring>
+
 SoundRing soundRing;
 
 namespace {
@@ -44,13 +47,52 @@ bool SoundRingPush(uint32_t frame) {
   return true;
 }
 
+namespace {
+
+// Room for `count` frames from the producer's position, the frames beyond it
+// counted as dropped; `store` fills one stretch of ring slots from frame
+// `done` of the block on.
+template <typename Store>
+void PushFrames(uint32_t count, Store store) {
+  const uint32_t written = soundRing.written.load(std::memory_order_relaxed);
+  const uint32_t room = SoundRingFrames - (written - soundRing.taken.load(std::memory_order_acquire));
+  const uint32_t pushed = count < room ? count : room;
+  const uint32_t at = written & (SoundRingFrames - 1);
+  const uint32_t first = pushed < SoundRingFrames - at ? pushed : SoundRingFrames - at;
+  store(soundRing.frames + at, 0, first);
+  store(soundRing.frames, first, pushed - first);
+  soundRing.dropped += count - pushed;
+  soundRing.written.store(written + pushed, std::memory_order_release);
+}
+
+}  // namespace
+
+void SoundRingPushBlock(const uint32_t* frames, uint32_t count) {
+  PushFrames(count, [frames](uint32_t* to, uint32_t done, uint32_t n) {
+    std::memcpy(to, frames + done, n * sizeof(uint32_t));
+  });
+}
+
+void SoundRingPushSilence(uint32_t count) {
+  PushFrames(count, [](uint32_t* to, uint32_t, uint32_t n) { std::memset(to, 0, n * sizeof(uint32_t)); });
+}
+
 uint32_t SoundRingRead(uint8_t* stream, uint32_t count) {
   const uint32_t taken = soundRing.taken.load(std::memory_order_relaxed);
   const uint32_t fill = soundRing.written.load(std::memory_order_acquire) - taken;
   if (count > fill) count = fill;
-  for (uint32_t i = 0; i < count; ++i, stream += 4) {
-    soundRing.lastFrame = soundRing.frames[(taken + i) & (SoundRingFrames - 1)];
-    StoreFrame(stream, soundRing.lastFrame);
+  if constexpr (std::endian::native == std::endian::little) {
+    // The frames are already 16-bit little-endian stereo in memory.
+    const uint32_t at = taken & (SoundRingFrames - 1);
+    const uint32_t first = count < SoundRingFrames - at ? count : SoundRingFrames - at;
+    std::memcpy(stream, soundRing.frames + at, 4 * first);
+    std::memcpy(stream + 4 * first, soundRing.frames, 4 * (count - first));
+    if (count) soundRing.lastFrame = soundRing.frames[(taken + count - 1) & (SoundRingFrames - 1)];
+  } else {
+    for (uint32_t i = 0; i < count; ++i, stream += 4) {
+      soundRing.lastFrame = soundRing.frames[(taken + i) & (SoundRingFrames - 1)];
+      StoreFrame(stream, soundRing.lastFrame);
+    }
   }
   soundRing.taken.store(taken + count, std::memory_order_release);
   return count;

@@ -29,6 +29,12 @@ void SoundRingSetPrimeFrames(uint32_t primeFrames);
 uint32_t SoundRingFill();
 // Producer: false when the ring is full and the frame was dropped.
 bool SoundRingPush(uint32_t frame);
+// Producer: pushes `count` frames as SoundRingPush would one by one, with
+// one update of the fill for all of them; frames beyond a full ring are
+// dropped.
+void SoundRingPushBlock(const uint32_t* frames, uint32_t count);
+// Producer: pushes `count` silent frames (0) the same way.
+void SoundRingPushSilence(uint32_t count);
 // Consumer: copies up to `count` frames as 16-bit little-endian stereo and
 // returns how many.
 uint32_t SoundRingRead(uint8_t* stream, uint32_t count);

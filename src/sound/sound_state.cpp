@@ -27,4 +27,9 @@ void ReadSoundClockState(StateReader& in) {
     in.Fail("sound clock out of range");
 }
 
-void ApplySoundClockState() { soundClock = staged; }
+// The loaded clock owes nothing yet: it was saved with every sample rendered.
+void ApplySoundClockState() {
+  soundClock = staged;
+  soundOwedCycle = 0;
+  if (soundRunCycle != UINT64_MAX) soundRunCycle = soundClock.nextSampleCycle;
+}

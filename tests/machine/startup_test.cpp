@@ -14,8 +14,11 @@
 #include "devices/rtc.h"
 #include "machine/config.h"
 #include "machine/machine.h"
+#include "machine/state_actions.h"
 #include "machine/user_input.h"
 #include "memory/memory.h"
+#include "sound/sound.h"
+#include "sound/sound_ring.h"
 #include "support/host.h"
 #include "support/test_host.h"
 #include "video/renderer.h"
@@ -217,6 +220,59 @@ TEST_F(StartUp, ClockMemoryIsSavedOnlyWhenChanged) {
   EXPECT_NE(out.find("Loading other ROMs: CMOS.ROM..OK\n"), std::string::npos);
   EXPECT_EQ(cmos[0], 0x01);
   Stop();
+}
+
+// A host whose input poll asks for a state save at one frame (as a button
+// does) and quits at the next, with the sound rendered for a capture that
+// throws it away.
+int pollCount, saveAtPoll;
+bool renderOwedFirst, samplesOwedAtSave;
+void ThrowSoundAway() {
+  uint8_t chunk[4 * 256];
+  while (SoundRingRead(chunk, 256)) {
+  }
+}
+void PollAndSave() {
+  if (++pollCount == saveAtPoll) {
+    samplesOwedAtSave = soundOwedCycle > soundClock.nextSampleCycle;
+    if (renderOwedFirst) SoundFlush();
+    RequestStateAction(StateAction::Save, "saved.sta", nullptr);
+  }
+  if (pollCount > saveAtPoll) quitRequested = 1;
+}
+const HostInterface savingHost = {test_host::OpenNothing, test_host::Nothing, test_host::Nothing, PollAndSave,
+                                  test_host::Red,         test_host::NoAudio, test_host::NoPause, test_host::Nothing,
+                                  test_host::Nothing,     test_host::Nothing};
+
+// The sound is rendered in runs, behind the slice ends: a state saved while
+// samples are still owed must hold the chips and the sound clock with all of
+// them rendered, as one saved after rendering them does.
+TEST_F(StartUp, AStateSavedBetweenRunsOfSoundHoldsEverySampleSoFar) {
+  WriteFile("msx2p.rom", 32768);
+  WriteFile("msx2pext.rom", 16384);
+  SetHost(&savingHost);
+  soundCaptureDrain = ThrowSoundAway;
+  std::vector<uint16_t> picture(static_cast<size_t>(screenWidth) * screenHeight);
+  frameBuffer = picture.data();  // frames after the first are drawn
+  std::vector<uint8_t> saved[2];
+  for (int flushed = 0; flushed < 2; ++flushed) {
+    SoundOpen(22000, 0);
+    pollCount = 0;
+    saveAtPoll = 7;
+    renderOwedFirst = flushed;
+    Start({});
+    if (!flushed) {
+      EXPECT_TRUE(samplesOwedAtSave);  // or the test shows nothing
+    }
+    saved[flushed] = ReadFile("saved.sta");
+    Stop();
+    SoundClose();
+  }
+  soundCaptureDrain = nullptr;
+  frameBuffer = nullptr;
+  SetHost(&oneFrameHost);
+  ASSERT_FALSE(saved[0].empty());
+  EXPECT_TRUE(saved[0] == saved[1]);
 }
 
 TEST(AtomicSave, FailedWriteKeepsThePreviousFile) {

@@ -53,13 +53,15 @@ struct Frame {
 // A capture that listens but leaves the ring to the test.
 void KeepInTheRing() {}
 
-// One processor slice of `cycles` as the machine's slice end sees it; the
-// next slice starts with all its cycles left, so that a write lands at the
-// slice's start.
+// One processor slice of `cycles` as the machine's slice end sees it, with
+// everything owed rendered at once (the tests read the ring after each
+// slice); the next slice starts with all its cycles left, so that a write
+// lands at the slice's start.
 void RunCycles(int cycles) {
   z80.sliceLength = cycles;
   z80.cyclesLeft = 0;
   SoundSliceEnd(z80);
+  SoundFlush();
   z80.cyclesLeft = z80.sliceLength;
 }
 
@@ -339,6 +341,148 @@ TEST_F(Mixer, WithoutAListenerNothingIsRenderedButTimeRuns) {
   EXPECT_EQ(soundClock.nextSampleCycle, due * SoundChipClock / 22000);
 }
 
+// The slice end renders in runs; what it renders must be what rendering at
+// every slice end renders. A scripted run of slices (random lengths and
+// overshoots, writes to every chip at random cycles inside them, MSX-AUDIO
+// status reads while ADPCM plays out, resets) goes once with everything owed
+// rendered at each slice end and once as the machine runs it; the two
+// captures and the status reads must be equal, frame for frame.
+std::vector<uint8_t> captured;
+void CaptureRing() {
+  uint8_t chunk[4 * 1024];
+  while (const uint32_t n = SoundRingRead(chunk, 1024)) captured.insert(captured.end(), chunk, chunk + 4 * n);
+}
+
+struct ScriptedRun {
+  std::vector<uint8_t> frames;
+  std::vector<uint8_t> statusReads;
+};
+
+ScriptedRun RunScript(uint32_t seed, bool everySlice) {
+  captured.clear();
+  SoundOpen(22000, 0);
+  soundCaptureDrain = CaptureRing;
+  ScriptedRun run;
+  auto next = [&seed](uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % range;
+  };
+  auto audio = [](uint8_t reg, uint8_t value) {
+    SoundWriteMsxAudio(0, reg);
+    SoundWriteMsxAudio(1, value);
+  };
+  // A stretch of ADPCM sample memory, played later on.
+  const uint8_t memory[][2] = {{0x09, 0}, {0x0A, 0}, {0x0B, 15}, {0x0C, 0}};
+  for (const auto& w : memory) audio(w[0], w[1]);
+  for (int i = 0; i < 64; ++i) audio(0x0F, static_cast<uint8_t>(i * 53));
+  const uint8_t adpcmStart[][2] = {{0x10, 0}, {0x11, 0x80}, {0x12, 0xC0}, {0x07, 0x80}};
+  uint64_t cycles = 0;
+  while (cycles < 2ull * SoundChipClock) {
+    const int length = 1 + static_cast<int>(next(700));
+    z80.sliceLength = length;
+    if (next(3) == 0) {
+      const int at = static_cast<int>(next(static_cast<uint32_t>(length)));
+      z80.cyclesLeft = length - at;  // the access falls on cycle `at` of the slice
+      const uint8_t value = static_cast<uint8_t>(next(256));
+      switch (next(9)) {
+        case 0: SoundWritePsg(static_cast<uint8_t>(next(14)), value); break;
+        case 1: SoundWritePsg(static_cast<uint8_t>(8 + next(3)), static_cast<uint8_t>(value & 0x1F)); break;
+        case 2: SoundWriteScc(static_cast<uint16_t>(0x9800 + next(0x90)), value); break;
+        case 3: SoundWriteOpll(static_cast<uint8_t>(next(0x39)), value); break;
+        case 4: SoundWriteOpll(static_cast<uint8_t>(0x20 + next(9)), static_cast<uint8_t>(value | 0x10)); break;
+        case 5: audio(static_cast<uint8_t>(0x20 + next(0xA0)), value); break;
+        case 6:  // ADPCM from the start of memory at a fast rate
+          for (const auto& w : adpcmStart) audio(w[0], w[1]);
+          break;
+        case 7: run.statusReads.push_back(SoundReadMsxAudio(0)); break;
+        default:
+          if (next(8) == 0) SoundReset();
+          break;
+      }
+    }
+    z80.cyclesLeft = -static_cast<int>(next(23));  // the slice's last instruction runs over
+    SoundSliceEnd(z80);
+    if (everySlice) SoundFlush();
+    cycles += static_cast<uint64_t>(length);
+  }
+  SoundFlush();
+  CaptureRing();
+  run.frames = captured;
+  SoundClose();
+  return run;
+}
+
+TEST_F(Mixer, RenderingInRunsGivesTheSamplesOfRenderingAtEverySlice) {
+  const struct {
+    const char* name;
+    bool stereo;
+    float psgGain;  // 1: the integer mix; otherwise the float one
+  } cases[] = {{"mono", false, 1.0f}, {"stereo", true, 1.0f}, {"mono, float gains", false, 0.7f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    machineConfig.stereoEnabled = c.stereo;
+    machineConfig.msxMusicEnabled = 1;
+    machineConfig.msxAudioEnabled = 1;
+    mixGainPsg = c.psgGain;
+    const ScriptedRun eager = RunScript(7, true);
+    const ScriptedRun runs = RunScript(7, false);
+    const uint64_t due = (2ull * SoundChipClock * 22000 + SoundChipClock - 1) / SoundChipClock;
+    ASSERT_GE(eager.frames.size(), 4 * due);
+    ASSERT_EQ(runs.frames.size(), eager.frames.size());
+    for (size_t i = 0; i < eager.frames.size(); i += 4)
+      ASSERT_EQ(std::memcmp(&runs.frames[i], &eager.frames[i], 4), 0) << "frame " << i / 4;
+    EXPECT_EQ(runs.statusReads, eager.statusReads);
+    bool loud = false;
+    for (uint8_t byte : eager.frames) loud |= byte != 0;
+    EXPECT_TRUE(loud);
+  }
+  captured.clear();
+}
+
+// With the usual gains the mixer adds in integers: its frames must be the
+// float sum of the chips' own samples (each taken alone at gain 1).
+TEST_F(Mixer, UsualGainsMixAsTheFloatSumOfTheChips) {
+  machineConfig.msxMusicEnabled = 1;
+  machineConfig.msxAudioEnabled = 1;
+  constexpr int Frames = 3000;
+  auto capture = [](float psg, float scc, float opll, float msxAudio) {
+    mixGainPsg = psg, mixGainScc = scc, mixGainOpll = opll, mixGainMsxAudio = msxAudio;
+    SoundOpen(22000, 0);
+    ConstantScc();
+    SoundWriteScc(0x988A, 9);
+    SoundWriteScc(0x9881, 1);  // a tone rather than a constant
+    SoundWritePsg(0, 90);
+    SoundWritePsg(7, 0x3E);
+    SoundWritePsg(8, 11);
+    FmTones();
+    std::vector<Frame> frames = Pull(Frames);
+    SoundClose();
+    return frames;
+  };
+  const std::vector<Frame> psg = capture(1, 0, 0, 0), scc = capture(0, 1, 0, 0), opll = capture(0, 0, 1, 0),
+                           msxAudio = capture(0, 0, 0, 1);
+  for (int stereo = 0; stereo < 2; ++stereo) {
+    machineConfig.stereoEnabled = stereo;
+    const std::vector<Frame> mixed = capture(1.0f, 1.0f, 1.0f, 0.25f);
+    auto toSample = [](float v) {
+      const int32_t s = static_cast<int32_t>(v);
+      return s > 32767 ? 32767 : (s < -32768 ? -32768 : s);
+    };
+    int negativeQuarters = 0;
+    for (int i = 0; i < Frames; ++i) {
+      const float p = psg[i].right, s = scc[i].right, o = opll[i].left, a = msxAudio[i].right * 0.25f;
+      negativeQuarters += msxAudio[i].right < 0 && msxAudio[i].right % 4 != 0;
+      if (stereo) {
+        ASSERT_EQ(mixed[i].left, toSample(s + o)) << i;
+        ASSERT_EQ(mixed[i].right, toSample((p + a) + s)) << i;
+      } else {
+        ASSERT_EQ(mixed[i].left, toSample(((p + o) + a) + s)) << i;
+      }
+    }
+    EXPECT_GT(negativeQuarters, 100);  // the truncation toward zero is put to the test
+  }
+}
+
 // The device's side of the ring: it starts once the ring holds its start
 // fill, takes frames in order, and when it finds too few it holds the last
 // frame for the rest, counts an underrun and waits for the start fill again.
@@ -369,6 +513,31 @@ TEST(SoundRing, DeviceStartsAtItsFillAndHoldsTheLastFrameWhenStarved) {
   EXPECT_FALSE(SoundRingPush(1));  // full: dropped, the ring unchanged
   EXPECT_EQ(soundRing.dropped, 1u);
   EXPECT_EQ(SoundRingFill(), SoundRingFrames);
+  SoundRingClear(0);
+}
+
+// Blocks go in as single frames would: across the ring's end, and up to a
+// full ring, the rest dropped and counted.
+TEST(SoundRing, BlocksWrapAroundTheEndAndDropWhatDoesNotFit) {
+  SoundRingClear(0);
+  std::vector<uint8_t> out(4 * SoundRingFrames);
+  auto frame = [&](uint32_t i) {
+    return out[4 * i] | out[4 * i + 1] << 8 | out[4 * i + 2] << 16 | uint32_t{out[4 * i + 3]} << 24;
+  };
+  SoundRingPushSilence(SoundRingFrames - 3);
+  ASSERT_EQ(SoundRingRead(out.data(), SoundRingFrames), SoundRingFrames - 3);
+  const uint32_t block[8] = {0x10001, 2, 3, 4, 5, 6, 7, 0xFFFF8000};
+  SoundRingPushBlock(block, 8);  // three frames before the end, five after it
+  SoundRingPushSilence(2);
+  ASSERT_EQ(SoundRingRead(out.data(), 100), 10u);
+  for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(frame(i), block[i]) << i;
+  EXPECT_EQ(frame(8) | frame(9), 0u);
+  SoundRingPushSilence(SoundRingFrames - 4);
+  SoundRingPushBlock(block, 8);
+  EXPECT_EQ(soundRing.dropped, 4u);
+  ASSERT_EQ(SoundRingRead(out.data(), SoundRingFrames), SoundRingFrames);
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(frame(SoundRingFrames - 4 + i), block[i]) << i;
+  EXPECT_EQ(soundRing.lastFrame, block[3]);
   SoundRingClear(0);
 }
 

@@ -145,6 +145,7 @@ void HeadlessPollInput() {
   DeliverPresses(headlessFrameCount);
   emulatedSeconds += (vdp.registers[9] & 0x02) ? 1.0 / 50 : 1.0 / 60;
   ++headlessFrameCount;
+  SoundFlush();  // the capture holds every frame's sound, up to the run's last slice
   WavCaptureDrain();
   if ((headlessOptions.frames >= 0 && headlessFrameCount >= headlessOptions.frames) || stopSignalled) {
     quitRequested = 1;

@@ -1,0 +1,237 @@
+// Rendering in blocks against rendering sample by sample: every chip gives
+// the same samples and ends in the same state, silent or not, whatever the
+// block lengths; and the noise registers' many-steps-at-once path.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "sound/adpcm.h"
+#include "sound/msx_audio.h"
+#include "sound/noise_register.h"
+#include "sound/opll.h"
+#include "sound/psg.h"
+
+namespace {
+
+constexpr uint32_t Clock = 3579545;
+constexpr int Length = 3000;  // samples rendered per case
+// Block lengths taken in turn, cut short at the next write.
+constexpr int BlockLengths[] = {1, 5, 128, 64, 3, 128, 100, 127, 2};
+
+struct Write {
+  int sample;  // written before this sample
+  int reg;
+  int value;
+};
+
+// Renders Length samples of `block` and of `single` (set up alike) in turn,
+// applying the writes to both at their samples, and hands each block's
+// samples to `check` with the single samples beside them.
+template <typename Chip, typename Block, typename Single, typename Apply, typename Check>
+void RenderBoth(Chip* block, Chip* single, const std::vector<Write>& writes, Block renderBlock, Single renderSingle,
+                Apply apply, Check check) {
+  int16_t blockOut[128], singleOut[128];
+  size_t nextWrite = 0;
+  int turn = 0;
+  for (int at = 0; at < Length;) {
+    while (nextWrite < writes.size() && writes[nextWrite].sample <= at) {
+      apply(block, writes[nextWrite]);
+      apply(single, writes[nextWrite]);
+      ++nextWrite;
+    }
+    int count = BlockLengths[turn++ % std::size(BlockLengths)];
+    if (at + count > Length) count = Length - at;
+    if (nextWrite < writes.size() && at + count > writes[nextWrite].sample) count = writes[nextWrite].sample - at;
+    const bool any = renderBlock(block, blockOut, count);
+    for (int i = 0; i < count; ++i) singleOut[i] = renderSingle(single);
+    if (!any) std::memset(blockOut, 0, sizeof blockOut);  // a silent block leaves its buffer as it was
+    for (int i = 0; i < count; ++i) ASSERT_EQ(blockOut[i], singleOut[i]) << "sample " << at + i;
+    check(at + count);
+    at += count;
+  }
+}
+
+// ---- PSG --------------------------------------------------------------------
+
+struct PsgCase {
+  const char* name;
+  int rate;
+  std::vector<Write> writes;
+};
+
+TEST(PsgBlocks, GiveTheSamplesAndStateOfSingleSamples) {
+  const PsgCase cases[] = {
+      {"fresh chip", 22000, {}},
+      {"the start-up's mixer and noise", 22000, {{0, 7, 0xB8}, {0, 6, 0}, {0, 15, 0x8F}}},
+      // At 22000 Hz a sample brings at most 11 ticks: periods from 11 on
+      // move in one step, shorter ones sample by sample.
+      {"silent tones at and above the one-step bound", 22000, {{0, 0, 11}, {0, 2, 12}, {0, 4, 0xFF}, {0, 6, 3}}},
+      {"a silent tone below it", 22000, {{0, 0, 10}, {0, 6, 3}}},
+      {"a silent tone shortened below it", 22000, {{0, 0, 0x2C}, {0, 1, 1}, {50, 0, 10}, {50, 1, 0}}},
+      {"long periods, noise 62",
+       22000,
+       {{0, 0, 0x2C}, {0, 1, 1}, {0, 3, 0x0F}, {0, 4, 0xFF}, {0, 5, 0x0F}, {0, 6, 31}}},
+      {"noise period 0", 22000, {{0, 6, 0x20}, {0, 2, 200}}},
+      {"envelope running at level 0", 22000, {{0, 11, 3}, {0, 13, 0x0E}, {0, 8, 0x10}, {40, 8, 0}}},
+      {"period raised while the counter is far past its bit",
+       22000,
+       {{0, 0, 1}, {0, 2, 1}, {700, 0, 0x40}, {700, 2, 0x40}, {1900, 3, 2}}},
+      {"a tone heard, then silenced",
+       22000,
+       {{0, 0, 100}, {0, 7, 0x30}, {0, 6, 5}, {0, 8, 12}, {0, 9, 0x10}, {300, 8, 0}, {300, 9, 0}, {2000, 10, 15}}},
+      {"44100 Hz: at and above the bound", 44100, {{0, 0, 6}, {0, 2, 7}, {0, 4, 100}, {0, 6, 1}}},
+      {"44100 Hz: below it", 44100, {{0, 0, 5}}},
+      {"8192 Hz: at and above the bound", 8192, {{0, 0, 28}, {0, 2, 29}, {0, 5, 0x0F}, {0, 6, 31}}},
+      {"8192 Hz: below it", 8192, {{0, 0, 27}}},
+  };
+  for (const PsgCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PsgSetClock(Clock, c.rate);
+    PsgSynth* block = PsgCreate();
+    PsgSynth* single = PsgCreate();
+    ASSERT_TRUE(block && single);
+    for (PsgSynth* psg : {block, single}) {
+      PsgReset(psg);
+      PsgSelectVolumeTable(psg, 2);
+    }
+    RenderBoth(
+        block, single, c.writes, PsgRenderBlock, PsgRenderSample,
+        [](PsgSynth* psg, const Write& w) { PsgWriteRegister(psg, w.reg, static_cast<uint8_t>(w.value)); },
+        [&](int at) { ASSERT_EQ(std::memcmp(block, single, sizeof(PsgSynth)), 0) << "after sample " << at; });
+    PsgDestroy(block);
+    PsgDestroy(single);
+  }
+  PsgSetClock(Clock, 22000);
+}
+
+// ---- OPLL -------------------------------------------------------------------
+
+void ExpectSameOpll(const OpllSynth* a, const OpllSynth* b, int at) {
+  EXPECT_EQ(a->vibratoPhase, b->vibratoPhase) << at;
+  EXPECT_EQ(a->tremoloPhase, b->tremoloPhase) << at;
+  EXPECT_EQ(a->noiseSeed, b->noiseSeed) << at;
+  EXPECT_EQ(a->noisePhaseA, b->noisePhaseA) << at;
+  EXPECT_EQ(a->noisePhaseB, b->noisePhaseB) << at;
+  for (int s = 0; s < 18; ++s) {
+    EXPECT_EQ(a->slots[s].phaseAcc, b->slots[s].phaseAcc) << at << " slot " << s;
+    EXPECT_EQ(a->slots[s].envPhase, b->slots[s].envPhase) << at << " slot " << s;
+    EXPECT_EQ(a->slots[s].envState, b->slots[s].envState) << at << " slot " << s;
+  }
+}
+
+TEST(OpllBlocks, GiveTheSamplesAndStateOfSingleSamples) {
+  const struct {
+    const char* name;
+    std::vector<Write> writes;
+  } cases[] = {
+      {"fresh chip", {}},
+      {"a note keyed, released and finished, then any write",
+       {{0, 0x30, 0x10}, {0, 0x10, 0x80}, {0, 0x20, 0x18}, {300, 0x20, 0x08}, {2500, 0x0E, 0x00}}},
+      {"rhythm on, then off", {{0, 0x0E, 0x20}, {10, 0x0E, 0x3F}, {1500, 0x0E, 0x00}}},
+  };
+  OpllBuildTables(Clock, 22000);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpllSynth* block = OpllCreate();
+    OpllSynth* single = OpllCreate();
+    ASSERT_TRUE(block && single);
+    RenderBoth(
+        block, single, c.writes, OpllRenderBlock, OpllRenderSample,
+        [](OpllSynth* s, const Write& w) {
+          OpllWriteRegister(s, static_cast<uint32_t>(w.reg), static_cast<uint32_t>(w.value));
+        },
+        [&](int at) { ExpectSameOpll(block, single, at); });
+    OpllDestroy(block);
+    OpllDestroy(single);
+  }
+}
+
+// ---- MSX-AUDIO --------------------------------------------------------------
+
+void WriteAudio(MsxAudioSynth* s, int reg, int value) {
+  MsxAudioWritePort(s, 0, static_cast<uint8_t>(reg));
+  MsxAudioWritePort(s, 1, static_cast<uint8_t>(value));
+}
+
+// 256 bytes of sample memory from address 0, played at a rate that ends the
+// sample some 1800 samples in.
+std::vector<Write> ShortAdpcmSample() {
+  std::vector<Write> writes = {{0, 0x09, 0x00}, {0, 0x0A, 0x00}, {0, 0x0B, 63}, {0, 0x0C, 0x00}};
+  for (int i = 0; i < 256; ++i) writes.push_back({0, 0x0F, (i * 37) & 0xFF});
+  for (const Write& w : std::vector<Write>{{0, 0x10, 0x00}, {0, 0x11, 0x20}, {0, 0x12, 0xC0}, {0, 0x07, 0x80}})
+    writes.push_back(w);
+  return writes;
+}
+
+TEST(MsxAudioBlocks, GiveTheSamplesAndStateOfSingleSamples) {
+  const struct {
+    const char* name;
+    std::vector<Write> writes;
+  } cases[] = {
+      {"fresh chip", {}},
+      {"a note keyed and released",
+       {{0, 0x20, 0x01},
+        {0, 0x23, 0x01},
+        {0, 0x43, 0x00},
+        {0, 0x63, 0xF4},
+        {0, 0x83, 0x1F},
+        {0, 0xA0, 0x80},
+        {0, 0xB0, 0x31},
+        {400, 0xB0, 0x11}}},
+      {"rhythm", {{0, 0xBD, 0x3F}, {1200, 0xBD, 0x00}}},
+      {"ADPCM that ends inside a block", ShortAdpcmSample()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MsxAudioSynth* block = MsxAudioCreate(14, Clock, 22000, 256);
+    MsxAudioSynth* single = MsxAudioCreate(14, Clock, 22000, 256);
+    ASSERT_TRUE(block && single);
+    RenderBoth(
+        block, single, c.writes, MsxAudioRenderBlock, MsxAudioRenderSample,
+        [](MsxAudioSynth* s, const Write& w) { WriteAudio(s, w.reg, w.value); },
+        [&](int at) {
+          EXPECT_EQ(block->amCounter, single->amCounter) << at;
+          EXPECT_EQ(block->vibCounter, single->vibCounter) << at;
+          EXPECT_EQ(block->noiseSeed, single->noiseSeed) << at;
+          const AdpcmUnit& a = *block->adpcmUnit;
+          const AdpcmUnit& b = *single->adpcmUnit;
+          EXPECT_EQ(a.playing, b.playing) << at;
+          EXPECT_EQ(a.endOfSample, b.endOfSample) << at;
+          EXPECT_EQ(a.nibbleAddress, b.nibbleAddress) << at;
+          for (int ch = 0; ch < 9; ++ch) {
+            EXPECT_EQ(block->channels[ch].carrier.envCounter, single->channels[ch].carrier.envCounter) << at;
+            EXPECT_EQ(block->channels[ch].carrier.phaseCounter, single->channels[ch].carrier.phaseCounter) << at;
+          }
+        });
+    if (c.writes.size() > 100) {
+      EXPECT_FALSE(block->adpcmUnit->playing) << "the sample should have ended";
+    }
+    MsxAudioDestroy(block);
+    MsxAudioDestroy(single);
+  }
+}
+
+// ---- Noise registers ------------------------------------------------------
+
+template <uint32_t Feedback>
+void ExpectStepsAreSingleSteps() {
+  using Noise = NoiseRegister<Feedback>;
+  uint32_t seed = 0x12345678;
+  for (int trial = 0; trial < 64; ++trial) {
+    seed = seed * 1103515245u + 12345u;
+    const uint32_t start = trial < 2 ? (trial ? 0xFFFFFFFFu : 0xFFFFu) : seed;
+    uint32_t stepped = start;
+    for (uint32_t count = 0; count <= 40; ++count) {
+      ASSERT_EQ(Noise::Steps(start, count), stepped) << std::hex << start << " " << std::dec << count;
+      stepped = Noise::Step(stepped);
+    }
+  }
+}
+
+TEST(NoiseRegister, ManyStepsAtOnceAreSingleSteps) {
+  ExpectStepsAreSingleSteps<0x24000>();  // PSG
+  ExpectStepsAreSingleSteps<0x12000>();  // OPLL
+}
+
+}  // namespace
