@@ -40,10 +40,11 @@ void MsxAudioInterruptLine(bool requested) {
   DriveInterruptLine();
 }
 
-// Emulated time passes in slices: the sound is owed up to each slice end
-// (and rendered in runs), and the devices that count time are told of the slice that has just ended,
-// before the scanline handler sets the next slice's length; the user's state
-// requests come once the scanline handler has returned, between two slices.
+// Emulated time passes in slices: the sound is owed up to each slice end (and
+// rendered in runs), and the devices that count time are told of the slice
+// that has just ended, before the scanline handler sets the next slice's
+// length; the user's state requests come once the scanline handler has
+// returned, between two slices.
 uint16_t MachineSliceEnd(Z80State& state) {
   SoundSliceEnd(state);
   const uint32_t cycles = static_cast<uint32_t>(state.sliceLength);
