@@ -10,17 +10,48 @@ int ScrolledLine(int line) { return (line + vdp.registers[23]) & 255; }
 
 // GRAPHIC 2 and 3 pixels: the screen third selects a 2048-byte block of the
 // pattern and colour tables, under their mirroring masks.
-void Graphic2Pixels(uint16_t* out, int y) {
+template <bool Aligned>
+void Graphic2Pixels(uint16_t* out, int y, const ColourPair* pairs) {
   uint8_t scratch[32];
   const uint8_t* names = NameRow(y, scratch);
   const uint32_t block = (y & 7) + (y & 0xC0) * 32;
-  const Palette4 palette = LinePalette4();
+  const uint32_t colourTable = vdp.colourTable, colourMask = vdp.colourMask;
+  const uint32_t patternTable = vdp.patternTable, patternMask = vdp.patternMask;
   for (int c = 0; c < 32; ++c, out += 8) {
     const uint32_t offset = block + names[c] * 8;
-    const uint8_t colour = VramByte(vdp.colourTable + (offset & vdp.colourMask));
-    const uint8_t bits = VramByte(vdp.patternTable + (offset & vdp.patternMask));
-    PatternPixels4(out, bits, palette.four[colour >> 4], palette.four[colour & 15]);
+    const uint8_t colour = VramByte(colourTable + (offset & colourMask));
+    const uint8_t bits = VramByte(patternTable + (offset & patternMask));
+    PatternEight<Aligned>(out, bits, pairs[colour]);
   }
+}
+
+void Graphic2Pixels(uint16_t* out, int y) {
+  const ColourPair* pairs = LineColourPairs();
+  if (WordAligned(out))
+    Graphic2Pixels<true>(out, y, pairs);
+  else
+    Graphic2Pixels<false>(out, y, pairs);
+}
+
+// GRAPHIC 1 pixels: one colour byte for each eight names.
+template <bool Aligned>
+void Graphic1Pixels(uint16_t* out, const uint8_t* names, const uint8_t* colours, const uint8_t* patterns,
+                    const ColourPair* pairs) {
+  for (int c = 0; c < 32; ++c) {
+    const uint8_t name = names[c];
+    PatternEight<Aligned>(out + 8 * c, patterns[name * 8], pairs[colours[name >> 3]]);
+  }
+}
+
+// MULTICOLOUR pixels: a pattern byte is two blocks of four pixels, the left
+// one in the colour of its high nibble, so it draws as colour byte over the
+// pattern 0xF0.
+template <bool Aligned>
+void MulticolourPixels(uint16_t* out, int y, const ColourPair* pairs) {
+  uint8_t scratch[32];
+  const uint8_t* names = NameRow(y, scratch);
+  const uint32_t patterns = vdp.patternTable + ((y >> 2) & 7);
+  for (int c = 0; c < 32; ++c) PatternEight<Aligned>(out + 8 * c, 0xF0, pairs[VramByte(patterns + names[c] * 8)]);
 }
 }  // namespace
 
@@ -33,12 +64,11 @@ void RenderGraphic1(int line) {
   const uint8_t* names = NameRow(y, scratch);
   const uint8_t* colours = VramSpan(vdp.colourTable, 32, colourScratch);
   const uint8_t* patterns = VramSpan(vdp.patternTable, 2048, patternScratch) + (y & 7);
-  const Palette4 palette = LinePalette4();
-  for (int c = 0; c < 32; ++c) {
-    const uint8_t name = names[c];
-    const uint8_t colour = colours[name >> 3];
-    PatternPixels4(out + 8 * c, patterns[name * 8], palette.four[colour >> 4], palette.four[colour & 15]);
-  }
+  const ColourPair* pairs = LineColourPairs();
+  if (WordAligned(out))
+    Graphic1Pixels<true>(out, names, colours, patterns, pairs);
+  else
+    Graphic1Pixels<false>(out, names, colours, patterns, pairs);
   DrawSpritesMode1(y, out);
 }
 
@@ -56,14 +86,11 @@ void RenderMulticolour(int line) {
   uint16_t* out = DisplayLineStart(line, border);
   if (!out) return;
   const int y = ScrolledLine(line);
-  uint8_t scratch[32];
-  const uint8_t* names = NameRow(y, scratch);
-  const uint32_t patterns = vdp.patternTable + ((y >> 2) & 7);
-  for (int c = 0; c < 32; ++c) {
-    const uint8_t block = VramByte(patterns + names[c] * 8);
-    FillPixels(out + 8 * c, 4, static_cast<uint16_t>(hostPalette[block >> 4]));
-    FillPixels(out + 8 * c + 4, 4, static_cast<uint16_t>(hostPalette[block & 15]));
-  }
+  const ColourPair* pairs = LineColourPairs();
+  if (WordAligned(out))
+    MulticolourPixels<true>(out, y, pairs);
+  else
+    MulticolourPixels<false>(out, y, pairs);
   DrawSpritesMode1(y, out);
 }
 
