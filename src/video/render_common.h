@@ -162,10 +162,12 @@ inline void PatternEight(uint16_t* pixels, uint8_t pattern, const ColourPair& pa
   _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels),
                    _mm_xor_si128(pair.background, _mm_and_si128(pair.differ, bits)));
 #else
+  // Copies, so that the stores below cannot make the compiler read them again.
+  const PixelWord background = pair.background, differ = pair.differ;
   for (int k = 0; k < 8; k += PixelsPerWord) {
     PixelWord bits;
     std::memcpy(&bits, mask.pixel + k, sizeof bits);
-    const PixelWord word = pair.background ^ (pair.differ & bits);
+    const PixelWord word = background ^ (differ & bits);
     if constexpr (Aligned) {
       std::memcpy(std::assume_aligned<sizeof(PixelWord)>(pixels + k), &word, sizeof word);
     } else {
