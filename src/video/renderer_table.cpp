@@ -38,8 +38,14 @@ uint16_t* LineStart(int line, uint16_t border) {
   const int side = (screenWidth - 256) / 2;
   const int left = side - hadj;
   const int right = side + hadj;
-  FillPixels(rowPixels, left, border);
-  FillPixels(rowPixels + screenWidth - right, right, border);
+  if (hadj == 0 && side == 32) {
+    // The usual picture: both sides of fixed width, a few wide stores each.
+    FillPixels(rowPixels, 32, border);
+    FillPixels(rowPixels + 288, 32, border);
+  } else {
+    FillPixels(rowPixels, left, border);
+    FillPixels(rowPixels + screenWidth - right, right, border);
+  }
   if (line == (lines212 ? 211 : 191))
     FillPixels(rowPixels + screenWidth, (screenHeight - row - 1) * screenWidth, border);
   return rowPixels + left;
