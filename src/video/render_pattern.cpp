@@ -15,13 +15,22 @@ void Graphic2Pixels(uint16_t* out, int y, const ColourPair* pairs) {
   uint8_t scratch[32];
   const uint8_t* names = NameRow(y, scratch);
   const uint32_t block = (y & 7) + (y & 0xC0) * 32;
+  // Locals, as the pixel stores may alias anything: VramByte's reads with
+  // the tables' offsets and masks.
+  const uint8_t* vram = vdp.vram;
+  const uint32_t vramMask = vdp.vramSize - 1;
   const uint32_t colourTable = vdp.colourTable, colourMask = vdp.colourMask;
   const uint32_t patternTable = vdp.patternTable, patternMask = vdp.patternMask;
-  for (int c = 0; c < 32; ++c, out += 8) {
-    const uint32_t offset = block + names[c] * 8;
-    const uint8_t colour = VramByte(colourTable + (offset & colourMask));
-    const uint8_t bits = VramByte(patternTable + (offset & patternMask));
-    PatternEight<Aligned>(out, bits, pairs[colour]);
+  const auto draw = [&](uint16_t* pixels, uint32_t name) {
+    const uint32_t offset = block + name * 8;
+    const uint8_t colour = vram[(colourTable + (offset & colourMask)) & vramMask];
+    const uint8_t bits = vram[(patternTable + (offset & patternMask)) & vramMask];
+    PatternEight<Aligned>(pixels, bits, pairs[colour]);
+  };
+  // Two characters a turn: half the loop's own instructions.
+  for (int c = 0; c < 32; c += 2) {
+    draw(out + 8 * c, names[c]);
+    draw(out + 8 * c + 8, names[c + 1]);
   }
 }
 
@@ -53,7 +62,10 @@ void MulticolourPixels(uint16_t* out, int y, const ColourPair* pairs) {
   uint8_t scratch[32];
   const uint8_t* names = NameRow(y, scratch);
   const uint32_t patterns = vdp.patternTable + ((y >> 2) & 7);
-  for (int c = 0; c < 32; ++c) PatternEight<Aligned>(out + 8 * c, 0xF0, pairs[VramByte(patterns + names[c] * 8)]);
+  const uint8_t* vram = vdp.vram;  // a local, as in Graphic2Pixels
+  const uint32_t vramMask = vdp.vramSize - 1;
+  for (int c = 0; c < 32; ++c)
+    PatternEight<Aligned>(out + 8 * c, 0xF0, pairs[vram[(patterns + names[c] * 8) & vramMask]]);
 }
 }  // namespace
 
