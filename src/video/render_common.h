@@ -75,7 +75,13 @@ inline void StorePixels4(uint16_t* pixels, uint32_t a, uint32_t b, uint32_t c, u
 }
 
 inline void FillPixels(uint16_t* pixels, int count, uint16_t colour) {
-  for (int i = 0; i < count; ++i) pixels[i] = colour;
+  int i = 0;
+  // Blocks of 32 pixels first on a 64-bit host: the compilers store each
+  // with a few wide stores, where the plain loop takes one per turn.
+  if constexpr (WidePixelStores)
+    for (; i + 32 <= count; i += 32)
+      for (int k = 0; k < 32; ++k) pixels[i + k] = colour;
+  for (; i < count; ++i) pixels[i] = colour;
 }
 
 // The first display pixel of a line to draw, or null when there is nothing to
