@@ -29,9 +29,10 @@ const uint8_t* SpriteAttributes(uint8_t* scratch) { return VramSpan(vdp.spriteAt
 
 // Sprites on line y of the attribute table, scanned from sprite 0 until the
 // end marker, sprite 31 or the per-line limit. Stores the sprite numbers and
-// their top lines (Y'), returns how many.
-int FindSprites(const uint8_t* attributes, int y, int size, int endMarker, int limit, int scroll, int* numbers,
-                int* tops) {
+// their top lines (Y'), returns how many. One copy per sprite mode, each
+// built into its caller.
+template <int endMarker, int limit>
+int FindSprites(const uint8_t* attributes, int y, int size, int scroll, int* numbers, int* tops) {
   const uint8_t base = static_cast<uint8_t>(y - 1 + scroll);
   int count = 0;
   // A sprite is on the line when the exact test below holds; the candidate
@@ -94,7 +95,7 @@ void DrawSpritesMode1(int y, uint16_t* pixels) {
   uint8_t scratch[128];
   const uint8_t* attributes = SpriteAttributes(scratch);
   int numbers[4], tops[4];
-  int count = FindSprites(attributes, y, size, 208, 4, 0, numbers, tops);
+  int count = FindSprites<208, 4>(attributes, y, size, 0, numbers, tops);
   // Last found first, so that lower-numbered sprites cover higher ones.
   while (count-- > 0) {
     const uint8_t* attribute = attributes + 4 * numbers[count];
@@ -149,7 +150,7 @@ int BuildSpriteLine(int line, uint8_t* buffer, SpriteSpan* span) {
   uint8_t scratch[128];
   const uint8_t* attributes = SpriteAttributes(scratch);
   int numbers[8], tops[8];
-  const int found = FindSprites(attributes, line, size, 216, 8, vdp.registers[23], numbers, tops);
+  const int found = FindSprites<216, 8>(attributes, line, size, vdp.registers[23], numbers, tops);
   // Last found first; a sprite is ORed onto what is built when the sprite
   // drawn just before it (the next higher-numbered one) has CC set.
   int carry = 0;
