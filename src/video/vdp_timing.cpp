@@ -127,9 +127,11 @@ uint16_t VdpScanline(Z80State& state) {
     const int frameCycles = 228 * (lastLine + 1);
     if (machineConfig.cyclesPerFrame > frameCycles) state.sliceLength += machineConfig.cyclesPerFrame - frameCycles;
   }
-  if (line == (Lines212() ? 212 : 192)) vdpTiming.displayActive = false;
-  const int frameInterruptLine = Pal() ? (Lines212() ? 254 : 244) : (Lines212() ? 230 : 220);
-  if (!vdpTiming.displayActive && line == frameInterruptLine) {
+  // The display ends after line 192 or 212; the frame interrupt comes on a
+  // later line, so never on the line the display ends.
+  if (vdpTiming.displayActive) {
+    if (line == (Lines212() ? 212 : 192)) vdpTiming.displayActive = false;
+  } else if (line == (Pal() ? (Lines212() ? 254 : 244) : (Lines212() ? 230 : 220))) {
     vdp.status[0] |= StatusF;
     vdp.status[2] |= StatusVr;
     if (vdp.registers[1] & 0x20) vdp.interruptSources |= SourceFrame;
