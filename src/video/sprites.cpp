@@ -14,13 +14,22 @@ namespace {
 bool SpritesDisabled() { return (vdp.registers[8] & 0x02) != 0; }
 int SpriteSize() { return (vdp.registers[1] & 0x02) ? 16 : 8; }
 
+// Where the sprite patterns are read, copied once per line: the drawing
+// loops' wide pixel stores may alias anything, and would have the VDP
+// record read again for every sprite.
+struct SpritePatternTable {
+  const uint8_t* vram;
+  uint32_t vramMask, base;
+};
+SpritePatternTable PatternTable() { return {vdp.vram, vdp.vramSize - 1, vdp.spritePatterns}; }
+
 // The pattern row of a sprite, left byte in bits 15-8, right byte (16 x 16
 // sprites only) in bits 7-0.
-uint32_t SpriteRowBits(int pattern, int row, int size) {
+uint32_t SpriteRowBits(const SpritePatternTable& table, int pattern, int row, int size) {
   if (size == 16) pattern &= 0xFC;
-  const uint32_t base = vdp.spritePatterns + static_cast<uint32_t>(pattern) * 8 + row;
-  uint32_t bits = static_cast<uint32_t>(VramByte(base)) << 8;
-  if (size == 16) bits |= VramByte(base + 16);
+  const uint32_t base = table.base + static_cast<uint32_t>(pattern) * 8 + row;
+  uint32_t bits = static_cast<uint32_t>(table.vram[base & table.vramMask]) << 8;
+  if (size == 16) bits |= table.vram[(base + 16) & table.vramMask];
   return bits;
 }
 
@@ -94,6 +103,7 @@ void DrawSpritesMode1(int y, uint16_t* pixels) {
   const int size = SpriteSize();
   uint8_t scratch[128];
   const uint8_t* attributes = SpriteAttributes(scratch);
+  const SpritePatternTable table = PatternTable();
   int numbers[4], tops[4];
   int count = FindSprites<208, 4>(attributes, y, size, 0, numbers, tops);
   // Last found first, so that lower-numbered sprites cover higher ones.
@@ -104,7 +114,7 @@ void DrawSpritesMode1(int y, uint16_t* pixels) {
     if (colour == 0) continue;
     const int x = attribute[1] - ((colourByte & 0x80) ? 32 : 0);
     if (x <= -size) continue;
-    const uint32_t bits = SpriteRowBits(attribute[2], y - tops[count] - 1, size);
+    const uint32_t bits = SpriteRowBits(table, attribute[2], y - tops[count] - 1, size);
     const uint16_t host = static_cast<uint16_t>(hostPalette[colour]);
     if (x >= 0 && x + size <= 256) {
 #ifdef __SSE2__
@@ -165,7 +175,7 @@ int BuildSpriteLine(int line, uint8_t* buffer, SpriteSpan* span) {
       first = std::min(first, std::max(offset - spriteLineLeft, 0));
       end = std::max(end, std::min(offset - spriteLineLeft + size, 256));
       uint8_t* start = buffer + offset;
-      const uint32_t bits = SpriteRowBits(attribute[2], row, size);
+      const uint32_t bits = SpriteRowBits(PatternTable(), attribute[2], row, size);
       for (int k = 0; k < size; ++k)
         if (bits & (0x8000u >> k)) start[k] = carry ? (start[k] | colour) : colour;
     }
