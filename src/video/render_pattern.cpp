@@ -12,20 +12,19 @@ int ScrolledLine(int line) { return (line + vdp.registers[23]) & 255; }
 // pattern and colour tables, under their mirroring masks.
 template <bool Aligned>
 void Graphic2Pixels(uint16_t* out, int y, const ColourPair* pairs) {
-  uint8_t scratch[32];
+  uint8_t scratch[32], colourScratch[2048], patternScratch[2048];
   const uint8_t* names = NameRow(y, scratch);
+  // A character's offset is the line's block (pattern row and screen third:
+  // bits 0-2, 11-12) plus name * 8 (bits 3-10). The two share no bit, so
+  // each table's mask applies to them apart: the line's block of each table,
+  // then one byte of it per character.
   const uint32_t block = (y & 7) + (y & 0xC0) * 32;
-  // Locals, as the pixel stores may alias anything: VramByte's reads with
-  // the tables' offsets and masks.
-  const uint8_t* vram = vdp.vram;
-  const uint32_t vramMask = vdp.vramSize - 1;
-  const uint32_t colourTable = vdp.colourTable, colourMask = vdp.colourMask;
-  const uint32_t patternTable = vdp.patternTable, patternMask = vdp.patternMask;
+  const uint32_t colourMask = vdp.colourMask, patternMask = vdp.patternMask;
+  const uint8_t* colours = VramSpan(vdp.colourTable + (block & colourMask), 2048, colourScratch);
+  const uint8_t* patterns = VramSpan(vdp.patternTable + (block & patternMask), 2048, patternScratch);
   const auto draw = [&](uint16_t* pixels, uint32_t name) {
-    const uint32_t offset = block + name * 8;
-    const uint8_t colour = vram[(colourTable + (offset & colourMask)) & vramMask];
-    const uint8_t bits = vram[(patternTable + (offset & patternMask)) & vramMask];
-    PatternEight<Aligned>(pixels, bits, pairs[colour]);
+    const uint32_t offset = name * 8;
+    PatternEight<Aligned>(pixels, patterns[offset & patternMask], pairs[colours[offset & colourMask]]);
   };
   // Two characters a turn: half the loop's own instructions.
   for (int c = 0; c < 32; c += 2) {

@@ -124,6 +124,19 @@ TEST_F(PatternTest, Graphic2ScreenThirdsFollowTheTableMasks) {
   }
 }
 
+// A table whose block runs past the end of VRAM continues at its start.
+TEST_F(PatternTest, Graphic2TableBlocksWrapAtTheEndOfVram) {
+  UseVram(0x4000);
+  vdp.nameTable = 0x1800;
+  vdp.patternTable = 0x3A00;  // name 0x90 row 5: 0x3A00 + 0x485 = 0x3E85
+  vdp.colourTable = 0x3C00;   // 0x3C00 + 0x485 wraps to 0x0085
+  vram[vdp.nameTable + 7] = 0x90;
+  vram[0x3E85] = 0xC3;
+  vram[0x0085] = 0x6A;
+  RenderGraphic2(5);
+  ExpectBits(5, 56, 0xC3, Pal(6), Pal(10));
+}
+
 TEST_F(PatternTest, MulticolourReadsOnePatternBytePerFourLines) {
   struct Case {
     int line, byte;
