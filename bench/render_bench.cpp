@@ -1,5 +1,6 @@
 // Line renderer benchmark: time per rendered display line for each screen
-// mode, without sprites and with the per-line sprite limit reached.
+// mode, without sprites and with the per-line sprite limit reached; and the
+// once-a-frame sprite collision check.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -92,6 +93,29 @@ void BM_RenderGraphic7(benchmark::State& s) { RenderLines(s, RenderGraphic7, 8);
 void BM_RenderYjk(benchmark::State& s) { RenderLines(s, RenderYjk, 12); }
 void BM_RenderYjkAttributes(benchmark::State& s) { RenderLines(s, RenderYjkAttributes, 10); }
 
+// The collision check once a frame: arg 0, 32 sprites in one place with a
+// blank pattern (the start-up screen); arg 1, 32 sprites in one place whose
+// patterns never share a pixel, so that every pair is compared in full.
+void BM_SpriteCollision(benchmark::State& state) {
+  RenderSetup& setup = Setup();
+  setup.Prepare(1, true);
+  vdp.registers[1] = 0x40;  // 8 x 8 sprites
+  for (int n = 0; n < 32; ++n) {
+    uint8_t* attribute = &setup.vram[vdp.spriteAttributes + 4 * n];
+    attribute[0] = attribute[1] = 100;
+    attribute[2] = static_cast<uint8_t>(n);
+    attribute[3] = 15;
+    uint8_t* pattern = &setup.vram[vdp.spritePatterns + 8 * n];
+    for (int row = 0; row < 8; ++row) pattern[row] = 0;
+    if (state.range(0)) pattern[n / 4] = static_cast<uint8_t>(0x03 << (2 * (n % 4)));
+  }
+  for (auto _ : state) {
+    CheckSpriteCollision();
+    benchmark::DoNotOptimize(vdp.status[0]);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 }  // namespace
 
 BENCHMARK(BM_RenderText1)->Arg(0);
@@ -106,3 +130,4 @@ BENCHMARK(BM_RenderGraphic6)->Arg(0);
 BENCHMARK(BM_RenderGraphic7)->Arg(0)->Arg(1);
 BENCHMARK(BM_RenderYjk)->Arg(0)->Arg(1);
 BENCHMARK(BM_RenderYjkAttributes)->Arg(0);
+BENCHMARK(BM_SpriteCollision)->Arg(0)->Arg(1);

@@ -3,6 +3,11 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <type_traits>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "video/renderer.h"
 #include "video/vdp.h"
@@ -70,7 +75,13 @@ inline void StorePixels4(uint16_t* pixels, uint32_t a, uint32_t b, uint32_t c, u
 }
 
 inline void FillPixels(uint16_t* pixels, int count, uint16_t colour) {
-  for (int i = 0; i < count; ++i) pixels[i] = colour;
+  int i = 0;
+  // Blocks of 32 pixels first on a 64-bit host: the compilers store each
+  // with a few wide stores, where the plain loop takes one per turn.
+  if constexpr (WidePixelStores)
+    for (; i + 32 <= count; i += 32)
+      for (int k = 0; k < 32; ++k) pixels[i + k] = colour;
+  for (; i < count; ++i) pixels[i] = colour;
 }
 
 // The first display pixel of a line to draw, or null when there is nothing to
@@ -101,27 +112,75 @@ inline constexpr NibbleMasks nibbleMasks = MakeNibbleMasks();
 
 inline uint64_t Replicate4(uint16_t colour) { return colour * uint64_t{0x0001000100010001}; }
 
-// Eight pattern pixels, bit 7 leftmost, as two four-pixel stores; fg4 and
-// bg4 are the colours replicated four times.
-inline void PatternPixels4(uint16_t* pixels, uint8_t pattern, uint64_t fg4, uint64_t bg4) {
-  const uint64_t differ = fg4 ^ bg4;
-  const uint64_t left = bg4 ^ (differ & nibbleMasks.mask[pattern >> 4]);
-  const uint64_t right = bg4 ^ (differ & nibbleMasks.mask[pattern & 15]);
-  StoreFour(pixels, left);
-  StoreFour(pixels + 4, right);
+// Eight pixels of a pattern byte, bit 7 leftmost, are drawn in host words:
+// one 128-bit word with SSE2, else words of the pointer's width. A 32-bit
+// host stores its words only where the line is word aligned (ARMv4 has no
+// unaligned stores), else pixel by pixel.
+#ifdef __SSE2__
+using EightPixels = __m128i;
+#else
+using PixelWord = std::conditional_t<WidePixelStores, uint64_t, uint32_t>;
+using EightPixels = PixelWord;  // replicated: one word's worth of pixels
+constexpr int PixelsPerWord = sizeof(PixelWord) / 2;
+#endif
+
+// Pixel masks of a pattern byte: pixel i is all ones when bit 7 - i is set.
+struct alignas(16) ByteMask {
+  uint16_t pixel[8];
+};
+struct ByteMasks {
+  ByteMask byte[256];
+};
+constexpr ByteMasks MakeByteMasks() {
+  ByteMasks m{};
+  for (int b = 0; b < 256; ++b)
+    for (int i = 0; i < 8; ++i) m.byte[b].pixel[i] = (b & (0x80 >> i)) ? 0xFFFF : 0;
+  return m;
 }
-inline void PatternPixels(uint16_t* pixels, uint8_t pattern, uint16_t fg, uint16_t bg) {
-  PatternPixels4(pixels, pattern, Replicate4(fg), Replicate4(bg));
+inline constexpr ByteMasks byteMasks = MakeByteMasks();
+
+// The two colours of a colour byte (foreground in the high nibble) as host
+// pixels: the background, and foreground XOR background, each replicated.
+struct ColourPair {
+  EightPixels background, differ;
+};
+// The 256 colour pairs of the current line's palette (hostPalette, with the
+// backdrop rule's entry 0). Kept from line to line; only the pairs of the
+// palette entries that changed since the last call are rebuilt.
+const ColourPair* LineColourPairs();
+
+// Whether PatternEight<true> may store whole words at pixels.
+inline bool WordAligned([[maybe_unused]] const uint16_t* pixels) {
+#ifdef __SSE2__
+  return true;
+#else
+  return WidePixelStores || (reinterpret_cast<uintptr_t>(pixels) & (sizeof(PixelWord) - 1)) == 0;
+#endif
 }
 
-// The 16 palette colours of the current line, each replicated four times.
-struct Palette4 {
-  uint64_t four[16];
-};
-inline Palette4 LinePalette4() {
-  Palette4 p;
-  for (int i = 0; i < 16; ++i) p.four[i] = Replicate4(static_cast<uint16_t>(hostPalette[i]));
-  return p;
+// Eight pixels of pattern byte `pattern` in the colours of `pair`; Aligned
+// as WordAligned(pixels) says.
+template <bool Aligned>
+inline void PatternEight(uint16_t* pixels, uint8_t pattern, const ColourPair& pair) {
+  const ByteMask& mask = byteMasks.byte[pattern];
+#ifdef __SSE2__
+  const __m128i bits = _mm_load_si128(reinterpret_cast<const __m128i*>(mask.pixel));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels),
+                   _mm_xor_si128(pair.background, _mm_and_si128(pair.differ, bits)));
+#else
+  // Copies, so that the stores below cannot make the compiler read them again.
+  const PixelWord background = pair.background, differ = pair.differ;
+  for (int k = 0; k < 8; k += PixelsPerWord) {
+    PixelWord bits;
+    std::memcpy(&bits, mask.pixel + k, sizeof bits);
+    const PixelWord word = background ^ (differ & bits);
+    if constexpr (Aligned) {
+      std::memcpy(std::assume_aligned<sizeof(PixelWord)>(pixels + k), &word, sizeof word);
+    } else {
+      for (int i = 0; i < PixelsPerWord; ++i) pixels[k + i] = static_cast<uint16_t>(word >> (16 * i));
+    }
+  }
+#endif
 }
 
 // Lays the sprite-mode-2 line over the rendered pixels of its span: a

@@ -10,17 +10,61 @@ int ScrolledLine(int line) { return (line + vdp.registers[23]) & 255; }
 
 // GRAPHIC 2 and 3 pixels: the screen third selects a 2048-byte block of the
 // pattern and colour tables, under their mirroring masks.
+template <bool Aligned>
+void Graphic2Pixels(uint16_t* out, int y, const ColourPair* pairs) {
+  uint8_t scratch[32], colourScratch[2048], patternScratch[2048];
+  const uint8_t* names = NameRow(y, scratch);
+  // A character's offset is the line's block (pattern row and screen third:
+  // bits 0-2, 11-12) plus name * 8 (bits 3-10). The two share no bit, so
+  // each table's mask applies to them apart: the line's block of each table,
+  // then one byte of it per character.
+  const uint32_t block = (y & 7) + (y & 0xC0) * 32;
+  const uint32_t colourMask = vdp.colourMask, patternMask = vdp.patternMask;
+  const uint8_t* colours = VramSpan(vdp.colourTable + (block & colourMask), 2048, colourScratch);
+  const uint8_t* patterns = VramSpan(vdp.patternTable + (block & patternMask), 2048, patternScratch);
+  const auto draw = [&](uint16_t* pixels, uint32_t name) {
+    const uint32_t offset = name * 8;
+    PatternEight<Aligned>(pixels, patterns[offset & patternMask], pairs[colours[offset & colourMask]]);
+  };
+  // Two characters a turn: half the loop's own instructions.
+  for (int c = 0; c < 32; c += 2) {
+    draw(out + 8 * c, names[c]);
+    draw(out + 8 * c + 8, names[c + 1]);
+  }
+}
+
 void Graphic2Pixels(uint16_t* out, int y) {
+  const ColourPair* pairs = LineColourPairs();
+  if (WordAligned(out))
+    Graphic2Pixels<true>(out, y, pairs);
+  else
+    Graphic2Pixels<false>(out, y, pairs);
+}
+
+// GRAPHIC 1 pixels: one colour byte for each eight names.
+template <bool Aligned>
+void Graphic1Pixels(uint16_t* out, const uint8_t* names, const uint8_t* colours, const uint8_t* patterns,
+                    const ColourPair* pairs) {
+  // Two characters a turn: half the loop's own instructions.
+  for (int c = 0; c < 32; c += 2) {
+    const uint32_t left = names[c], right = names[c + 1];
+    PatternEight<Aligned>(out + 8 * c, patterns[left * 8], pairs[colours[left >> 3]]);
+    PatternEight<Aligned>(out + 8 * c + 8, patterns[right * 8], pairs[colours[right >> 3]]);
+  }
+}
+
+// MULTICOLOUR pixels: a pattern byte is two blocks of four pixels, the left
+// one in the colour of its high nibble, so it draws as colour byte over the
+// pattern 0xF0.
+template <bool Aligned>
+void MulticolourPixels(uint16_t* out, int y, const ColourPair* pairs) {
   uint8_t scratch[32];
   const uint8_t* names = NameRow(y, scratch);
-  const uint32_t block = (y & 7) + (y & 0xC0) * 32;
-  const Palette4 palette = LinePalette4();
-  for (int c = 0; c < 32; ++c, out += 8) {
-    const uint32_t offset = block + names[c] * 8;
-    const uint8_t colour = VramByte(vdp.colourTable + (offset & vdp.colourMask));
-    const uint8_t bits = VramByte(vdp.patternTable + (offset & vdp.patternMask));
-    PatternPixels4(out, bits, palette.four[colour >> 4], palette.four[colour & 15]);
-  }
+  const uint32_t patterns = vdp.patternTable + ((y >> 2) & 7);
+  const uint8_t* vram = vdp.vram;  // a local, as in Graphic2Pixels
+  const uint32_t vramMask = vdp.vramSize - 1;
+  for (int c = 0; c < 32; ++c)
+    PatternEight<Aligned>(out + 8 * c, 0xF0, pairs[vram[(patterns + names[c] * 8) & vramMask]]);
 }
 }  // namespace
 
@@ -33,12 +77,11 @@ void RenderGraphic1(int line) {
   const uint8_t* names = NameRow(y, scratch);
   const uint8_t* colours = VramSpan(vdp.colourTable, 32, colourScratch);
   const uint8_t* patterns = VramSpan(vdp.patternTable, 2048, patternScratch) + (y & 7);
-  const Palette4 palette = LinePalette4();
-  for (int c = 0; c < 32; ++c) {
-    const uint8_t name = names[c];
-    const uint8_t colour = colours[name >> 3];
-    PatternPixels4(out + 8 * c, patterns[name * 8], palette.four[colour >> 4], palette.four[colour & 15]);
-  }
+  const ColourPair* pairs = LineColourPairs();
+  if (WordAligned(out))
+    Graphic1Pixels<true>(out, names, colours, patterns, pairs);
+  else
+    Graphic1Pixels<false>(out, names, colours, patterns, pairs);
   DrawSpritesMode1(y, out);
 }
 
@@ -56,14 +99,11 @@ void RenderMulticolour(int line) {
   uint16_t* out = DisplayLineStart(line, border);
   if (!out) return;
   const int y = ScrolledLine(line);
-  uint8_t scratch[32];
-  const uint8_t* names = NameRow(y, scratch);
-  const uint32_t patterns = vdp.patternTable + ((y >> 2) & 7);
-  for (int c = 0; c < 32; ++c) {
-    const uint8_t block = VramByte(patterns + names[c] * 8);
-    FillPixels(out + 8 * c, 4, static_cast<uint16_t>(hostPalette[block >> 4]));
-    FillPixels(out + 8 * c + 4, 4, static_cast<uint16_t>(hostPalette[block & 15]));
-  }
+  const ColourPair* pairs = LineColourPairs();
+  if (WordAligned(out))
+    MulticolourPixels<true>(out, y, pairs);
+  else
+    MulticolourPixels<false>(out, y, pairs);
   DrawSpritesMode1(y, out);
 }
 

@@ -23,10 +23,9 @@ int SignedNibble(int value) { return (value & 8) ? (value & 15) - 16 : (value & 
 }  // namespace
 
 uint16_t* LineStart(int line, uint16_t border) {
-  const int hadj = SignedNibble(vdp.registers[18]);
-  const int vadj = SignedNibble(vdp.registers[18] >> 4);
+  const uint8_t adjust = vdp.registers[18];
   const bool lines212 = (vdp.registers[9] & 0x80) != 0;
-  if (line == 0) topBorder = (lines212 ? 8 : 18) - vadj;
+  if (line == 0) topBorder = (lines212 ? 8 : 18) - SignedNibble(adjust >> 4);
   const int row = line + topBorder;
   if (row >= screenHeight) return nullptr;
 
@@ -35,11 +34,19 @@ uint16_t* LineStart(int line, uint16_t border) {
 
   if (line == 0) FillPixels(frameBuffer, topBorder * screenWidth, border);
   uint16_t* rowPixels = frameBuffer + row * screenWidth;
-  const int side = (screenWidth - 256) / 2;
-  const int left = side - hadj;
-  const int right = side + hadj;
-  FillPixels(rowPixels, left, border);
-  FillPixels(rowPixels + screenWidth - right, right, border);
+  int left = 32;
+  if ((adjust & 15) == 0 && screenWidth == 320) {
+    // The usual picture: both sides of fixed width, a few wide stores each.
+    FillPixels(rowPixels, 32, border);
+    FillPixels(rowPixels + 288, 32, border);
+  } else {
+    const int hadj = SignedNibble(adjust);
+    const int side = (screenWidth - 256) / 2;
+    left = side - hadj;
+    const int right = side + hadj;
+    FillPixels(rowPixels, left, border);
+    FillPixels(rowPixels + screenWidth - right, right, border);
+  }
   if (line == (lines212 ? 211 : 191))
     FillPixels(rowPixels + screenWidth, (screenHeight - row - 1) * screenWidth, border);
   return rowPixels + left;

@@ -127,9 +127,11 @@ uint16_t VdpScanline(Z80State& state) {
     const int frameCycles = 228 * (lastLine + 1);
     if (machineConfig.cyclesPerFrame > frameCycles) state.sliceLength += machineConfig.cyclesPerFrame - frameCycles;
   }
-  if (line == (Lines212() ? 212 : 192)) vdpTiming.displayActive = false;
-  const int frameInterruptLine = Pal() ? (Lines212() ? 254 : 244) : (Lines212() ? 230 : 220);
-  if (!vdpTiming.displayActive && line == frameInterruptLine) {
+  // The display ends after line 192 or 212; the frame interrupt comes on a
+  // later line, so never on the line the display ends.
+  if (vdpTiming.displayActive) {
+    if (line == (Lines212() ? 212 : 192)) vdpTiming.displayActive = false;
+  } else if (line == (Pal() ? (Lines212() ? 254 : 244) : (Lines212() ? 230 : 220))) {
     vdp.status[0] |= StatusF;
     vdp.status[2] |= StatusVr;
     if (vdp.registers[1] & 0x20) vdp.interruptSources |= SourceFrame;
@@ -159,6 +161,34 @@ uint32_t SpriteRow(uint8_t pattern, int row, int size) {
   return (uint32_t{VramAt(base + row)} << 8) | VramAt(base + 16 + row);
 }
 
+// The rows of a sprite pattern, read from VRAM once per check: sprites often
+// share patterns, and a blank pattern cannot collide with anything.
+struct PatternRows {
+  uint32_t check;  // the check that read them
+  bool blank;
+  uint32_t row[16];
+};
+PatternRows patternRows[256];  // by pattern number (16 x 16: a multiple of 4)
+uint32_t collisionCheck = 0;
+
+void StartCollisionCheck() {
+  if (++collisionCheck != 0) return;
+  for (PatternRows& rows : patternRows) rows.check = 0;
+  collisionCheck = 1;
+}
+
+const PatternRows& RowsOf(uint8_t pattern, int size) {
+  const uint8_t key = size == 16 ? pattern & 0xFC : pattern;
+  PatternRows& rows = patternRows[key];
+  if (rows.check != collisionCheck) {
+    rows.check = collisionCheck;
+    uint32_t any = 0;
+    for (int n = 0; n < size; ++n) any |= rows.row[n] = SpriteRow(key, n, size);
+    rows.blank = any == 0;
+  }
+  return rows;
+}
+
 bool Near(int delta, int size) { return delta < size || delta > 256 - size; }
 
 // A sprite's Y, X and pattern bytes, read once for all its pairs.
@@ -167,19 +197,19 @@ struct SpritePlace {
   uint8_t pattern;
 };
 
-bool SpritesOverlap(const SpritePlace& i, const SpritePlace& j, int size) {
+// Whether two near sprites (their places pass Near) have a set pixel in the
+// same place.
+bool PatternsOverlap(const SpritePlace& i, const SpritePlace& j, const PatternRows& rowsI, const PatternRows& rowsJ,
+                     int size) {
   const int dy = (i.y - j.y) & 0xFF, dx = (i.x - j.x) & 0xFF;
-  if (!Near(dy, size) || !Near(dx, size)) return false;
-
-  const uint8_t patternI = i.pattern, patternJ = j.pattern;
   const int d = dy < size ? dy : 256 - dy;
   int rowI = dy < size ? 0 : d;
   int rowJ = dy < size ? d : 0;
   const bool iIsRight = dx < size;
   const int shift = iIsRight ? dx : 256 - dx;
   for (int n = 0; n < size - d; ++n, ++rowI, ++rowJ) {
-    const uint32_t left = iIsRight ? SpriteRow(patternJ, rowJ, size) : SpriteRow(patternI, rowI, size);
-    const uint32_t right = iIsRight ? SpriteRow(patternI, rowI, size) : SpriteRow(patternJ, rowJ, size);
+    const uint32_t left = iIsRight ? rowsJ.row[rowJ] : rowsI.row[rowI];
+    const uint32_t right = iIsRight ? rowsI.row[rowI] : rowsJ.row[rowJ];
     if (left & (right >> shift)) return true;
   }
   return false;
@@ -201,9 +231,16 @@ void CheckSpriteCollision() {
     if ((VramAt(a + 3) & 0x0F) != 0 || transparentSolid) taking[taken++] = {VramAt(a), VramAt(a + 1), VramAt(a + 2)};
   }
 
+  StartCollisionCheck();
   for (int p = 0; p < taken; ++p) {
+    const SpritePlace& i = taking[p];
     for (int q = p + 1; q < taken; ++q) {
-      if (SpritesOverlap(taking[p], taking[q], size)) {
+      const SpritePlace& j = taking[q];
+      if (!Near((i.y - j.y) & 0xFF, size) || !Near((i.x - j.x) & 0xFF, size)) continue;
+      const PatternRows& rowsI = RowsOf(i.pattern, size);
+      if (rowsI.blank) break;  // sprite p collides with none
+      const PatternRows& rowsJ = RowsOf(j.pattern, size);
+      if (!rowsJ.blank && PatternsOverlap(i, j, rowsI, rowsJ, size)) {
         vdp.status[0] |= 0x3F;
         return;
       }

@@ -38,6 +38,61 @@ TEST_F(PatternTest, Graphic1ScrollsNamesAndPatternRowsWithR23) {
   ExpectBits(0, 0, 0xF0, Pal(7), Pal(0));
 }
 
+// Every pattern byte in colour bytes with every nibble, at display adjusts
+// that leave the line's pixels on even and odd addresses (a 32-bit host
+// stores whole words only on the even ones).
+TEST_F(PatternTest, Graphic1DrawsEveryPatternByteInItsColoursAtEveryAlignment) {
+  for (int n = 0; n < 256; ++n) vram[vdp.nameTable + n] = static_cast<uint8_t>(n);  // rows 0-7: names 0-255
+  for (int i = 0; i < 2048; ++i) vram[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
+  for (int i = 0; i < 32; ++i) vram[vdp.colourTable + i] = static_cast<uint8_t>(i * 0x17 + (i >> 4));
+  for (const uint8_t adjust : {0x00, 0x01, 0x0F, 0x07, 0x08}) {
+    SetRegister(18, adjust);
+    const int hadj = (adjust & 8) ? (adjust & 15) - 16 : adjust & 15;
+    for (int line = 0; line < 64; ++line) {
+      RenderGraphic1(line);
+      const uint16_t* row = &frame[(line + topBorder) * 320 + 32 - hadj];
+      for (int x = 0; x < 256; ++x) {
+        const int name = (line >> 3) * 32 + (x >> 3);
+        const uint8_t bits = vram[name * 8 + (line & 7)];
+        const uint8_t colour = vram[vdp.colourTable + (name >> 3)];
+        const uint16_t expected = Pal((bits & (0x80 >> (x & 7))) ? colour >> 4 : colour & 15);
+        ASSERT_EQ(row[x], expected) << "R#18 " << int(adjust) << " line " << line << " pixel " << x;
+      }
+    }
+  }
+}
+
+// A palette write, the backdrop colour (entry 0) and a rebuilt palette show
+// from the next line on, in every pattern mode.
+TEST_F(PatternTest, PaletteChangesShowFromTheNextLine) {
+  using Renderer = void (*)(int);
+  const Renderer renderers[] = {RenderGraphic1, RenderGraphic2, RenderMulticolour};
+  for (const Renderer render : renderers) {
+    SCOPED_TRACE(render == RenderGraphic1 ? "GRAPHIC 1" : render == RenderGraphic2 ? "GRAPHIC 2" : "MULTICOLOUR");
+    for (int n = 0; n < 16; ++n) SetPaletteEntry(n, static_cast<uint8_t>(n * 16), 16, 16);
+    SetRegister(7, 0x00);
+    // Name 0 everywhere: pattern row 0 0xF0 in colours 5 on 0, or the
+    // multicolour blocks 5 and 0 (on every line).
+    vram[vdp.colourTable] = 0x50;
+    for (int row = 0; row < 8; ++row) vram[row] = render == RenderMulticolour ? 0x50 : 0xF0;
+    render(0);
+    EXPECT_EQ(Pixel(0, 0), Pal(5));
+    EXPECT_EQ(Pixel(0, 4), Pal(0));
+
+    SetPaletteEntry(5, 0xA0, 0xB0, 0xC0);
+    SetRegister(7, 0x09);  // colour 0 shows the backdrop, colour 9
+    render(8);
+    EXPECT_EQ(Pixel(8, 0), TestMapRgb(0xA0, 0xB0, 0xC0));
+    EXPECT_EQ(Pixel(8, 4), Pal(9));
+
+    BuildHostColourTables();  // every entry black
+    SetRegister(7, 0x00);
+    render(16);
+    EXPECT_EQ(Pixel(16, 0), 0);
+    EXPECT_EQ(Pixel(16, 4), 0);
+  }
+}
+
 // The third of the screen selects a 2048-byte block of both tables unless
 // the masks fold it back onto the first block.
 TEST_F(PatternTest, Graphic2ScreenThirdsFollowTheTableMasks) {
@@ -67,6 +122,19 @@ TEST_F(PatternTest, Graphic2ScreenThirdsFollowTheTableMasks) {
     const uint8_t colour = static_cast<uint8_t>(0x52 + (c.colourBlock >> 11) * 0x11);
     ExpectBits(c.line, 8, bits, Pal(colour >> 4), Pal(colour & 15));
   }
+}
+
+// A table whose block runs past the end of VRAM continues at its start.
+TEST_F(PatternTest, Graphic2TableBlocksWrapAtTheEndOfVram) {
+  UseVram(0x4000);
+  vdp.nameTable = 0x1800;
+  vdp.patternTable = 0x3A00;  // name 0x90 row 5: 0x3A00 + 0x485 = 0x3E85
+  vdp.colourTable = 0x3C00;   // 0x3C00 + 0x485 wraps to 0x0085
+  vram[vdp.nameTable + 7] = 0x90;
+  vram[0x3E85] = 0xC3;
+  vram[0x0085] = 0x6A;
+  RenderGraphic2(5);
+  ExpectBits(5, 56, 0xC3, Pal(6), Pal(10));
 }
 
 TEST_F(PatternTest, MulticolourReadsOnePatternBytePerFourLines) {

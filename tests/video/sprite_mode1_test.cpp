@@ -100,6 +100,26 @@ TEST_F(SpriteMode1Test, LargeSpritesClipAtTheEdgesAndEarlyClockMovesThemLeft) {
   }
 }
 
+// Each pixel follows its pattern bit at every X, wholly on the screen or
+// cut by its right edge, over what the line held.
+TEST_F(SpriteMode1Test, PixelsFollowThePatternBitsAtEveryX) {
+  for (int row = 0; row < 32; ++row) vram[vdp.spritePatterns + 8 * 8 + row] = static_cast<uint8_t>(0xA7 ^ row * 29);
+  for (const bool large : {false, true}) {
+    SetRegister(1, large ? 0x42 : 0x40);
+    const int size = large ? 16 : 8;
+    for (int x = 0; x < 256; ++x) {
+      Sprite(0, 20, static_cast<uint8_t>(x), 8, 12);
+      std::array<uint16_t, 256> expected;
+      for (int i = 0; i < 256; ++i) line[i] = expected[i] = static_cast<uint16_t>(0x4000 + i);
+      const uint32_t bits = vram[vdp.spritePatterns + 8 * 8 + 5] << 8 | vram[vdp.spritePatterns + 8 * 8 + 16 + 5];
+      for (int k = 0; k < size && x + k < 256; ++k)
+        if (bits & (0x8000 >> k)) expected[x + k] = Pal(12);
+      DrawSpritesMode1(26, line.data());
+      ASSERT_EQ(line, expected) << (large ? "16 x 16" : "8 x 8") << " X " << x;
+    }
+  }
+}
+
 TEST_F(SpriteMode1Test, SixteenBySixteenRowsUseBothPatternHalves) {
   SetRegister(1, 0x42);
   vram[vdp.spritePatterns + 8 * 8 + 5] = 0x81;       // left half, row 5

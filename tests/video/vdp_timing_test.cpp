@@ -390,6 +390,25 @@ TEST_F(SpriteCollision, EndMarkerAndThirtyTwoSpritesBoundTheTable) {
   EXPECT_TRUE(Collides());
 }
 
+// A blank pattern collides with nothing, but must not hide the sprites after
+// it; and each check reads the patterns as VRAM holds them then.
+TEST_F(SpriteCollision, BlankPatternsAndPatternChangesBetweenChecks) {
+  PatternRow(1, 2, 0x10);
+  Sprite(0, 50, 50, 0, 15);  // pattern 0 is blank
+  Sprite(1, 50, 50, 0, 15);
+  Sprite(2, 50, 50, 1, 15);
+  Sprite(3, 50, 50, 1, 15);
+  End(4);
+  EXPECT_TRUE(Collides()) << "sprites 2 and 3";
+  Sprite(3, 50, 50, 0, 15);
+  EXPECT_FALSE(Collides()) << "one set pixel left";
+  PatternRow(0, 2, 0x10);
+  EXPECT_TRUE(Collides()) << "pattern 0 written since the last check";
+  PatternRow(0, 2, 0x00);
+  PatternRow(1, 2, 0x00);
+  EXPECT_FALSE(Collides());
+}
+
 TEST_F(SpriteCollision, ScanlineChecksOnlyInSpriteModesWithSpritesOn) {
   SetHost(&recordingHost);
   PatternRow(0, 0, 0x80);
