@@ -181,7 +181,13 @@ TEST(Window, DesktopKeysReachTheCartridgeAndEmulatorKeysDoNot) {
               "  i=0\n"
               "  while [ $i -lt 300 ] && ! grep -q \"$1\" out.txt; do sleep 0.1; i=$((i+1)); done\n"
               "}\n"
-              "wait_for READY\n"
+              // A vexa that could not open the display ends at once: its
+              // message ends the script, so that the run is tried again.
+              "i=0\n"
+              "while [ $i -lt 300 ] && ! grep -q READY out.txt; do\n"
+              "  if ! kill -0 $pid 2>/dev/null; then kill $watchdog 2>/dev/null; cat out.txt; exit 1; fi\n"
+              "  sleep 0.1; i=$((i+1))\n"
+              "done\n"
               "window=$(timeout 10 xdotool search --sync --name '^Vexa - key_echo.bin$' | head -n 1)\n"
               "echo \"window '$window'\"\n"
               "xdotool windowfocus --sync $window\n"
