@@ -90,8 +90,8 @@ uint16_t ProcessorRun(Z80State& s) {
 #define PUSH(value) (s.cyclesLeft = cycles, Push(s, value))
 #define STORE_STATE() (s.pc.word = static_cast<uint16_t>(pc), s.cyclesLeft = cycles)
 #define LOAD_STATE() (pc = s.pc.word, cycles = s.cyclesLeft)
-  // JR cc,e; JP cc,nn; CALL cc,nn; RET cc, with the extra cycles of a taken
-  // relative jump, call or return.
+  // JR cc,e and DJNZ; JP cc,nn; CALL cc,nn; RET cc, with the extra cycles
+  // of a taken relative jump, call or return.
 #define JUMP_RELATIVE_IF(condition)                                                 \
   do {                                                                              \
     if (condition) {                                                                \
@@ -411,14 +411,7 @@ uint16_t ProcessorRun(Z80State& s) {
         s.hl.word = static_cast<uint16_t>(low | value << 8);
         NEXT_INSTRUCTION;
       }
-      op10: cycles -= MainCycleTable[0x10];  // DJNZ e
-        if (--s.bc.high) {
-          cycles -= 5;
-          pc = static_cast<uint16_t>(pc + 1 + static_cast<int8_t>(MemoryReadWide(pc)));
-        } else {
-          pc = (pc + 1) & 0xFFFF;
-        }
-        NEXT_INSTRUCTION;
+      op10: cycles -= MainCycleTable[0x10]; JUMP_RELATIVE_IF(--s.bc.high);  // DJNZ e
       op18: cycles -= MainCycleTable[0x18]; pc = static_cast<uint16_t>(pc + 1 + static_cast<int8_t>(MemoryReadWide(pc))); NEXT_INSTRUCTION;
       // Conditional jumps, calls and returns: one label per condition, each
       // testing its flag directly.

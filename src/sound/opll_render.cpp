@@ -192,6 +192,20 @@ bool ChannelSkippable(const OpllChannel* ch) {
 
 using OpllNoise = NoiseRegister<0x12000>;
 
+// The channels that cannot sound, worked out again after register writes.
+inline void UpdateSkippable(OpllSynth* s) {
+  if (s->skipWrites != s->registerWrites) {
+    s->skipChannels = SkippableChannels(s);
+    s->skipWrites = s->registerWrites;
+  }
+}
+
+// The melodic channels that may sound (six in rhythm mode).
+inline uint32_t LiveChannels(const OpllSynth* s) {
+  const int melodic = s->rhythmMode ? 6 : 9;
+  return ~s->skipChannels & ((1u << melodic) - 1);
+}
+
 // The modulators and noise of one sample, then the sample.
 inline int16_t RenderOne(OpllSynth* s) {
   const OpllTableSet& t = opllTables;
@@ -201,12 +215,8 @@ inline int16_t RenderOne(OpllSynth* s) {
   s->noisePhaseA = (s->noisePhaseA + s->noiseStepA) & 0x1FFFF;
   s->noisePhaseB = (s->noisePhaseB + s->noiseStepB) & 0x7FFF;
 
-  if (s->skipWrites != s->registerWrites) {
-    s->skipChannels = SkippableChannels(s);
-    s->skipWrites = s->registerWrites;
-  }
-  const int melodic = s->rhythmMode ? 6 : 9;
-  const uint32_t live = ~s->skipChannels & ((1u << melodic) - 1);
+  UpdateSkippable(s);
+  const uint32_t live = LiveChannels(s);
   // A silent chip only keeps its modulators and noise running.
   if (!live && !s->rhythmMode) return 0;
   return RenderVoices(s, live);
@@ -217,12 +227,8 @@ inline int16_t RenderOne(OpllSynth* s) {
 int16_t OpllRenderSample(OpllSynth* s) { return RenderOne(s); }
 
 bool OpllRenderBlock(OpllSynth* s, int16_t* out, int count) {
-  if (s->skipWrites != s->registerWrites) {
-    s->skipChannels = SkippableChannels(s);
-    s->skipWrites = s->registerWrites;
-  }
-  const int melodic = s->rhythmMode ? 6 : 9;
-  if ((~s->skipChannels & ((1u << melodic) - 1)) || s->rhythmMode) {
+  UpdateSkippable(s);
+  if (LiveChannels(s) || s->rhythmMode) {
     for (int i = 0; i < count; ++i) out[i] = RenderOne(s);
     return true;
   }

@@ -161,6 +161,7 @@ int BuildSpriteLine(int line, uint8_t* buffer, SpriteSpan* span) {
   const uint8_t* attributes = SpriteAttributes(scratch);
   int numbers[8], tops[8];
   const int found = FindSprites<216, 8>(attributes, line, size, vdp.registers[23], numbers, tops);
+  const SpritePatternTable table = PatternTable();
   // Last found first; a sprite is ORed onto what is built when the sprite
   // drawn just before it (the next higher-numbered one) has CC set.
   int carry = 0;
@@ -175,7 +176,7 @@ int BuildSpriteLine(int line, uint8_t* buffer, SpriteSpan* span) {
       first = std::min(first, std::max(offset - spriteLineLeft, 0));
       end = std::max(end, std::min(offset - spriteLineLeft + size, 256));
       uint8_t* start = buffer + offset;
-      const uint32_t bits = SpriteRowBits(PatternTable(), attribute[2], row, size);
+      const uint32_t bits = SpriteRowBits(table, attribute[2], row, size);
       for (int k = 0; k < size; ++k)
         if (bits & (0x8000u >> k)) start[k] = carry ? (start[k] | colour) : colour;
     }
