@@ -84,7 +84,7 @@ void ReportSystemRom(const char* fileName, long size) {
 }
 
 bool LoadSystemRom(const char* message, const char* fileName, long size, int slot, int sub, int firstPage) {
-  Say(message);
+  Say("%s", message);
   uint8_t* image = LoadRomFile(fileName, size, nullptr);
   if (!image) {
     Say("FAILED\n");

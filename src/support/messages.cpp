@@ -1,8 +1,8 @@
 #include "support/messages.h"
 
-void Say(const char* text) {
-  if (machineConfig.verbose) {
-    std::fputs(text, stdout);
-    std::fflush(stdout);
-  }
+void Say(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  LogV(LogChannel::Startup, LogLevel::Progress, format, args);
+  va_end(args);
 }

@@ -1,14 +1,6 @@
-// Start-up and shut-down messages: printed (and flushed) while verbose is set.
+// Start-up and shut-down messages: printed (and flushed) while verbose is set,
+// through the logger's start-up channel.
 #pragma once
-#include <cstdio>
+#include "support/log.h"
 
-#include "support/machine_config.h"
-
-void Say(const char* text);
-template <typename... Args>
-void Say(const char* format, Args... args) {
-  if (machineConfig.verbose) {
-    std::printf(format, args...);
-    std::fflush(stdout);
-  }
-}
+void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
