@@ -4,6 +4,8 @@
 #include <cstring>
 
 void StateReader::GetBytes(void* bytes, size_t count) {
+  // A part of no bytes has no buffer: memcpy must not see its null pointer.
+  if (count == 0) return;
   if (!Have(count)) {
     std::memset(bytes, 0, count);
     return;

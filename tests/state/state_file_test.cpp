@@ -267,6 +267,13 @@ TEST_F(StateFiles, FilesThatDoNotFitAreRefusedWithTheirReasonAndChangeNothing) {
   cases.push_back({"extension header cut", std::vector<uint8_t>(good.begin(), good.begin() + base + 7), "",
                    "the extension is truncated"});
   cases.push_back({"unknown part", resealed(payload, 'Z'), "", "unknown extension part 'ZDPT'"});
+  // A part of no bytes: the reader must not copy from a null buffer.
+  {
+    std::vector<uint8_t> b = good;
+    SetWord(b, payload + 4, 0);
+    SetWord(b, base + 12, Crc32(b.data() + payload, Word(b, base + 8)));
+    cases.push_back({"part of length 0", b, "", "damaged extension part VDPT: ends early"});
+  }
   // The first part's frame countdown (after its tag, length and one byte).
   cases.push_back({"value out of range", resealed(payload + 12, 0x40), "",
                    "damaged extension part VDPT: frame countdown out of range"});
