@@ -247,8 +247,10 @@ void RederiveVdp() {
   vdp.status[2] &= static_cast<uint8_t>(~StatusCE);
 }
 
-// The header keeps each page count in one byte.
-bool PageCountsFitHeader() { return machineConfig.ramPages <= 255 && machineConfig.vramPages <= 255; }
+// The header keeps each page count in one byte, its low byte: 256 pages,
+// the most the machine takes, are written as 0 (no machine has 0 pages).
+bool PageCountsFitHeader() { return machineConfig.ramPages <= 256 && machineConfig.vramPages <= 256; }
+unsigned PagesOfHeaderByte(uint8_t byte) { return byte == 0 ? 256u : byte; }
 
 }  // namespace
 
@@ -349,9 +351,11 @@ bool ReadStateFile(const char* fileName, StateReading reading) {
   if (data[4] != StateMagic[4]) return Refuse("unknown version %u", data[4]);
   const uint16_t checksum = static_cast<uint16_t>(data[7] | data[8] << 8);
   if (checksum != StateRomChecksum()) return Refuse("made with other ROMs");
-  if (!PageCountsFitHeader() || data[5] != machineConfig.ramPages || data[6] != machineConfig.vramPages)
-    return Refuse("made with other memory sizes (%u RAM and %u VRAM pages; this machine has %d and %d)", data[5],
-                  data[6], machineConfig.ramPages, machineConfig.vramPages);
+  const unsigned ramPages = PagesOfHeaderByte(data[5]), vramPages = PagesOfHeaderByte(data[6]);
+  if (!PageCountsFitHeader() || ramPages != static_cast<unsigned>(machineConfig.ramPages) ||
+      vramPages != static_cast<unsigned>(machineConfig.vramPages))
+    return Refuse("made with other memory sizes (%u RAM and %u VRAM pages; this machine has %d and %d)", ramPages,
+                  vramPages, machineConfig.ramPages, machineConfig.vramPages);
   if (data.size() < StateFileSize())
     return Refuse("truncated at block %s (%zu of %zu bytes)", TruncatedBlock(data.size()), data.size(),
                   StateFileSize());

@@ -627,22 +627,32 @@ TEST(StateSlots, SlotsAddTheirNumberBeforeTheExtension) {
   machineConfig.stateFileName = nullptr;
 }
 
-TEST_F(StateInProcess, TwoHundredFiftySixRamPagesNeverMatch) {
-  // The header keeps the page count in one byte: with 256 pages no file can
-  // match, so none is written and a file claiming 0 pages is refused.
-  ASSERT_TRUE(SaveState(file.c_str()));
-  std::vector<uint8_t> b = FileBytes();
-  machineConfig.ramPages = 256;
-  ram.assign(static_cast<size_t>(256) * SegmentSize, 0xFF);
-  ramData = ram.data();
-  ramSegmentMask = 255;
-  EXPECT_FALSE(SaveState(file.c_str()));
-  b.resize(1816 + 24 * SegmentSize);  // the base blocks
-  b[5] = 0;
-  b.insert(b.begin() + RamAt, static_cast<size_t>(240) * SegmentSize, 0);
-  ASSERT_EQ(b.size(), StateFileSize());
-  SetFileBytes(b);
-  EXPECT_FALSE(LoadState(file.c_str()));
+TEST_F(StateInProcess, StatesSaveAndLoadAtEveryRamSize) {
+  // The header keeps the page count in its low byte: 256 pages are written
+  // as 0, and such a file still tells 256 pages from every other size.
+  for (const int pages : {4, 8, 16, 128, 256}) {
+    SCOPED_TRACE(pages);
+    machineConfig.ramPages = pages;
+    ram.assign(static_cast<size_t>(pages) * SegmentSize, 0xFF);
+    ramData = ram.data();
+    ramSegmentMask = static_cast<uint8_t>(pages - 1);
+    ram[ram.size() - 1] = 0x5A;  // the last segment's last byte
+    ASSERT_TRUE(SaveState(file.c_str()));
+    std::vector<uint8_t> b = FileBytes();
+    EXPECT_EQ(b[5], static_cast<uint8_t>(pages));
+    ram.back() = 0;
+    ASSERT_TRUE(LoadState(file.c_str())) << StateRefusal();
+    EXPECT_EQ(ram.back(), 0x5A);
+
+    // A file of another size is refused, naming both.
+    b[5] = static_cast<uint8_t>(pages == 256 ? 128 : 0);
+    SetFileBytes(b);
+    EXPECT_FALSE(LoadState(file.c_str()));
+    EXPECT_NE(std::string(StateRefusal())
+                  .find("made with other memory sizes (" + std::to_string(pages == 256 ? 128 : 256) + " RAM"),
+              std::string::npos)
+        << StateRefusal();
+  }
 }
 
 }  // namespace
