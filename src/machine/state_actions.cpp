@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "machine/state_file.h"
 #include "machine/user_input.h"
@@ -19,9 +21,10 @@ struct Request {
   std::string fileName;
   StateActionDone done;
 };
-// A poll asks for at most a few; later ones beyond these are dropped.
-constexpr int MaxRequests = 4;
-Request requests[MaxRequests];
+// Every request waits here, however many one poll makes (a script may load
+// several files at one frame and save after them), and is carried out in
+// the order asked.
+std::vector<Request> requests;
 
 void CarryOut(Request& request, uint16_t& sliceRequest) {
   const char* name = request.fileName.c_str();
@@ -59,19 +62,28 @@ void RequestForSlot(StateAction action) {
 }  // namespace
 
 void RequestStateAction(StateAction action, const char* fileName, StateActionDone done) {
-  if (stateRequestCount == MaxRequests) return;
-  requests[stateRequestCount++] = {action, fileName ? fileName : "", done};
+  requests.push_back({action, fileName ? fileName : "", done});
+  stateRequestCount = static_cast<int>(requests.size());
 }
 
-void ForgetStateActions() { stateRequestCount = 0; }
+void ForgetStateActions() {
+  requests.clear();
+  stateRequestCount = 0;
+}
 
 uint16_t CarryOutStateRequests(uint16_t request) {
-  // Carried out in the order asked; a request made by a done callback waits
-  // for the next slice end.
-  const int count = stateRequestCount;
-  for (int i = 0; i < count; ++i) CarryOut(requests[i], request);
-  for (int i = count; i < stateRequestCount; ++i) requests[i - count] = requests[i];
-  stateRequestCount -= count;
+  // Carried out in the order asked. The batch is taken out first: a request
+  // made by a done callback waits for the next slice end, and cannot move
+  // the request whose callback is running.
+  std::vector<Request> batch;
+  batch.swap(requests);
+  stateRequestCount = 0;
+  for (Request& r : batch) CarryOut(r, request);
+  // Keep the queue's storage for the next requests.
+  if (requests.empty()) {
+    batch.clear();
+    requests.swap(batch);
+  }
   return request;
 }
 

@@ -366,6 +366,22 @@ TEST_F(StateFiles, ButtonsSaveAndLoadTheCurrentSlot) {
       << empty.output;
 }
 
+TEST_F(StateFiles, EveryRequestOfOneFrameIsCarriedOutInOrder) {
+  // Five loads at the last frame, then the save the run ends with: each one
+  // is carried out, none dropped.
+  ASSERT_EQ(Run("--frames 20 --save-state a.sta GAME.ROM").status, 0);
+  std::string loads;
+  for (int i = 0; i < 5; ++i) loads += " --load-state-at 10:a.sta";
+  const CommandResult run = Run("--frames 10 --save-state out.sta" + loads + " -state none GAME.ROM");
+  EXPECT_EQ(run.status, 0) << run.output;
+  size_t loaded = 0;
+  for (size_t at = 0; (at = run.output.find("Loading state from a.sta...OK\n", at)) != std::string::npos; ++at)
+    ++loaded;
+  EXPECT_EQ(loaded, 5u) << run.output;
+  // The save came after the loads: it holds the loaded machine.
+  EXPECT_TRUE(ReadBytes(At("out.sta")) == ReadBytes(At("a.sta")));
+}
+
 // The machine in this process, with 64 KB of RAM in every page, a program
 // in it and a processor loop whose slice ends behave like the VDP's: every
 // fifth one raises the frame interrupt. A state is saved and loaded here
