@@ -35,3 +35,4 @@ class StateReader;
 void SaveKeyboardState(StateWriter& out);
 void ReadKeyboardState(StateReader& in);
 void ApplyKeyboardState();
+void ResetKeyboardState();  // every key released

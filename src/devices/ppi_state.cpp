@@ -14,3 +14,5 @@ void SaveKeyboardState(StateWriter& out) { out.PutBytes(keyboardMatrix, sizeof k
 void ReadKeyboardState(StateReader& in) { in.GetBytes(stagedRows, sizeof stagedRows); }
 
 void ApplyKeyboardState() { std::memcpy(keyboardMatrix, stagedRows, sizeof keyboardMatrix); }
+
+void ResetKeyboardState() { std::memset(keyboardMatrix, 0xFF, sizeof keyboardMatrix); }

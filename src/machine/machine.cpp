@@ -259,10 +259,12 @@ int StartMachine() {
   if (!config.stateFileName) config.stateFileName = DeriveStateFileName();
   if (config.stateFileName) {
     Say("Loading state from %s...", config.stateFileName);
-    if (LoadState(config.stateFileName))
+    if (LoadState(config.stateFileName)) {
       Say("OK\n");
-    else
+      ReportStateLoadNotes(config.stateFileName);
+    } else {
       Say("FAILED: %s\n", StateRefusal());
+    }
   }
 
   Say("RUNNING ROM CODE...\n");

@@ -8,6 +8,7 @@
 
 #include "machine/state_file.h"
 #include "machine/user_input.h"
+#include "support/log.h"
 #include "support/machine_config.h"
 #include "video/vdp.h"
 
@@ -38,6 +39,7 @@ void CarryOut(Request& request, uint16_t& sliceRequest) {
     if (ok && sliceRequest != RequestQuit) sliceRequest = vdp.interruptSources ? RequestMaskable : RequestNone;
   }
   if (request.done) request.done(request.action, name, ok);
+  if (ok && request.action == StateAction::Load) ReportStateLoadNotes(name);
 }
 
 // The on-screen message after a button's request, framed by line ends as
@@ -48,7 +50,7 @@ void ShowOutcome(StateAction action, const char* fileName, bool ok) {
     std::snprintf(text, sizeof text, "\n State %ssaved (slot %d) \n\n", ok ? "" : "NOT ", stateSlot);
   } else {
     std::snprintf(text, sizeof text, "\n State %sloaded (slot %d) \n\n", ok ? "" : "NOT ", stateSlot);
-    if (!ok) std::printf("Loading state from %s...FAILED: %s\n", fileName, StateRefusal());
+    if (!ok) Log(LogChannel::State, LogLevel::Info, "Loading state from %s...FAILED: %s\n", fileName, StateRefusal());
   }
   SetMessage(text);
 }

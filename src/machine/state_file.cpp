@@ -18,6 +18,7 @@
 #include "sound/psg.h"
 #include "sound/scc.h"
 #include "sound/sound.h"
+#include "support/log.h"
 #include "support/state_stream.h"
 #include "video/command_engine.h"
 #include "video/renderer.h"
@@ -26,38 +27,57 @@
 
 namespace {
 
-// Everything the base blocks leave out, in the order the extension holds it.
-// Each part saves and reads itself beside its own code; reading only checks
-// and stages, and the parts are applied once the whole file has been read.
-// A new field goes into its part's save and read functions, with a new
-// StateExtensionVersion.
+// Everything the base blocks leave out, one part per row. Each part saves and
+// reads itself beside its own code; reading only checks and stages, and the
+// parts are applied once the whole file has been read. Each part has its own
+// version: a new field bumps it, and the part's reader goes on reading the
+// older versions (StateReader::Version). A file that lacks a part leaves it
+// as `reset` makes it (null: the part keeps what it has, as through a reset
+// of the machine).
 struct StatePart {
   char tag[5];
+  uint16_t version;  // written, and the newest read
   void (*save)(StateWriter& out);
   void (*read)(StateReader& in);
   void (*apply)();
+  void (*reset)();
 };
+// The picture, the clock chip and the sound clock keep what they have: the
+// next frame is drawn over the picture, the clock runs on as it does through
+// a reset, and the sound clock only counts samples.
 // clang-format off
 constexpr StatePart StateParts[] = {
-    {"VDPT", SaveVdpTimingState,     ReadVdpTimingState,     ApplyVdpTimingState},
-    {"CMDE", SaveCommandEngineState, ReadCommandEngineState, ApplyCommandEngineState},
-    {"PICT", SavePictureState,       ReadPictureState,       ApplyPictureState},
-    {"KEYS", SaveKeyboardState,      ReadKeyboardState,      ApplyKeyboardState},
-    {"RTC ", SaveClockState,         ReadClockState,         ApplyClockState},
-    {"PSG ", SavePsgState,           ReadPsgState,           ApplyPsgState},
-    {"SCC ", SaveSccState,           ReadSccState,           ApplySccState},
-    {"OPLL", SaveOpllState,          ReadOpllState,          ApplyOpllState},
-    {"MSXA", SaveMsxAudioState,      ReadMsxAudioState,      ApplyMsxAudioState},
-    {"CLCK", SaveSoundClockState,    ReadSoundClockState,    ApplySoundClockState},
+    {"VDPT", 1, SaveVdpTimingState,     ReadVdpTimingState,     ApplyVdpTimingState,     ResetVdpTimingState},
+    {"CMDE", 1, SaveCommandEngineState, ReadCommandEngineState, ApplyCommandEngineState, ResetCommandEngineState},
+    {"PICT", 1, SavePictureState,       ReadPictureState,       ApplyPictureState,       nullptr},
+    {"KEYS", 1, SaveKeyboardState,      ReadKeyboardState,      ApplyKeyboardState,      ResetKeyboardState},
+    {"RTC ", 1, SaveClockState,         ReadClockState,         ApplyClockState,         nullptr},
+    {"PSG ", 1, SavePsgState,           ReadPsgState,           ApplyPsgState,           ResetPsgState},
+    {"SCC ", 1, SaveSccState,           ReadSccState,           ApplySccState,           ResetSccState},
+    {"OPLL", 1, SaveOpllState,          ReadOpllState,          ApplyOpllState,          ResetOpllState},
+    {"MSXA", 1, SaveMsxAudioState,      ReadMsxAudioState,      ApplyMsxAudioState,      ResetMsxAudioState},
+    {"CLCK", 1, SaveSoundClockState,    ReadSoundClockState,    ApplySoundClockState,    nullptr},
 };
 // clang-format on
+constexpr size_t PartCount = sizeof StateParts / sizeof StateParts[0];
 
 // The extension's header: tag, version, part count, payload length and the
-// CRC-32 of the payload. Each part in the payload is its tag, its length and
-// its bytes.
+// CRC-32 of the payload. In version 1 each part in the payload is its tag,
+// its length and its bytes, every part of the table in its order. From
+// version 2 on each part is its tag, its own version, its length and its
+// bytes, in any order: a reader skips the parts it does not know and resets
+// those the file lacks. Later writers keep this framing and change parts.
 constexpr uint8_t ExtensionTag[4] = {'V', 'X', 'E', 'X'};
 constexpr size_t ExtensionHeaderSize = 16;
-constexpr uint16_t StateExtensionVersion = 1;
+constexpr uint16_t FirstExtensionVersion = 1;
+constexpr uint16_t StateExtensionVersion = 2;
+constexpr size_t PartHeaderSize = 10;  // tag, version, length
+
+// What the last read found of each part, and the names of the parts it
+// skipped and reset, for the message after a load.
+bool partInFile[PartCount];
+char skippedParts[160];
+char missingParts[160];
 
 char refusal[160];
 
@@ -296,6 +316,89 @@ const char* TruncatedBlock(size_t got) {
   return name;
 }
 
+// A tag as it can be printed: anything but a printable character becomes '?'.
+void PrintableTag(const uint8_t* tag, char out[5]) {
+  for (int i = 0; i < 4; ++i) out[i] = tag[i] >= 0x20 && tag[i] < 0x7F ? static_cast<char>(tag[i]) : '?';
+  out[4] = '\0';
+}
+
+// Adds a name to a comma-separated list, as far as it has room.
+void AddName(char* list, size_t size, const char* name) {
+  const size_t used = std::strlen(list);
+  std::snprintf(list + used, size - used, "%s%s", used ? ", " : "", name);
+}
+
+// Checks and stages one part of the given version.
+bool ReadPart(const StatePart& part, const uint8_t* bytes, size_t size, uint16_t version) {
+  if (version == 0) return Refuse("damaged extension part %s: version 0", part.tag);
+  if (version > part.version)
+    return Refuse("extension part %s is of version %u, newer than this program reads (%u)", part.tag, version,
+                  part.version);
+  StateReader in(bytes, size, version);
+  part.read(in);
+  if (!in.Ok()) return Refuse("damaged extension part %s: %s", part.tag, in.Reason());
+  if (in.Left() != 0) return Refuse("damaged extension part %s: %zu bytes too many", part.tag, in.Left());
+  partInFile[&part - StateParts] = true;
+  return true;
+}
+
+// Version 1: every part of the table, in its order, each of version 1.
+bool ReadFirstVersionParts(const uint8_t* payload, size_t length, uint16_t parts) {
+  if (parts != PartCount) return Refuse("the extension holds %u parts, not %zu", parts, PartCount);
+  size_t at = 0;
+  for (const StatePart& part : StateParts) {
+    if (length - at < 8 || ReadWord(payload + at + 4) > length - at - 8)
+      return Refuse("the extension's part %s is truncated", part.tag);
+    if (std::memcmp(payload + at, part.tag, 4) != 0) {
+      char tag[5];
+      PrintableTag(payload + at, tag);
+      return Refuse("unknown extension part '%s' where %s belongs", tag, part.tag);
+    }
+    const uint32_t size = ReadWord(payload + at + 4);
+    if (!ReadPart(part, payload + at + 8, size, 1)) return false;
+    at += 8 + size;
+  }
+  if (at != length) return Refuse("damaged extension: %zu bytes after the last part", length - at);
+  return true;
+}
+
+// Version 2 and later framing: parts by tag, each with its own version.
+bool ReadVersionedParts(const uint8_t* payload, size_t length, uint16_t parts) {
+  size_t at = 0, count = 0;
+  while (at < length) {
+    if (length - at < PartHeaderSize) return Refuse("the extension ends inside a part's header");
+    const uint8_t* header = payload + at;
+    char tag[5];
+    PrintableTag(header, tag);
+    const uint16_t version = static_cast<uint16_t>(header[4] | header[5] << 8);
+    const uint32_t size = ReadWord(header + 6);
+    if (size > length - at - PartHeaderSize) return Refuse("the extension's part %s is truncated", tag);
+    const StatePart* part = nullptr;
+    for (const StatePart& row : StateParts)
+      if (std::memcmp(header, row.tag, 4) == 0) part = &row;
+    if (!part) {
+      char quoted[8];
+      std::snprintf(quoted, sizeof quoted, "'%s'", tag);
+      AddName(skippedParts, sizeof skippedParts, quoted);
+    } else if (partInFile[part - StateParts]) {
+      return Refuse("the extension holds part %s twice", part->tag);
+    } else if (!ReadPart(*part, header + PartHeaderSize, size, version)) {
+      return false;
+    }
+    at += PartHeaderSize + size;
+    ++count;
+  }
+  if (count != parts) return Refuse("the extension holds %zu parts, not the %u its header says", count, parts);
+  for (size_t i = 0; i < PartCount; ++i) {
+    if (partInFile[i]) continue;
+    char name[5];
+    std::memcpy(name, StateParts[i].tag, sizeof name);
+    for (int k = 3; k > 0 && name[k] == ' '; --k) name[k] = '\0';
+    AddName(missingParts, sizeof missingParts, name);
+  }
+  return true;
+}
+
 // Reads and checks the extension into the parts' staging copies.
 bool ReadExtension(const uint8_t* bytes, size_t count) {
   if (count < ExtensionHeaderSize) return Refuse("the extension is truncated (%zu bytes)", count);
@@ -305,38 +408,23 @@ bool ReadExtension(const uint8_t* bytes, size_t count) {
   const uint16_t parts = header.Get16();
   const uint32_t length = header.Get32();
   const uint32_t crc = header.Get32();
-  if (version != StateExtensionVersion)
-    return Refuse("unknown extension version %u (this program reads %u)", version, StateExtensionVersion);
+  if (version < FirstExtensionVersion || version > StateExtensionVersion)
+    return Refuse("unknown extension version %u (this program reads %u to %u)", version, FirstExtensionVersion,
+                  StateExtensionVersion);
   if (length > count - ExtensionHeaderSize)
     return Refuse("the extension is truncated (%zu of %u bytes)", count - ExtensionHeaderSize, length);
   const uint8_t* payload = bytes + ExtensionHeaderSize;
   if (Crc32(payload, length) != crc) return Refuse("bad checksum in the extension");
-  constexpr size_t partCount = sizeof StateParts / sizeof StateParts[0];
-  if (parts != partCount) return Refuse("the extension holds %u parts, not %zu", parts, partCount);
-
-  StateReader in(payload, length);
-  for (const StatePart& part : StateParts) {
-    char tag[5] = {};
-    in.GetBytes(tag, 4);
-    const uint32_t size = in.Get32();
-    if (!in.Ok() || size > in.Left()) return Refuse("the extension's part %s is truncated", part.tag);
-    if (std::memcmp(tag, part.tag, 4) != 0)
-      return Refuse("unknown extension part '%.4s' where %s belongs", tag, part.tag);
-    std::vector<uint8_t> bytesOfPart(size);
-    in.GetBytes(bytesOfPart.data(), size);
-    StateReader partIn(bytesOfPart.data(), size);
-    part.read(partIn);
-    if (!partIn.Ok()) return Refuse("damaged extension part %s: %s", part.tag, partIn.Reason());
-    if (partIn.Left() != 0) return Refuse("damaged extension part %s: %zu bytes too many", part.tag, partIn.Left());
-  }
-  if (in.Left() != 0) return Refuse("damaged extension: %zu bytes after the last part", in.Left());
-  return true;
+  if (version == FirstExtensionVersion) return ReadFirstVersionParts(payload, length, parts);
+  return ReadVersionedParts(payload, length, parts);
 }
 
 // Reads the whole file and checks every block before any live state
 // changes; then puts it into the machine.
 bool ReadStateFile(const char* fileName, StateReading reading) {
   refusal[0] = '\0';
+  skippedParts[0] = missingParts[0] = '\0';
+  std::fill(std::begin(partInFile), std::end(partInFile), false);
   FILE* file = std::fopen(fileName, "rb");
   if (!file) return Refuse("%s", std::strerror(errno));
   std::vector<uint8_t> data;
@@ -381,7 +469,12 @@ bool ReadStateFile(const char* fileName, StateReading reading) {
   RederiveMemoryMap();
   RederiveVdp();
   if (extended)
-    for (const StatePart& part : StateParts) part.apply();
+    for (size_t i = 0; i < PartCount; ++i) {
+      if (partInFile[i])
+        StateParts[i].apply();
+      else if (StateParts[i].reset)
+        StateParts[i].reset();
+    }
   RestoreInterruptInputs();
   return true;
 }
@@ -391,6 +484,7 @@ void WriteExtension(std::vector<uint8_t>& data) {
   StateWriter out(payload);
   for (const StatePart& part : StateParts) {
     out.PutBytes(part.tag, 4);
+    out.Put16(part.version);
     const size_t lengthAt = out.Size();
     out.Put32(0);
     part.save(out);
@@ -400,7 +494,7 @@ void WriteExtension(std::vector<uint8_t>& data) {
   StateWriter header(data);
   header.PutBytes(ExtensionTag, sizeof ExtensionTag);
   header.Put16(StateExtensionVersion);
-  header.Put16(static_cast<uint16_t>(sizeof StateParts / sizeof StateParts[0]));
+  header.Put16(static_cast<uint16_t>(PartCount));
   header.Put32(static_cast<uint32_t>(payload.size()));
   header.Put32(Crc32(payload.data(), payload.size()));
   header.PutBytes(payload.data(), payload.size());
@@ -412,6 +506,15 @@ bool LoadState(const char* fileName, StateReading reading) {
   if (!ReadStateFile(fileName, reading)) return false;
   FinishSliceEnd();
   return true;
+}
+
+void ReportStateLoadNotes(const char* fileName) {
+  if (skippedParts[0])
+    Log(LogChannel::State, LogLevel::Info, "State file %s: parts this program does not know, skipped: %s\n", fileName,
+        skippedParts);
+  if (missingParts[0])
+    Log(LogChannel::State, LogLevel::Info, "State file %s: parts not in the file, left at their reset state: %s\n",
+        fileName, missingParts);
 }
 
 bool LoadStateBetweenSlices(const char* fileName) {

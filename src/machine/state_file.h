@@ -33,5 +33,9 @@ bool LoadStateBetweenSlices(const char* fileName);
 // Why the last load refused its file: "made with other ROMs", "truncated at
 // block 10 (RAM) ...", "bad checksum in the extension", ...
 const char* StateRefusal();
+// After a load: names, in one message each, the parts of the file that this
+// program does not know (skipped) and those the file lacks (left at their
+// reset state). Nothing when the file held every part and no other.
+void ReportStateLoadNotes(const char* fileName);
 // Writes the machine's state through a temporary file renamed into place.
 bool SaveState(const char* fileName);

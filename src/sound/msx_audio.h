@@ -119,3 +119,4 @@ class StateReader;
 void SaveMsxAudioState(StateWriter& out);
 void ReadMsxAudioState(StateReader& in);
 void ApplyMsxAudioState();
+void ResetMsxAudioState();

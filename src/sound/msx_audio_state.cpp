@@ -230,3 +230,7 @@ void ApplyMsxAudioState() {
   u->freqBase = freqBase;
   if (memorySize) std::memcpy(memory, staged.memory.data(), memorySize);
 }
+
+void ResetMsxAudioState() {
+  if (msxAudioSynth) MsxAudioReset(msxAudioSynth);
+}

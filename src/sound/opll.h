@@ -124,3 +124,4 @@ class StateReader;
 void SaveOpllState(StateWriter& out);
 void ReadOpllState(StateReader& in);
 void ApplyOpllState();
+void ResetOpllState();

@@ -137,3 +137,7 @@ void ApplyOpllState() {
   // loaded state at the next sample.
   s->skipWrites = s->registerWrites - 1;
 }
+
+void ResetOpllState() {
+  if (opllSynth) OpllReset(opllSynth);
+}

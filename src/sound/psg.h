@@ -50,3 +50,4 @@ class StateReader;
 void SavePsgState(StateWriter& out);
 void ReadPsgState(StateReader& in);
 void ApplyPsgState();
+void ResetPsgState();  // a file without the part: the chip as reset

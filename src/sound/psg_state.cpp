@@ -52,3 +52,7 @@ void ApplyPsgState() {
   *psgSynth = staged;
   psgSynth->volumeTable = volumeTable;
 }
+
+void ResetPsgState() {
+  if (psgSynth) PsgReset(psgSynth);
+}

@@ -42,3 +42,4 @@ class StateReader;
 void SaveSccState(StateWriter& out);
 void ReadSccState(StateReader& in);
 void ApplySccState();
+void ResetSccState();

@@ -48,3 +48,7 @@ void ApplySccState() {
   *sccSynth = staged;
   SccRefreshLiveChannels(sccSynth);
 }
+
+void ResetSccState() {
+  if (sccSynth) SccReset(sccSynth);
+}

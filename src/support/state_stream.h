@@ -38,7 +38,10 @@ class StateWriter {
 
 class StateReader {
  public:
-  StateReader(const uint8_t* bytes, size_t count) : at_(bytes), end_(bytes + count) {}
+  // `version`: the version of the part being read, for a reader of older ones.
+  StateReader(const uint8_t* bytes, size_t count, uint16_t version = 1)
+      : at_(bytes), end_(bytes + count), version_(version) {}
+  uint16_t Version() const { return version_; }
   uint8_t Get8() {
     if (!Have(1)) return 0;
     return *at_++;
@@ -72,6 +75,7 @@ class StateReader {
   bool Have(size_t count);
   const uint8_t* at_;
   const uint8_t* end_;
+  uint16_t version_;
   const char* reason_ = nullptr;
 };
 

@@ -60,6 +60,12 @@ void ApplyVdpTimingState() {
   vdp.blinkBackground = stagedTiming.blinkBackground;
 }
 
+void ResetVdpTimingState() {
+  VdpTimingReset();
+  vdp.blinkForeground = vdp.registers[7] >> 4;
+  vdp.blinkBackground = vdp.registers[7] & 0x0F;
+}
+
 void SaveCommandEngineState(StateWriter& out) {
   const CommandState& s = commandState;
   out.Put8(static_cast<uint8_t>(StepIndex(s.activeStep)));
@@ -97,6 +103,11 @@ void ApplyCommandEngineState() {
     vdp.status[2] |= StatusCE;
   else
     vdp.status[2] &= static_cast<uint8_t>(~StatusCE);
+}
+
+void ResetCommandEngineState() {
+  commandState = CommandState{};
+  vdp.status[2] &= static_cast<uint8_t>(~StatusCE);
 }
 
 namespace {

@@ -8,10 +8,14 @@
 void SaveVdpTimingState(StateWriter& out);
 void ReadVdpTimingState(StateReader& in);
 void ApplyVdpTimingState();
+// A file without the part: the scanline handler's start values.
+void ResetVdpTimingState();
 
 void SaveCommandEngineState(StateWriter& out);
 void ReadCommandEngineState(StateReader& in);
 void ApplyCommandEngineState();
+// A file without the part: no command runs.
+void ResetCommandEngineState();
 
 // The picture in progress: the lines of the current frame that the
 // renderers have drawn into frameBuffer before the save, in the host's pixel

@@ -110,6 +110,60 @@ std::string Printed(const std::string& output, const std::string& from) {
   return output.substr(start + from.size(), end == std::string::npos ? std::string::npos : end - start - from.size());
 }
 
+// The extension of a state file as its parts, and a file built from base
+// blocks and parts: as this program writes it (each part with its version),
+// or as the first extension version had it (every part in the table's
+// order, without versions), which is what files of older builds hold.
+struct Part {
+  std::string tag;
+  uint16_t version;
+  std::vector<uint8_t> bytes;
+};
+constexpr size_t ExtensionAt = 1816 + 24 * 16384;  // after the default RAM and VRAM
+
+std::vector<Part> PartsOf(const std::vector<uint8_t>& file) {
+  std::vector<Part> parts;
+  size_t at = ExtensionAt + 16;
+  while (at + 10 <= file.size()) {
+    Part part;
+    part.tag.assign(file.begin() + static_cast<std::ptrdiff_t>(at), file.begin() + static_cast<std::ptrdiff_t>(at + 4));
+    part.version = static_cast<uint16_t>(file[at + 4] | file[at + 5] << 8);
+    const size_t size = Word(file, at + 6);
+    const auto from = file.begin() + static_cast<std::ptrdiff_t>(at + 10);
+    part.bytes.assign(from, from + static_cast<std::ptrdiff_t>(size));
+    parts.push_back(part);
+    at += 10 + size;
+  }
+  return parts;
+}
+
+std::vector<uint8_t> WithParts(const std::vector<uint8_t>& file, const std::vector<Part>& parts,
+                               uint16_t extensionVersion = 2) {
+  std::vector<uint8_t> payload;
+  for (const Part& part : parts) {
+    payload.insert(payload.end(), part.tag.begin(), part.tag.end());
+    if (extensionVersion >= 2) {
+      payload.push_back(static_cast<uint8_t>(part.version));
+      payload.push_back(static_cast<uint8_t>(part.version >> 8));
+    }
+    const size_t size = payload.size();
+    payload.resize(size + 4);
+    SetWord(payload, size, static_cast<uint32_t>(part.bytes.size()));
+    payload.insert(payload.end(), part.bytes.begin(), part.bytes.end());
+  }
+  std::vector<uint8_t> out(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(ExtensionAt));
+  out.resize(ExtensionAt + 16);
+  std::copy_n("VXEX", 4, out.begin() + static_cast<std::ptrdiff_t>(ExtensionAt));
+  out[ExtensionAt + 4] = static_cast<uint8_t>(extensionVersion);
+  out[ExtensionAt + 5] = 0;
+  out[ExtensionAt + 6] = static_cast<uint8_t>(parts.size());
+  out[ExtensionAt + 7] = 0;
+  SetWord(out, ExtensionAt + 8, static_cast<uint32_t>(payload.size()));
+  SetWord(out, ExtensionAt + 12, Crc32(payload.data(), payload.size()));
+  out.insert(out.end(), payload.begin(), payload.end());
+  return out;
+}
+
 // Saving at frame S and resuming for N frames, at start-up and while
 // running (loaded at frame K of another run), must show the same pictures,
 // leave the same dump and save the same state as one run of S + N frames.
@@ -266,17 +320,45 @@ TEST_F(StateFiles, FilesThatDoNotFitAreRefusedWithTheirReasonAndChangeNothing) {
                    "the extension is truncated"});
   cases.push_back({"extension header cut", std::vector<uint8_t>(good.begin(), good.begin() + base + 7), "",
                    "the extension is truncated"});
-  cases.push_back({"unknown part", resealed(payload, 'Z'), "", "unknown extension part 'ZDPT'"});
   // A part of no bytes: the reader must not copy from a null buffer.
   {
     std::vector<uint8_t> b = good;
-    SetWord(b, payload + 4, 0);
+    SetWord(b, payload + 6, 0);
     SetWord(b, base + 12, Crc32(b.data() + payload, Word(b, base + 8)));
     cases.push_back({"part of length 0", b, "", "damaged extension part VDPT: ends early"});
   }
-  // The first part's frame countdown (after its tag, length and one byte).
-  cases.push_back({"value out of range", resealed(payload + 12, 0x40), "",
+  // The first part's frame countdown (after its tag, version, length and one
+  // byte).
+  cases.push_back({"value out of range", resealed(payload + 14, 0x40), "",
                    "damaged extension part VDPT: frame countdown out of range"});
+  const std::vector<Part> parts = PartsOf(good);
+  ASSERT_EQ(parts.size(), 10u);
+  {
+    std::vector<Part> newer = parts;
+    newer[5].version = 2;
+    cases.push_back({"part of a newer version", WithParts(good, newer), "",
+                     "extension part PSG  is of version 2, newer than this program reads (1)"});
+    std::vector<Part> twice = parts;
+    twice.push_back(parts[3]);
+    cases.push_back({"part twice", WithParts(good, twice), "", "the extension holds part KEYS twice"});
+    std::vector<Part> longer = parts;
+    longer[0].bytes.push_back(0);
+    cases.push_back(
+        {"part with a byte too many", WithParts(good, longer), "", "damaged extension part VDPT: 1 bytes too many"});
+    std::vector<uint8_t> miscounted = good;
+    miscounted[base + 6] = 9;
+    cases.push_back({"part count", miscounted, "", "the extension holds 10 parts, not the 9 its header says"});
+    // A part's length beyond the payload, with the checksum made right.
+    std::vector<uint8_t> beyond = good;
+    SetWord(beyond, payload + 6, 0x7FFFFFFF);
+    SetWord(beyond, base + 12, Crc32(beyond.data() + payload, Word(beyond, base + 8)));
+    cases.push_back({"part length beyond the end", beyond, "", "the extension's part VDPT is truncated"});
+    // The first version's files: parts in the table's order only.
+    std::vector<Part> swapped = parts;
+    std::swap(swapped[0], swapped[1]);
+    cases.push_back({"first version, parts out of order", WithParts(good, swapped, 1), "",
+                     "unknown extension part 'CMDE' where VDPT belongs"});
+  }
   for (const Case& c : cases) {
     WriteBytes(At("bad.sta"), c.bytes);
     const CommandResult run = Run("--frames 5 --dump-state after.txt -state bad.sta " + c.extra + " GAME.ROM");
@@ -300,6 +382,63 @@ TEST_F(StateFiles, FilesThatDoNotFitAreRefusedWithTheirReasonAndChangeNothing) {
   const CommandResult other = Run("--frames 2 -state good.sta OTHER.ROM");
   EXPECT_NE(other.output.find("Loading state from good.sta...FAILED: made with other ROMs\n"), std::string::npos)
       << other.output;
+}
+
+TEST_F(StateFiles, PartsThatAFileLacksOrThisProgramDoesNotKnow) {
+  // Saved at frame 30 and resumed for 10 frames, as one run of 40.
+  ASSERT_EQ(Run("--frames 30 --save-state good.sta -state none GAME.ROM").status, 0);
+  ASSERT_EQ(Run("--frames 40 --dump-state straight.txt -state none GAME.ROM").status, 0);
+  const std::vector<uint8_t> good = ReadBytes(At("good.sta"));
+  const std::vector<Part> parts = PartsOf(good);
+  ASSERT_EQ(parts.size(), 10u);
+
+  struct Case {
+    std::string name;
+    std::vector<uint8_t> bytes;
+    std::string note;  // the message after the load; empty: none
+    bool exact;        // goes on as the straight run
+  };
+  std::vector<Case> cases;
+  cases.push_back({"as written", good, "", true});
+  cases.push_back({"first extension version", WithParts(good, parts, 1), "", true});
+  std::vector<Part> foreign = parts;
+  foreign.insert(foreign.begin(), Part{"NEW1", 9, {1, 2, 3}});
+  foreign.push_back(Part{"ZZZZ", 1, {}});
+  cases.push_back({"unknown parts", WithParts(good, foreign),
+                   "State file bad.sta: parts this program does not know, skipped: 'NEW1', 'ZZZZ'\n", true});
+  std::vector<Part> reordered(parts.rbegin(), parts.rend());
+  cases.push_back({"parts in another order", WithParts(good, reordered), "", true});
+  for (size_t i = 0; i < parts.size(); ++i) {
+    std::vector<Part> lacking = parts;
+    lacking.erase(lacking.begin() + static_cast<std::ptrdiff_t>(i));
+    std::string tag = parts[i].tag;
+    tag.erase(tag.find_last_not_of(' ') + 1);
+    cases.push_back({"without " + tag, WithParts(good, lacking),
+                     "State file bad.sta: parts not in the file, left at their reset state: " + tag + "\n", false});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(At("bad.sta"), c.bytes);
+    const CommandResult run = Run("--frames 10 --dump-state after.txt -state bad.sta GAME.ROM");
+    ASSERT_EQ(run.status, 0);
+    const std::string loaded = "Loading state from bad.sta...OK\n";
+    ASSERT_NE(run.output.find(loaded), std::string::npos) << run.output;
+    if (c.note.empty()) {
+      EXPECT_EQ(run.output.find("State file"), std::string::npos) << run.output;
+    } else {
+      EXPECT_NE(run.output.find(loaded + c.note), std::string::npos) << run.output;
+    }
+    if (c.exact) {
+      EXPECT_TRUE(ReadText(At("after.txt")) == ReadText(At("straight.txt")));
+    }
+  }
+
+  // Loaded while running, the same message follows the load's.
+  const CommandResult running = Run("--frames 10 --load-state-at 5:bad.sta -state none GAME.ROM");
+  EXPECT_NE(running.output.find("Loading state from bad.sta...OK\nState file bad.sta: parts not in the file, left at "
+                                "their reset state: CLCK\n"),
+            std::string::npos)
+      << running.output;
 }
 
 TEST_F(StateFiles, OutOfRangeValuesAreBroughtInside) {
