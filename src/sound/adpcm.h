@@ -3,10 +3,8 @@
 #pragma once
 #include <cstdint>
 
-struct AdpcmUnit {
-  uint8_t* memory;
-  uint32_t memorySize;
-  double freqBase;  // (clock / rate) / 72, copied from the chip
+// The fields a state file holds (the sample memory's bytes apart).
+struct AdpcmSaved {
   int32_t outputRange;
   uint8_t adpcmRegs[16];
   uint8_t playControl;  // bit 7 start, bit 4 repeat
@@ -28,6 +26,13 @@ struct AdpcmUnit {
   int32_t volumeStep;
   int32_t smoothed;
   int32_t slope;
+};
+
+// The unit: its saved fields, its sample memory and the chip's rate.
+struct AdpcmUnit : AdpcmSaved {
+  uint8_t* memory;
+  uint32_t memorySize;
+  double freqBase;  // (clock / rate) / 72, copied from the chip
 };
 
 // Register 0..15 is the chip register minus 7.

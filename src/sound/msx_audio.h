@@ -5,14 +5,12 @@
 
 struct AdpcmUnit;
 
-struct AudioSlot {
+// The fields of an operator that a state file holds.
+struct AudioSlotSaved {
   int32_t baseAttenuation;
   int32_t totalAttenuation;
   int32_t ksrShift;
-  const int32_t* attackRow;
-  const int32_t* decayRow;
   uint32_t sustainTarget;
-  const int32_t* releaseRow;
   int32_t kslShift;
   int32_t rateKeyIndex;
   uint32_t freqMultiplier;
@@ -30,13 +28,19 @@ struct AudioSlot {
   int32_t vibOn;
 };
 
+// An operator: its saved fields and the rate rows it reads (a state file
+// holds them as where they start in the chip's tables).
+struct AudioSlot : AudioSlotSaved {
+  const int32_t* attackRow;
+  const int32_t* decayRow;
+  const int32_t* releaseRow;
+};
+
 enum AudioEnvMode : int32_t { kAudioRelease = 0, kAudioDecay = 1, kAudioAttack = 2 };
 // Where a modulator's output goes.
 enum AudioModTarget : uint8_t { kToCarrier = 0, kToOutput = 1 };
 
-struct AudioChannel {
-  AudioSlot modulator;
-  AudioSlot carrier;
+struct AudioChannelSaved {
   int32_t additive;
   int32_t feedbackShift;  // 0 = no feedback
   uint8_t modTarget;
@@ -48,6 +52,11 @@ struct AudioChannel {
   int32_t keyIsOn;
 };
 
+struct AudioChannel : AudioChannelSaved {
+  AudioSlot modulator;
+  AudioSlot carrier;
+};
+
 // The two interval timers: timer 1 counts up from register 0x02 in steps of
 // 80 us, timer 2 from register 0x03 in steps of 320 us; register 0x04 starts
 // them. They run on the processor's clock, in emulated time.
@@ -57,25 +66,32 @@ struct MsxAudioTimers {
   uint32_t cyclesLeft[2];  // processor cycles to each running timer's next overflow
 };
 
-struct MsxAudioSynth {
-  int chipType;  // bit 1: the ADPCM unit exists
-  double freqBase;
+// The chip-wide fields a state file holds.
+struct MsxAudioSaved {
   uint8_t addressLatch;
   uint8_t statusByte;       // bit 7 interrupt request, 6 timer 1, 5 timer 2, 4 end of sample, 3 buffer ready
   uint8_t statusMask;       // the flags register 0x04 lets rise
   uint8_t endOfSampleSeen;  // the ADPCM unit's end-of-sample as last looked at
   uint8_t modeByte;
   uint8_t rhythmBits;
+  uint32_t amCounter, amStep, vibCounter, vibStep;
+  uint32_t noiseSeed;  // rhythm noise generator, fixed seed at reset
+  MsxAudioTimers timers;
+};
+
+// The chip: the saved fields, the channels (split the same way), the tables
+// of its clock and rate, the depth tables that register 0xBD chooses (a
+// state file holds which), the ADPCM unit and what rendering works out.
+struct MsxAudioSynth : MsxAudioSaved {
+  int chipType;  // bit 1: the ADPCM unit exists
+  double freqBase;
   int32_t attackSpeedTable[76];
   int32_t decaySpeedTable[76];
   uint32_t fnumStepTable[1024];
   const int32_t* amDepthTable;
   const int32_t* vibDepthTable;
-  uint32_t amCounter, amStep, vibCounter, vibStep;
-  uint32_t noiseSeed;  // rhythm noise generator, fixed seed at reset
   AudioChannel channels[9];
   AdpcmUnit* adpcmUnit;
-  MsxAudioTimers timers;
   // Counted by every port write and reset. Rendering keeps the set of
   // melodic channels it may skip (bit c for channel c) as of skipWrites:
   // only a write or a reset can make a skipped channel sound again.

@@ -17,18 +17,21 @@ struct SlotRows {
   uint8_t attack, decay, release;
 };
 
+// The saved fields, and what the pointers are saved as.
 struct StagedAudio {
   bool present;
-  MsxAudioSynth synth;
+  MsxAudioSaved synth;
+  AudioChannelSaved channels[9];
+  AudioSlotSaved slots[9][2];  // modulator, carrier
   SlotRows rows[9][2];
   bool deepTremolo, deepVibrato;
   bool adpcmPresent;
-  AdpcmUnit adpcm;
+  AdpcmSaved adpcm;
   std::vector<uint8_t> memory;
 };
 StagedAudio staged;
 
-constexpr int RowTableSize = sizeof staged.synth.attackSpeedTable / sizeof staged.synth.attackSpeedTable[0];
+constexpr int RowTableSize = sizeof(MsxAudioSynth::attackSpeedTable) / sizeof(MsxAudioSynth::attackSpeedTable[0]);
 
 uint8_t RowCode(const int32_t* row, const int32_t* table) {
   if (row >= table && row < table + RowTableSize) return static_cast<uint8_t>(1 + (row - table));
@@ -59,7 +62,7 @@ void SaveSlot(StateWriter& out, const AudioSlot& op, const MsxAudioSynth& s) {
   out.PutSigned(op.vibOn);
 }
 
-void ReadSlot(StateReader& in, AudioSlot& op, SlotRows& rows) {
+void ReadSlot(StateReader& in, AudioSlotSaved& op, SlotRows& rows) {
   rows.attack = ReadRowCode(in);
   rows.decay = ReadRowCode(in);
   rows.release = ReadRowCode(in);
@@ -103,7 +106,7 @@ void SaveAdpcm(StateWriter& out, const AdpcmUnit& u) {
 
 // Every memory access of the unit checks its address against the memory
 // size, so the addresses need no range here.
-void ReadAdpcm(StateReader& in, AdpcmUnit& u, std::vector<uint8_t>& memory, uint32_t liveSize) {
+void ReadAdpcm(StateReader& in, AdpcmSaved& u, std::vector<uint8_t>& memory, uint32_t liveSize) {
   in.GetBytes(u.adpcmRegs, sizeof u.adpcmRegs);
   for (uint8_t* field : {&u.playControl, &u.playing, &u.endOfSample, &u.lastByte}) *field = in.Get8();
   u.outputRange = in.GetSigned();
@@ -121,6 +124,25 @@ void ReadAdpcm(StateReader& in, AdpcmUnit& u, std::vector<uint8_t>& memory, uint
   }
   memory.assign(size, 0);
   if (in.GetBool()) in.GetBytes(memory.data(), size);
+}
+
+// Everything of a chip that is not saved, from what is: each operator's rate
+// rows, the depth tables, and the channels that rendering may skip (worked
+// out again at the next sample). The tables of the clock and rate, the ADPCM
+// unit's memory and rate stay as the chip was made.
+void RebuildMsxAudio(MsxAudioSynth& s) {
+  s.amDepthTable = staged.deepTremolo ? msxAudioTables.tremoloDeep : msxAudioTables.tremoloShallow;
+  s.vibDepthTable = staged.deepVibrato ? msxAudioTables.vibratoDeep : msxAudioTables.vibratoShallow;
+  for (int c = 0; c < 9; ++c) {
+    AudioSlot* ops[2] = {&s.channels[c].modulator, &s.channels[c].carrier};
+    for (int k = 0; k < 2; ++k) {
+      const SlotRows& rows = staged.rows[c][k];
+      ops[k]->attackRow = RowAt(rows.attack, s.attackSpeedTable);
+      ops[k]->decayRow = RowAt(rows.decay, s.decaySpeedTable);
+      ops[k]->releaseRow = RowAt(rows.release, s.decaySpeedTable);
+    }
+  }
+  s.skipWrites = s.registerWrites - 1;
 }
 
 }  // namespace
@@ -155,7 +177,7 @@ void SaveMsxAudioState(StateWriter& out) {
 void ReadMsxAudioState(StateReader& in) {
   staged.present = in.GetBool();
   if (!staged.present) return;
-  MsxAudioSynth& s = staged.synth;
+  MsxAudioSaved& s = staged.synth;
   for (uint8_t* field : {&s.addressLatch, &s.statusByte, &s.statusMask, &s.modeByte, &s.rhythmBits}) *field = in.Get8();
   s.endOfSampleSeen = in.Get8() ? 1 : 0;
   for (uint8_t* field : {&s.timers.preset[0], &s.timers.preset[1], &s.timers.started}) *field = in.Get8();
@@ -169,9 +191,9 @@ void ReadMsxAudioState(StateReader& in) {
   staged.deepVibrato = in.GetBool();
   for (uint32_t* field : {&s.amCounter, &s.amStep, &s.vibCounter, &s.vibStep, &s.noiseSeed}) *field = in.Get32();
   for (int c = 0; c < 9; ++c) {
-    AudioChannel& ch = s.channels[c];
-    ReadSlot(in, ch.modulator, staged.rows[c][0]);
-    ReadSlot(in, ch.carrier, staged.rows[c][1]);
+    AudioChannelSaved& ch = staged.channels[c];
+    ReadSlot(in, staged.slots[c][0], staged.rows[c][0]);
+    ReadSlot(in, staged.slots[c][1], staged.rows[c][1]);
     ch.additive = in.GetSigned() ? 1 : 0;
     ch.feedbackShift = in.GetSignedInRange(0, 31, "MSX-AUDIO feedback out of range");
     ch.modTarget = in.Get8() ? kToOutput : kToCarrier;
@@ -191,44 +213,20 @@ void ReadMsxAudioState(StateReader& in) {
 void ApplyMsxAudioState() {
   MsxAudioSynth* s = msxAudioSynth;
   if (!staged.present || !s) return;
-  const MsxAudioSynth& from = staged.synth;
-  s->addressLatch = from.addressLatch;
-  s->statusByte = from.statusByte;
-  s->statusMask = from.statusMask;
-  s->modeByte = from.modeByte;
-  s->rhythmBits = from.rhythmBits;
-  s->endOfSampleSeen = from.endOfSampleSeen;
-  s->timers = from.timers;
-  // The channels that rendering may skip are worked out again from the
-  // loaded state at the next sample.
-  s->skipWrites = s->registerWrites - 1;
-  s->amDepthTable = staged.deepTremolo ? msxAudioTables.tremoloDeep : msxAudioTables.tremoloShallow;
-  s->vibDepthTable = staged.deepVibrato ? msxAudioTables.vibratoDeep : msxAudioTables.vibratoShallow;
-  s->amCounter = from.amCounter;
-  s->amStep = from.amStep;
-  s->vibCounter = from.vibCounter;
-  s->vibStep = from.vibStep;
-  s->noiseSeed = from.noiseSeed;
+  static_cast<MsxAudioSaved&>(*s) = staged.synth;
   for (int c = 0; c < 9; ++c) {
-    s->channels[c] = from.channels[c];
-    AudioSlot* ops[2] = {&s->channels[c].modulator, &s->channels[c].carrier};
-    for (int k = 0; k < 2; ++k) {
-      const SlotRows& rows = staged.rows[c][k];
-      ops[k]->attackRow = RowAt(rows.attack, s->attackSpeedTable);
-      ops[k]->decayRow = RowAt(rows.decay, s->decaySpeedTable);
-      ops[k]->releaseRow = RowAt(rows.release, s->decaySpeedTable);
-    }
+    AudioChannel& ch = s->channels[c];
+    static_cast<AudioChannelSaved&>(ch) = staged.channels[c];
+    static_cast<AudioSlotSaved&>(ch.modulator) = staged.slots[c][0];
+    static_cast<AudioSlotSaved&>(ch.carrier) = staged.slots[c][1];
   }
   AdpcmUnit* u = s->adpcmUnit;
-  if (!staged.adpcmPresent || !u) return;
-  uint8_t* memory = u->memory;
-  const uint32_t memorySize = u->memorySize;
-  const double freqBase = u->freqBase;
-  *u = staged.adpcm;
-  u->memory = memory;
-  u->memorySize = memorySize;
-  u->freqBase = freqBase;
-  if (memorySize) std::memcpy(memory, staged.memory.data(), memorySize);
+  const bool adpcm = staged.adpcmPresent && u;
+  if (adpcm) {
+    static_cast<AdpcmSaved&>(*u) = staged.adpcm;
+    if (u->memorySize) std::memcpy(u->memory, staged.memory.data(), u->memorySize);
+  }
+  RebuildMsxAudio(*s);
 }
 
 void ResetMsxAudioState() {

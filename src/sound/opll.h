@@ -31,13 +31,12 @@ enum OpllEnvState : uint32_t {
   kEnvFinished = 6,
 };
 
-struct OpllSlot {
-  const OperatorPatch* operatorPatch;
+// The fields of a slot that a state file holds.
+struct OpllSlotSaved {
   int32_t isCarrier;
   int32_t feedbackValue;
   int32_t lastOutput;
   int32_t prevOutput;
-  const uint16_t* waveShape;  // 512 entries
   uint32_t phaseAcc;
   uint32_t phaseIncrement;
   uint32_t waveIndex;
@@ -53,14 +52,25 @@ struct OpllSlot {
   uint32_t attenuationIndex;
 };
 
-struct OpllChannel {
+// A slot: its saved fields and the tables it points into (a state file
+// holds them as which patch and which wave).
+struct OpllSlot : OpllSlotSaved {
+  const OperatorPatch* operatorPatch;
+  const uint16_t* waveShape;  // 512 entries
+};
+
+struct OpllChannelSaved {
   int32_t instrument;  // 0..18
   int32_t keyOn;
-  OpllSlot* modulator;
+};
+
+struct OpllChannel : OpllChannelSaved {
+  OpllSlot* modulator;  // slots 2c and 2c + 1 of its chip
   OpllSlot* carrier;
 };
 
-struct OpllSynth {
+// The chip-wide fields a state file holds.
+struct OpllSaved {
   uint8_t registers[64];
   uint8_t slotWasOn[18];
   int32_t rhythmMode;
@@ -72,9 +82,14 @@ struct OpllSynth {
   uint32_t whiteNoiseLevel;
   uint32_t noisePhaseA, noiseStepA, noiseLevelA;
   uint32_t noisePhaseB, noiseStepB, noiseLevelB;
+  OperatorPatch patches[38];  // modulator and carrier of instruments 0..18
+};
+
+// The chip: the saved fields, the channels and slots (each split the same
+// way) and what rendering works out.
+struct OpllSynth : OpllSaved {
   OpllChannel channels[9];
   OpllSlot slots[18];
-  OperatorPatch patches[38];  // modulator and carrier of instruments 0..18
   // Counted by every register write. Rendering keeps the set of melodic
   // channels it may skip (bit c for channel c) as of skipWrites writes: only
   // a register write can make a skipped channel sound again.

@@ -1,6 +1,5 @@
 // The OPLL's part of a state file: registers, instruments, every slot's
 // phase and envelope, the modulators and the rhythm noise.
-#include <cstring>
 
 #include "sound/opll.h"
 #include "sound/opll_internal.h"
@@ -9,12 +8,33 @@
 
 namespace {
 
-OpllSynth staged;
+// The saved fields, and what the slots' pointers are saved as.
+struct StagedOpll {
+  OpllSaved synth;
+  OpllChannelSaved channels[9];
+  OpllSlotSaved slots[18];
+  uint8_t patch[18];  // index into patches of each slot's instrument operator
+  bool halfWave[18];
+};
+StagedOpll staged;
 bool stagedPresent;
-int stagedPatch[18];  // index into patches of each slot's instrument operator
-bool stagedHalfWave[18];
 
-constexpr int PatchCount = sizeof staged.patches / sizeof staged.patches[0];
+constexpr int PatchCount = sizeof staged.synth.patches / sizeof staged.synth.patches[0];
+
+// Everything of a chip that is not saved, from what is: the channels' slots,
+// each slot's patch and wave, and the channels that rendering may skip (worked
+// out again at the next sample).
+void RebuildOpll(OpllSynth& s, const uint8_t patch[18], const bool halfWave[18]) {
+  for (int c = 0; c < 9; ++c) {
+    s.channels[c].modulator = &s.slots[2 * c];
+    s.channels[c].carrier = &s.slots[2 * c + 1];
+  }
+  for (int i = 0; i < 18; ++i) {
+    s.slots[i].operatorPatch = &s.patches[patch[i]];
+    s.slots[i].waveShape = halfWave[i] ? opllTables.halfSine : opllTables.fullSine;
+  }
+  s.skipWrites = s.registerWrites - 1;
+}
 
 void SavePatch(StateWriter& out, const OperatorPatch& p) {
   for (int32_t value : {p.totalLevel, p.feedback, p.sustained, p.multiple, p.attackRate, p.decayRate, p.sustainLevel,
@@ -69,7 +89,7 @@ void SaveOpllState(StateWriter& out) {
 }
 
 void ReadOpllState(StateReader& in) {
-  OpllSynth& s = staged;
+  OpllSaved& s = staged.synth;
   stagedPresent = in.GetBool();
   if (!stagedPresent) return;
   in.GetBytes(s.registers, sizeof s.registers);
@@ -89,15 +109,18 @@ void ReadOpllState(StateReader& in) {
   s.noisePhaseB = in.Get32();
   s.noiseStepB = in.Get32();
   s.noiseLevelB = in.GetInRange(0, 768, "OPLL noise level out of range");
-  for (OpllChannel& ch : s.channels) {
+  for (OpllChannelSaved& ch : staged.channels) {
     ch.instrument = in.GetSignedInRange(0, 18, "OPLL instrument out of range");
     ch.keyOn = in.GetSigned() ? 1 : 0;
   }
   for (int i = 0; i < 18; ++i) {
-    OpllSlot& slot = s.slots[i];
-    stagedPatch[i] = in.Get8();
-    if (stagedPatch[i] >= PatchCount) in.Fail("OPLL slot instrument out of range");
-    stagedHalfWave[i] = in.GetBool();
+    OpllSlotSaved& slot = staged.slots[i];
+    staged.patch[i] = in.Get8();
+    if (staged.patch[i] >= PatchCount) {
+      in.Fail("OPLL slot instrument out of range");
+      staged.patch[i] = 0;
+    }
+    staged.halfWave[i] = in.GetBool();
     slot.isCarrier = in.GetSigned();
     slot.feedbackValue = in.GetSigned();
     slot.lastOutput = in.GetSigned();
@@ -122,20 +145,10 @@ void ReadOpllState(StateReader& in) {
 void ApplyOpllState() {
   OpllSynth* s = opllSynth;
   if (!stagedPresent || !s) return;
-  OpllChannel channels[9];
-  std::memcpy(channels, s->channels, sizeof channels);
-  *s = staged;
-  for (int c = 0; c < 9; ++c) {
-    s->channels[c].modulator = channels[c].modulator;
-    s->channels[c].carrier = channels[c].carrier;
-  }
-  for (int i = 0; i < 18; ++i) {
-    s->slots[i].operatorPatch = &s->patches[stagedPatch[i]];
-    s->slots[i].waveShape = stagedHalfWave[i] ? opllTables.halfSine : opllTables.fullSine;
-  }
-  // The channels that rendering may skip are worked out again from the
-  // loaded state at the next sample.
-  s->skipWrites = s->registerWrites - 1;
+  static_cast<OpllSaved&>(*s) = staged.synth;
+  for (int c = 0; c < 9; ++c) static_cast<OpllChannelSaved&>(s->channels[c]) = staged.channels[c];
+  for (int i = 0; i < 18; ++i) static_cast<OpllSlotSaved&>(s->slots[i]) = staged.slots[i];
+  RebuildOpll(*s, staged.patch, staged.halfWave);
 }
 
 void ResetOpllState() {

@@ -3,11 +3,11 @@
 #pragma once
 #include <cstdint>
 
-struct PsgSynth {
-  const int32_t* volumeTable;  // 32 amplitudes, by level index
-  uint8_t registers[32];       // 0..15 are written, the rest stay as created
-  int32_t toneCounter[3];      // bit 12: period elapsed
-  int32_t levelCode[3];        // level register x 2: bit 5 envelope, bits 0..4 index
+// The fields a state file holds.
+struct PsgSaved {
+  uint8_t registers[32];   // 0..15 are written, the rest stay as created
+  int32_t toneCounter[3];  // bit 12: period elapsed
+  int32_t levelCode[3];    // level register x 2: bit 5 envelope, bits 0..4 index
   int32_t tonePeriod[3];
   int32_t toneOutput[3];
   int32_t toneDisabled[3];
@@ -23,6 +23,11 @@ struct PsgSynth {
   int32_t noiseShift;       // 17-bit shift register
   int32_t noiseCounter;     // bit 6: period elapsed
   int32_t noisePeriod;
+};
+
+// The chip: its saved fields and what the sound output chose for it.
+struct PsgSynth : PsgSaved {
+  const int32_t* volumeTable;  // 32 amplitudes, by level index
 };
 
 extern uint32_t psgClock;

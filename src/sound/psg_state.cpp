@@ -5,7 +5,7 @@
 
 namespace {
 
-PsgSynth staged;
+PsgSaved staged;
 bool stagedPresent;
 
 }  // namespace
@@ -29,7 +29,7 @@ void SavePsgState(StateWriter& out) {
 }
 
 void ReadPsgState(StateReader& in) {
-  PsgSynth& p = staged;
+  PsgSaved& p = staged;
   stagedPresent = in.GetBool();
   if (!stagedPresent) return;
   in.GetBytes(p.registers, sizeof p.registers);
@@ -47,10 +47,8 @@ void ReadPsgState(StateReader& in) {
 }
 
 void ApplyPsgState() {
-  if (!stagedPresent || !psgSynth) return;
-  const int32_t* volumeTable = psgSynth->volumeTable;  // chosen by the sound output, not by the program
-  *psgSynth = staged;
-  psgSynth->volumeTable = volumeTable;
+  // The volume table is the sound output's choice and stays.
+  if (stagedPresent && psgSynth) static_cast<PsgSaved&>(*psgSynth) = staged;
 }
 
 void ResetPsgState() {

@@ -3,7 +3,8 @@
 #pragma once
 #include <cstdint>
 
-struct SccSynth {
+// The fields a state file holds.
+struct SccSaved {
   uint32_t phaseStep[5];  // phase increment per output sample; 0 halts
   uint8_t deformation;    // last value of the deformation register
   int8_t waveform[5][32];
@@ -16,6 +17,10 @@ struct SccSynth {
   uint32_t freqHigh4Only;     // deformation bit 0
   uint32_t resetPhaseOnFreq;  // deformation bit 5
   uint32_t rotateMask[5];     // 31 while rotating (and writes are blocked), else 0
+};
+
+// The chip: its saved fields and what is worked out from them.
+struct SccSynth : SccSaved {
   // Worked out from the fields above by SccRefreshLiveChannels: bit k set
   // while channel k is enabled and not halted and silent.
   uint32_t liveChannels;

@@ -5,7 +5,7 @@
 
 namespace {
 
-SccSynth staged;
+SccSaved staged;
 bool stagedPresent;
 
 }  // namespace
@@ -24,7 +24,7 @@ void SaveSccState(StateWriter& out) {
 }
 
 void ReadSccState(StateReader& in) {
-  SccSynth& s = staged;
+  SccSaved& s = staged;
   stagedPresent = in.GetBool();
   if (!stagedPresent) return;
   s.deformation = in.Get8();
@@ -45,8 +45,8 @@ void ReadSccState(StateReader& in) {
 
 void ApplySccState() {
   if (!stagedPresent || !sccSynth) return;
-  *sccSynth = staged;
-  SccRefreshLiveChannels(sccSynth);
+  static_cast<SccSaved&>(*sccSynth) = staged;
+  SccRefreshLiveChannels(sccSynth);  // the rest, worked out from the saved fields
 }
 
 void ResetSccState() {
