@@ -1,13 +1,14 @@
 #include "cartridge/cartridge.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "memory/memory.h"
 #include "sound/sound.h"
 #include "support/files.h"
+#include "support/log.h"
 #include "support/machine_config.h"
-#include "support/messages.h"
 
 uint8_t* cartridgeRom[2];
 uint32_t cartridgeBlockMask[2];
@@ -17,6 +18,15 @@ bool sramDirty;
 bool diskRomPresent;
 
 namespace {
+
+// The loader's steps: start-up progress on the media channel.
+void Step(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Step(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  LogV(LogChannel::Media, LogLevel::Progress, format, args);
+  va_end(args);
+}
 
 constexpr const char* MapperTypeNames[8] = {"GENERIC/8kB", "GENERIC/16kB", "KONAMI5/8kB",   "KONAMI4/8kB",
                                             "ASCII/8kB",   "ASCII/16kB",   "GMASTER2/SRAM", "UNKNOWN"};
@@ -81,10 +91,10 @@ void GameMaster2Write(int c, uint16_t address, uint8_t value, uint32_t mask) {
 
 // Reads the Game Master 2 save file and rebuilds the repeats of its banks.
 void LoadSram() {
-  Say("  Allocating 16kB for GameMaster2 SRAM...");
+  Step("  Allocating 16kB for GameMaster2 SRAM...");
   sram = AllocateBlock(SramSize);
   if (!sram) {
-    Say("FAILED\n");
+    Step("FAILED\n");
     return;
   }
   std::memset(sram, 0xFF, SramSize);
@@ -93,17 +103,17 @@ void LoadSram() {
   FILE* file = std::fopen("GMASTER2.RAM", "rb");
   if (!file) file = std::fopen("gmaster2.ram", "rb");
   if (!file) {
-    Say("OK\n");
+    Step("OK\n");
     return;
   }
-  Say("loading GMASTER2.RAM...");
+  Step("loading GMASTER2.RAM...");
   if (std::fread(sram, 1, SramFileSize, file) == SramFileSize) {
     std::memcpy(sram + 8192, sram + 4096, 4096);
     std::memcpy(sram + 12288, sram + 4096, 4096);
     std::memcpy(sram + 4096, sram, 4096);
-    Say("OK\n");
+    Step("OK\n");
   } else {
-    Say("FAILED\n");
+    Step("FAILED\n");
   }
   std::fclose(file);
 }
@@ -121,7 +131,7 @@ void LoadStartupCartridge(const char* fileName, int c) {
   if (cartridgeBlockMask[c] < 7) return;
   if (type > 6) {
     type = GuessMapperType(cartridgeRom[c], (cartridgeBlockMask[c] + 1) * PageSize);
-    Say("  Cartridge %c: Guessed %s\n", 'A' + c, MapperTypeName(type));
+    Step("  Cartridge %c: Guessed %s\n", 'A' + c, MapperTypeName(type));
   }
   if (type == 1) SetSixteenKilobyteBanks(c);
 }
@@ -134,7 +144,7 @@ int LoadCartridge(const char* fileName, int c) {
   if (c < 0 || c > 1 || !fileName) return 0;
   FILE* file = std::fopen(fileName, "rb");
   if (!file) return 0;
-  Say("Found %s:\n", fileName);
+  Step("Found %s:\n", fileName);
 
   // The "AB" header: at the start, after 16 KB meant for 0x0000, or in the last 16 KB.
   bool startsAtZero = false, headerAtEnd = false;
@@ -142,23 +152,23 @@ int LoadCartridge(const char* fileName, int c) {
     startsAtZero = HeaderAt(file, 0x4000, SEEK_SET);
     headerAtEnd = !startsAtZero && HeaderAt(file, -16384, SEEK_END);
     if (!startsAtZero && !headerAtEnd) {
-      Say("  Not a valid cartridge ROM\n");
+      Step("  Not a valid cartridge ROM\n");
       std::fclose(file);
       return 0;
     }
   }
 
-  Say("  Cartridge %c: ", 'A' + c);
+  Step("  Cartridge %c: ", 'A' + c);
   const long size = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
   std::fclose(file);
   // An image laid out from 0x0000 holds 32 to 64 KB: code for page 0 and the
   // header in page 1, and up to two more pages.
   if (size <= 0 || size % PageSize != 0 || (startsAtZero && (size < 32768 || size > 65536))) {
-    Say("FAILED\n");
+    Step("FAILED\n");
     return 0;
   }
-  Say("%dkB %s ROM...", static_cast<int>(size / 1024),
-      size > 32768 && !startsAtZero ? MapperTypeName(MapperType(c)) : "NORMAL");
+  Step("%dkB %s ROM...", static_cast<int>(size / 1024),
+       size > 32768 && !startsAtZero ? MapperTypeName(MapperType(c)) : "NORMAL");
 
   const uint32_t blocks = static_cast<uint32_t>(size / PageSize);
   uint32_t n = 1;
@@ -167,7 +177,7 @@ int LoadCartridge(const char* fileName, int c) {
 
   uint8_t* image = AllocateBlock(static_cast<size_t>(n) * PageSize);
   if (!image || !LoadRomFile(fileName, size, image)) {
-    Say("FAILED\n");
+    Step("FAILED\n");
     return 0;
   }
   for (uint32_t i = 0; blocks + i < n; ++i)
@@ -204,7 +214,7 @@ int LoadCartridge(const char* fileName, int c) {
   for (int page = 0; page < 4; ++page) RefreshPage(page);
 
   const uint8_t* start = pages[2];
-  Say("starts at %04Xh...OK\n", start[2] | (start[3] << 8));
+  Step("starts at %04Xh...OK\n", start[2] | (start[3] << 8));
   return 1;
 }
 
@@ -288,11 +298,11 @@ void LoadStartupCartridges() {
 
 void SaveCartridgeSram() {
   if (!sramDirty || !sram) return;
-  Say("Writing GMASTER.RAM...");
+  Step("Writing GMASTER.RAM...");
   uint8_t image[SramFileSize];
   std::memcpy(image, sram, 4096);
   std::memcpy(image + 4096, sram + 8192, 4096);
-  Say(WriteFileAtomically("GMASTER2.RAM", image, sizeof image) ? "OK\n" : "FAILED\n");
+  Step(WriteFileAtomically("GMASTER2.RAM", image, sizeof image) ? "OK\n" : "FAILED\n");
 }
 
 void ForgetCartridges() {

@@ -1,8 +1,8 @@
 // The ED group: 16-bit arithmetic and loads, port I/O on C, interrupt
 // control, RRD/RLD, the block instructions, the BIOS trap and re-prefixing.
-#include <cstdio>
 
 #include "cpu/z80_internal.h"
+#include "support/log.h"
 
 namespace {
 
@@ -212,9 +212,9 @@ void ExecuteEdGroup(Z80State& s) {
       break;
     default:
       if (s.reportBadOpcodes)
-        std::printf("[Z80 %lX] Unrecognized instruction: ED %02X at PC=%04X\n",
-                    static_cast<unsigned long>(s.instanceTag), static_cast<unsigned>(op),
-                    static_cast<unsigned>(static_cast<uint16_t>(s.pc.word - 2)));
+        Log(LogChannel::Processor, LogLevel::Info, "[Z80 %lX] Unrecognized instruction: ED %02X at PC=%04X\n",
+            static_cast<unsigned long>(s.instanceTag), static_cast<unsigned>(op),
+            static_cast<unsigned>(static_cast<uint16_t>(s.pc.word - 2)));
       break;
   }
 }

@@ -1,7 +1,7 @@
 // The DD and FD groups (IX and IY) and their indexed bit group DD CB / FD CB.
-#include <cstdio>
 
 #include "cpu/z80_internal.h"
+#include "support/log.h"
 
 namespace {
 
@@ -26,10 +26,11 @@ void ExecuteIndexBitGroup(Z80State& s, RegisterPair& x, bool isIx) {
   }
   if ((op & 7) != 6) {
     if (s.reportBadOpcodes)
-      std::printf(isIx ? "[Z80 %lX] Unrecognized instruction: DD CB %02X %02X at PC=%04X\n"
-                       : "[Z80 %lX] Unrecognized instruction: FD CB %02X %02X at PC=%04X\n",
-                  static_cast<unsigned long>(s.instanceTag), static_cast<unsigned>(d), static_cast<unsigned>(op),
-                  static_cast<unsigned>(PrefixAddress(s, 4)));
+      Log(LogChannel::Processor, LogLevel::Info,
+          isIx ? "[Z80 %lX] Unrecognized instruction: DD CB %02X %02X at PC=%04X\n"
+               : "[Z80 %lX] Unrecognized instruction: FD CB %02X %02X at PC=%04X\n",
+          static_cast<unsigned long>(s.instanceTag), static_cast<unsigned>(d), static_cast<unsigned>(op),
+          static_cast<unsigned>(PrefixAddress(s, 4)));
     return;
   }
   const uint8_t v = MemoryRead(address);
@@ -95,11 +96,11 @@ int ExecuteIndexGroup(Z80State& s, RegisterPair& x) {
     case 0xED:
       if (s.reportBadOpcodes) {
         if (&x == &s.ix)
-          std::printf("[Z80 %lX] Unrecognized instruction: DD %02X at PC=%04X\n",
-                      static_cast<unsigned long>(s.instanceTag), 0xEDu, static_cast<unsigned>(PrefixAddress(s, 2)));
+          Log(LogChannel::Processor, LogLevel::Info, "[Z80 %lX] Unrecognized instruction: DD %02X at PC=%04X\n",
+              static_cast<unsigned long>(s.instanceTag), 0xEDu, static_cast<unsigned>(PrefixAddress(s, 2)));
         else
-          std::printf("Unrecognized instruction: FD %02X at PC=%04X\n", 0xEDu,
-                      static_cast<unsigned>(PrefixAddress(s, 2)));
+          Log(LogChannel::Processor, LogLevel::Info, "Unrecognized instruction: FD %02X at PC=%04X\n", 0xEDu,
+              static_cast<unsigned>(PrefixAddress(s, 2)));
       }
       break;
     default:

@@ -4,11 +4,16 @@
 #include "frontend/sdl_host.h"
 #include "machine/program.h"
 #include "support/host.h"
+#include "support/log.h"
 
 int main(int argc, char** argv) {
   // Each line (the program's messages, the printer's output) reaches a log
   // file or a pipe as soon as it is complete, as it does on a terminal.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  // Messages go to the standard streams, where a terminal or a launcher's
+  // log file takes them: the default sink. The on-screen message is drawn
+  // by the machine itself.
+  SetLogSink(DefaultLogSink);
   SetHost(&sdlHost);
   return ProgramMain(argc, argv);
 }

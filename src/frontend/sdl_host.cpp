@@ -22,6 +22,7 @@
 #include "machine/user_input.h"
 #include "sound/sound.h"
 #include "sound/sound_ring.h"
+#include "support/log.h"
 #include "support/png_file.h"
 #include "video/renderer.h"
 
@@ -113,7 +114,7 @@ int FrontEndOpen() {
   // SDL's lock (press when it locks, release when it unlocks).
   setenv("SDL_DISABLE_LOCK_KEYS", "1", 1);
   if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
-    std::fprintf(stderr, "vexa: cannot open the screen: %s\n", SDL_GetError());
+    Log(LogChannel::Host, LogLevel::Error, "vexa: cannot open the screen: %s\n", SDL_GetError());
     return 0;
   }
   std::atexit(SDL_Quit);
@@ -125,14 +126,14 @@ int FrontEndOpen() {
   ChooseWindowTitle();
   SDL_WM_SetCaption(windowTitle.c_str(), "Vexa");
   if (!SetScreenMode(machineConfig.fullScreen != 0)) {
-    std::fprintf(stderr, "vexa: cannot open the screen: %s\n", SDL_GetError());
+    Log(LogChannel::Host, LogLevel::Error, "vexa: cannot open the screen: %s\n", SDL_GetError());
     return 0;
   }
   const size_t pixels = static_cast<size_t>(screenWidth) * screenHeight;
   frameBuffer = static_cast<uint16_t*>(std::calloc(pixels, sizeof(uint16_t)));
   composeBuffer = static_cast<uint16_t*>(std::calloc(pixels, sizeof(uint16_t)));
   if (!frameBuffer || !composeBuffer) {
-    std::fprintf(stderr, "vexa: out of memory for the picture\n");
+    Log(LogChannel::Host, LogLevel::Error, "vexa: out of memory for the picture\n");
     return 0;
   }
   BuildHostColourTables();
@@ -141,7 +142,7 @@ int FrontEndOpen() {
 }
 
 void FrontEndClose() {
-  if (machineConfig.verbose) std::printf("Shutting down...\n");
+  Log(LogChannel::Startup, LogLevel::Progress, "Shutting down...\n");
   std::free(frameBuffer);
   frameBuffer = nullptr;
   std::free(composeBuffer);
@@ -234,7 +235,7 @@ void ToggleFullScreen() {
   if (SetScreenMode(!fullScreen)) return;
   // Back to the mode that worked; without any screen the run ends.
   if (!SetScreenMode(fullScreen)) {
-    std::fprintf(stderr, "vexa: cannot open the screen again: %s\n", SDL_GetError());
+    Log(LogChannel::Host, LogLevel::Error, "vexa: cannot open the screen again: %s\n", SDL_GetError());
     quitRequested = 1;
   }
 }
@@ -251,11 +252,10 @@ void SaveScreenshot() {
     saved = WritePngRgb(name.c_str(), rgb.data(), screenWidth, screenHeight, &error);
   }
   if (saved) {
-    std::printf("Screenshot saved as %s\n", name.c_str());
-    std::fflush(stdout);
+    Log(LogChannel::Host, LogLevel::Info, "Screenshot saved as %s\n", name.c_str());
     SetMessage("\n Screenshot saved \n\n");
   } else {
-    std::fprintf(stderr, "vexa: cannot write the screenshot '%s': %s\n", name.c_str(), error.c_str());
+    Log(LogChannel::Host, LogLevel::Error, "vexa: cannot write the screenshot '%s': %s\n", name.c_str(), error.c_str());
     SetMessage("\n Screenshot NOT saved \n\n");
   }
 }

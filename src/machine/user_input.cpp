@@ -78,6 +78,11 @@ void SetMessage(const char* text) {
   messageFramesLeft = MessageUpdates;
 }
 
+void Announce(LogChannel channel, const char* text) {
+  Log(channel, LogLevel::Info, "%s", text);
+  SetMessage(text);
+}
+
 void SetHostKey(MsxKeyPosition key, bool pressed) {
   const uint8_t mask = static_cast<uint8_t>(1 << key.bit);
   if (pressed)
@@ -151,9 +156,7 @@ void NextDisk(int drive) {
   char* text = static_cast<char*>(std::malloc(size));
   if (!text) return;
   std::snprintf(text, size, "\n Disk %c: %s \n\n", drive == 0 ? 'A' : 'B', name);
-  std::fputs(text, stdout);
-  std::fflush(stdout);
-  SetMessage(text);
+  Announce(LogChannel::Media, text);
   std::free(text);
 }
 

@@ -9,6 +9,7 @@
 #include "devices/joystick.h"
 #include "devices/msx_keyboard.h"
 #include "devices/ppi.h"
+#include "support/log.h"
 
 extern volatile int quitRequested;
 // The front end's copy of the keyboard matrix (a 0 bit = pressed), copied
@@ -64,6 +65,9 @@ void SetHostKey(MsxKeyPosition key, bool pressed);
 void NextDisk(int drive);
 // Replaces the on-screen message with a copy of text, shown for 51 updates.
 void SetMessage(const char* text);
+// Logs text (an Info message on `channel`) and shows the same text on the
+// screen, for news that the user reads in either place.
+void Announce(LogChannel channel, const char* text);
 
 // Called once per emulated frame: drains the host's events, then copies
 // hostKeyboard into keyboardMatrix.

@@ -1,11 +1,11 @@
 // The disk driver entries PHYDIO, DSKCHG, GETDPB and DSKFMT on disk images.
-#include <cstdio>
 #include <cstring>
 
 #include "devices/ppi.h"
 #include "media/bios_traps.h"
 #include "media/disk.h"
 #include "memory/memory.h"
+#include "support/log.h"
 
 namespace {
 
@@ -43,9 +43,8 @@ void DiskPhysicalIo(Z80State& state) {
   const unsigned count = state.bc.high;
   const uint16_t first = state.de.word;
   const uint16_t address = state.hl.word;
-  if (MediaMessagesOn())
-    std::printf("%s DISK %c: %d sectors starting from %04Xh [buffer at %04Xh]\n", writing ? "WRITE" : "READ",
-                'A' + drive, count, first, address);
+  Log(LogChannel::Media, LogLevel::Trace, "%s DISK %c: %d sectors starting from %04Xh [buffer at %04Xh]\n",
+      writing ? "WRITE" : "READ", 'A' + drive, count, first, address);
   state.interruptState |= Iff1Bit;
   if (!DiskPresent(drive)) return TrapFail(state, DiskErrorNotReady);
   // An image whose size cannot be told is no disk at all.
@@ -133,7 +132,7 @@ void DiskGetParameterBlock(Z80State& state) {
 
 void DiskCheckChange(Z80State& state) {
   const int drive = state.af.high;
-  if (MediaMessagesOn()) std::printf("CHECK DISK %c\n", 'A' + drive);
+  Log(LogChannel::Media, LogLevel::Trace, "CHECK DISK %c\n", 'A' + drive);
   state.interruptState |= Iff1Bit;
   if (!DiskPresent(drive)) return TrapFail(state, DiskErrorNotReady);
   state.bc.high = 0;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "media/bios_traps.h"
+#include "support/log.h"
 #include "support/machine_config.h"
 
 FILE* tapeStream;
@@ -62,9 +63,7 @@ long SearchLength(FILE* tape) {
   return UnsizedTapeLength;
 }
 
-void TapeMessage(const char* text) {
-  if (MediaMessagesOn()) std::fputs(text, stdout);
-}
+void TapeMessage(const char* text) { Log(LogChannel::Media, LogLevel::Trace, "%s", text); }
 
 }  // namespace
 

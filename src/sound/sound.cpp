@@ -1,7 +1,6 @@
 #include "sound/sound.h"
 
 #include <bit>
-#include <cstdio>
 
 #include "sound/msx_audio.h"
 #include "sound/opll.h"
@@ -9,6 +8,7 @@
 #include "sound/scc.h"
 #include "sound/sound_ring.h"
 #include "support/host.h"
+#include "support/log.h"
 #include "support/machine_config.h"
 
 PsgSynth* psgSynth;
@@ -295,7 +295,7 @@ int SoundOpen(int rate, int verbose) {
   soundOwedCycle = 0;
   SetRunCycle();
 
-  if (soundVerbose) std::printf("OK\n  Opening sound device...");
+  if (soundVerbose) Log(LogChannel::Sound, LogLevel::Progress, "OK\n  Opening sound device...");
   audioBufferSamples = machineConfig.audioBufferSamples & 0xFFFF;
   // The device starts once the ring holds one of its buffers.
   SoundRingClear(static_cast<uint32_t>(audioBufferSamples));
@@ -308,9 +308,10 @@ int SoundOpen(int rate, int verbose) {
   audioBufferSamples = samples;
   SoundRingSetPrimeFrames(static_cast<uint32_t>(audioBufferSamples));
   deviceOpen = true;
-  if (soundVerbose) std::printf("OK\n  Obtained buffer of %d bytes...", audioBufferSamples);
+  if (soundVerbose)
+    Log(LogChannel::Sound, LogLevel::Progress, "OK\n  Obtained buffer of %d bytes...", audioBufferSamples);
   host->pauseAudio(0);
-  if (soundVerbose) std::printf("OK\n");
+  if (soundVerbose) Log(LogChannel::Sound, LogLevel::Progress, "OK\n");
   return granted;
 }
 

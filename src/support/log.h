@@ -4,17 +4,30 @@
 #pragma once
 #include <cstdarg>
 
-enum class LogChannel { Startup, Media, State, Sound, Video, Input, Host, Program };
+enum class LogChannel {
+  Startup,    // start-up and shut-down steps: system ROMs, memory, save files
+  Media,      // cartridges, disks and the tape: loading, changing, each request
+  State,      // state files: saving, loading, refusals
+  Sound,      // the sound chips and the audio device
+  Video,      // the VDP and the picture
+  Input,      // buttons, keys and the actions they start
+  Host,       // the front end: screen, window, screenshots, the runner's figures
+  Program,    // the program as a whole: its command line and the files it names
+  Processor,  // the Z80: undefined instructions, when asked for
+};
 
 enum class LogLevel {
   Progress,  // start-up and shut-down steps: standard output, only while verbose
-  Info,      // what the user asked to see (printer output, disk changes): standard output
+  Trace,     // each disk and tape request: standard output, only while verbose bit 2 is set
+  Info,      // what the user asked to see (disk changes, a screenshot's name): standard output
+  Report,    // figures a runner was asked for (--bench): standard error, apart from the program's output
   Error,     // a refusal or failure with its reason: standard error
 };
 
-// Receives every message, already formatted. The default sink writes Progress
-// (while verbose) and Info to standard output and Error to standard error,
-// flushing each; a host installs its own to capture or redirect them.
+// Receives every message, already formatted and whole. The default sink
+// writes Progress (while verbose), Trace (while verbose bit 2 is set) and Info
+// to standard output, Report and Error to standard error, flushing each; a
+// host installs its own to capture or redirect them.
 using LogSink = void (*)(LogChannel channel, LogLevel level, const char* text);
 
 void Log(LogChannel channel, LogLevel level, const char* format, ...) __attribute__((format(printf, 3, 4)));

@@ -17,6 +17,7 @@
 #include "machine/user_input.h"
 #include "machine_dump.h"
 #include "sound/sound.h"
+#include "support/log.h"
 #include "support/png_file.h"
 #include "video/renderer.h"
 #include "video/vdp.h"
@@ -82,7 +83,7 @@ int FrontEndOpen() {
 }
 
 void FrontEndClose() {
-  if (machineConfig.verbose) std::printf("Shutting down...\n");
+  Log(LogChannel::Startup, LogLevel::Progress, "Shutting down...\n");
   std::free(frameBuffer);
   frameBuffer = nullptr;
   SoundClose();
@@ -112,16 +113,15 @@ void HeadlessShowFrame() {
 
 void ReportSave(StateAction, const char* fileName, bool ok) {
   if (ok) return;
-  std::fprintf(stderr, "vexa-headless: cannot save the state to '%s'\n", fileName);
+  Log(LogChannel::State, LogLevel::Error, "vexa-headless: cannot save the state to '%s'\n", fileName);
   captureFailed = true;
 }
 
 void ReportLoad(StateAction, const char* fileName, bool ok) {
   if (ok)
-    std::printf("Loading state from %s...OK\n", fileName);
+    Log(LogChannel::State, LogLevel::Info, "Loading state from %s...OK\n", fileName);
   else
-    std::printf("Loading state from %s...FAILED: %s\n", fileName, StateRefusal());
-  std::fflush(stdout);
+    Log(LogChannel::State, LogLevel::Info, "Loading state from %s...FAILED: %s\n", fileName, StateRefusal());
 }
 
 // Scripted buttons arrive as the events of a real device would: releases
@@ -199,11 +199,10 @@ int HeadlessMain(int argc, char** argv) {
   if (!headlessOptions.screenshotFile.empty()) SaveScreen(headlessOptions.screenshotFile.c_str());
   if (captureFailed && status == 0) status = 2;
   if (headlessOptions.bench) {
-    std::fflush(stdout);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::fprintf(
-        stderr, "frames %ld, emulated seconds %.2f, wall seconds %.3f, real time x%.1f, peak memory %ld kB%s%s\n",
+    Log(LogChannel::Host, LogLevel::Report,
+        "frames %ld, emulated seconds %.2f, wall seconds %.3f, real time x%.1f, peak memory %ld kB%s%s\n",
         headlessFrameCount, emulatedSeconds, seconds, seconds > 0 ? emulatedSeconds / seconds : 0.0, usage.ru_maxrss,
         benchProgram.empty() ? "" : ", program ", benchProgram.empty() ? "" : benchProgram.c_str());
   }
