@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "cpu/z80.h"
 #include "memory/memory.h"
+#include "support/log.h"
 
 namespace {
 
@@ -57,7 +59,7 @@ void CpmTrap(Z80State& s) {
   } else if (at == 0x0005 || at == HighBdos) {
     Bdos(s);
   } else {
-    std::fprintf(stderr, "vexa-cpm: trap opcode ED FE at %04Xh ignored\n", at);
+    Log(LogChannel::Program, LogLevel::Error, "vexa-cpm: trap opcode ED FE at %04Xh ignored\n", at);
   }
 }
 
@@ -68,12 +70,13 @@ uint16_t CpmSliceEnd(Z80State& s) {
   if (finished) return RequestQuit;
   // Nothing here raises an interrupt, so a HALT never ends, enabled or not.
   if (s.interruptState & HaltedBit) {
-    std::fprintf(stderr, "vexa-cpm: HALT at %04Xh, and no interrupt can end it\n", s.pc.word);
+    Log(LogChannel::Program, LogLevel::Error, "vexa-cpm: HALT at %04Xh, and no interrupt can end it\n", s.pc.word);
     stopped = true;
     return RequestQuit;
   }
   if (tStateLimit && tStates >= tStateLimit) {
-    std::fprintf(stderr, "vexa-cpm: stopped after %llu T-states without a jump to 0000h\n", tStates);
+    Log(LogChannel::Program, LogLevel::Error, "vexa-cpm: stopped after %llu T-states without a jump to 0000h\n",
+        tStates);
     stopped = true;
     return RequestQuit;
   }
@@ -83,8 +86,37 @@ uint16_t CpmSliceEnd(Z80State& s) {
 uint8_t CpmPortRead(uint8_t port) { return port; }
 void CpmPortWrite(uint8_t, uint8_t) {}
 
+// One row per option of vexa-cpm: the parser and the usage line read it. A
+// number is base 10, digits only (strtoull would take "-5" as a huge count),
+// and at least `minimum`.
+struct CpmOption {
+  const char* name;
+  unsigned long long* number;
+  unsigned long long minimum;
+  const char* badValue;  // the message for a value that is not such a number
+  const char* helpName;  // as the usage line shows it
+};
+
+const CpmOption cpmOptions[] = {
+    {"--max-tstates", &tStateLimit, 1, "--max-tstates takes a positive number", "--max-tstates N"},
+};
+
+const CpmOption* FindCpmOption(const char* arg) {
+  for (const CpmOption& option : cpmOptions)
+    if (std::strcmp(option.name, arg) == 0) return &option;
+  return nullptr;
+}
+
+bool ReadCount(const char* text, unsigned long long minimum, unsigned long long& number) {
+  char* end = nullptr;
+  number = std::strtoull(text, &end, 10);
+  return *text >= '0' && *text <= '9' && end && !*end && number >= minimum;
+}
+
 int Usage() {
-  std::fprintf(stderr, "usage: vexa-cpm [--max-tstates N] FILE.COM\n");
+  std::string line = "usage: vexa-cpm";
+  for (const CpmOption& option : cpmOptions) line.append(" [").append(option.helpName).append("]");
+  Log(LogChannel::Program, LogLevel::Error, "%s FILE.COM\n", line.c_str());
   return 2;
 }
 
@@ -92,7 +124,7 @@ int Usage() {
 long LoadProgram(const char* name) {
   FILE* file = std::fopen(name, "rb");
   if (!file) {
-    std::fprintf(stderr, "vexa-cpm: cannot open %s\n", name);
+    Log(LogChannel::Program, LogLevel::Error, "vexa-cpm: cannot open %s\n", name);
     return -1;
   }
   const size_t loaded = std::fread(ram + ProgramStart, 1, MaxProgramSize, file);
@@ -100,15 +132,15 @@ long LoadProgram(const char* name) {
   const bool readError = std::ferror(file);
   std::fclose(file);
   if (readError) {
-    std::fprintf(stderr, "vexa-cpm: cannot read %s\n", name);
+    Log(LogChannel::Program, LogLevel::Error, "vexa-cpm: cannot read %s\n", name);
     return -1;
   }
   if (size == 0) {
-    std::fprintf(stderr, "vexa-cpm: %s is empty\n", name);
+    Log(LogChannel::Program, LogLevel::Error, "vexa-cpm: %s is empty\n", name);
     return -1;
   }
   if (size > static_cast<size_t>(MaxProgramSize)) {
-    std::fprintf(stderr, "vexa-cpm: %s is larger than %ld bytes\n", name, MaxProgramSize);
+    Log(LogChannel::Program, LogLevel::Error, "vexa-cpm: %s is larger than %ld bytes\n", name, MaxProgramSize);
     return -1;
   }
   return static_cast<long>(size);
@@ -119,13 +151,10 @@ long LoadProgram(const char* name) {
 int main(int argc, char** argv) {
   const char* name = nullptr;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--max-tstates") == 0 && i + 1 < argc) {
-      // strtoull would take "-5" as a huge count, so only digits count.
-      const char* count = argv[++i];
-      char* end = nullptr;
-      tStateLimit = std::strtoull(count, &end, 10);
-      if (*count < '0' || *count > '9' || !end || *end || tStateLimit == 0) {
-        std::fprintf(stderr, "vexa-cpm: --max-tstates takes a positive number\n");
+    const CpmOption* option = FindCpmOption(argv[i]);
+    if (option && i + 1 < argc) {
+      if (!ReadCount(argv[++i], option->minimum, *option->number)) {
+        Log(LogChannel::Program, LogLevel::Error, "vexa-cpm: %s\n", option->badValue);
         return 2;
       }
     } else if (argv[i][0] == '-' || name) {
@@ -179,7 +208,8 @@ int main(int argc, char** argv) {
   ProcessorRun(z80);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::fflush(stdout);
-  std::fprintf(stderr, "%llu T-states in %.3f s: %.1f emulated MHz\n", tStates, seconds,
-               seconds > 0 ? static_cast<double>(tStates) / seconds / 1e6 : 0.0);
+  // The run's figures go to standard error, apart from the program's output.
+  Log(LogChannel::Program, LogLevel::Error, "%llu T-states in %.3f s: %.1f emulated MHz\n", tStates, seconds,
+      seconds > 0 ? static_cast<double>(tStates) / seconds / 1e6 : 0.0);
   return finished && !stopped ? 0 : 1;
 }
