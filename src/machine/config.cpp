@@ -49,10 +49,6 @@ bool ReadNumber(const char* text, long long& number) {
   return errno == 0 && *end == '\0';
 }
 
-// A number for a 32-bit setting: larger ones stand at the largest, which the
-// start-up clamps like any other large value.
-int32_t Clamped32(long long number) { return number > INT32_MAX ? INT32_MAX : static_cast<int32_t>(number); }
-
 // What a row's handler works on: the record and what the earlier words set.
 struct ParseContext {
   MachineConfig& config;
@@ -78,7 +74,7 @@ struct MachineOption {
   int32_t MachineConfig::*field = nullptr;
   int (*apply)(ParseContext&, const char* value, long long number) = nullptr;
   const char* missing = nullptr;     // the message when the value is missing
-  const char* outOfRange = nullptr;  // the message for a value outside the range (%s: the value as typed)
+  const char* outOfRange = nullptr;  // for a value outside the range (%s: the value as typed); null: the common one
   const char* helpName = nullptr;    // the left column of --help; null: the row above's line covers it
   const char* help = nullptr;        // "{range}" stands for the range; a line end continues under the text
 };
@@ -109,15 +105,20 @@ const MachineOption machineOptions[] = {
      .helpName = "-msx1, -msx2, -msx2+", .help = "machine model (default MSX2+)"},
     {.name = "-msx2", .apply = [](ParseContext& c, const char*, long long) { c.config.model = ModelMsx2; return Continue; }},
     {.name = "-msx2+", .apply = [](ParseContext& c, const char*, long long) { c.config.model = ModelMsx2Plus; return Continue; }},
-    {.name = "-ram", .kind = ValueKind::Number,
-     .apply = [](ParseContext& c, const char*, long long n) { c.config.ramPages = Clamped32(n); return Continue; },
+    // Start-up raises RAM and VRAM to what the model has and rounds them up
+    // to a power of two, and says so.
+    {.name = "-ram", .kind = ValueKind::Number, .ranged = true, .minimum = 4, .maximum = 256,
+     .field = &MachineConfig::ramPages,
      .missing = "No number of RAM pages supplied",
-     .helpName = "-ram N", .help = "main RAM in 16 KB segments (default 16)"},
-    {.name = "-vram", .kind = ValueKind::Number,
-     .apply = [](ParseContext& c, const char*, long long n) { c.config.vramPages = Clamped32(n); return Continue; },
+     .helpName = "-ram N", .help = "main RAM in 16 KB segments, {range} (default 16);\n"
+                                   "at least 8 on MSX2/MSX2+, rounded up to a power of two"},
+    {.name = "-vram", .kind = ValueKind::Number, .ranged = true, .minimum = 2, .maximum = 8,
+     .field = &MachineConfig::vramPages,
      .missing = "No number of VRAM pages supplied",
-     .helpName = "-vram N", .help = "VRAM in 16 KB pages (default 8)"},
-    {.name = "-rom", .kind = ValueKind::Number,
+     .helpName = "-vram N", .help = "VRAM in 16 KB pages, {range} (default 8); rounded up to\n"
+                                    "2, 4 or 8 on MSX; MSX2 and MSX2+ always have 8"},
+    // Above 255 the type would wrap round to another one.
+    {.name = "-rom", .kind = ValueKind::Number, .ranged = true, .minimum = 0, .maximum = 255,
      .apply = [](ParseContext& c, const char*, long long n) {
        // The first -rom sets both cartridges, a second one cartridge B's.
        if (c.romOptions == 0) {
@@ -132,8 +133,8 @@ const MachineOption machineOptions[] = {
        return Continue;
      },
      .missing = "No ROM mapper type supplied",
-     .helpName = "-rom N", .help = "mapper type of the cartridges (0-6; 7 or more: guess);\n"
-                                   "a second -rom sets cartridge B's"},
+     .helpName = "-rom N", .help = "mapper type of the cartridges, {range} (0-6; 7 or more:\n"
+                                   "guess); a second -rom sets cartridge B's"},
     {.name = "-diska", .kind = ValueKind::Text,
      .apply = [](ParseContext& c, const char* value, long long) {
        return AddDisk(c, value, c.config.diskListA, c.diskCountA, "Too many disks for drive A");
@@ -171,10 +172,11 @@ const MachineOption machineOptions[] = {
      .helpName = "-msxaudio", .help = "mix in MSX-AUDIO and answer its ports"},
     {.name = "-stereo", .apply = [](ParseContext& c, const char*, long long) { c.config.stereoEnabled = 1; return Continue; },
      .helpName = "-stereo", .help = "stereo mixing"},
-    {.name = "-buffer", .kind = ValueKind::Number,
-     .apply = [](ParseContext& c, const char*, long long n) { c.config.audioBufferSamples = Clamped32(n); return Continue; },
+    // The sound ring holds 32768 samples: pacing keeps two or three buffers in it.
+    {.name = "-buffer", .kind = ValueKind::Number, .ranged = true, .minimum = 16, .maximum = 8192,
+     .field = &MachineConfig::audioBufferSamples,
      .missing = "No buffer size supplied",
-     .helpName = "-buffer N", .help = "audio buffer in samples (default 512)"},
+     .helpName = "-buffer N", .help = "audio buffer in samples, {range} (default 512)"},
     {.name = "-filter", .kind = ValueKind::Number, .ranged = true, .minimum = 0, .maximum = 5,
      .field = &MachineConfig::filterMode,
      .missing = "No filter mode supplied", .outOfRange = "Invalid filter mode supplied",
@@ -231,7 +233,9 @@ int TakeValue(const MachineOption& option, ParseContext& context, const char* va
     }
     if (option.ranged && (number < option.minimum || number > option.maximum)) {
       // The row's message may name the value as typed (%s) and its range.
-      const std::string message = WithRange(option, option.outOfRange);
+      const std::string message =
+          option.outOfRange ? WithRange(option, option.outOfRange)
+                            : std::string(option.name) + " %s is out of range (" + WithRange(option, "{range}") + ")";
       const size_t at = message.find("%s");
       const std::string text =
           at == std::string::npos ? message : message.substr(0, at) + value + message.substr(at + 2);
