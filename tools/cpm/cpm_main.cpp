@@ -5,6 +5,7 @@
 // program jumps to 0000h (or calls BDOS function 0, which does the same). Port reads return the port number, port
 // writes are ignored. The BDOS and the warm-boot address are served by the processor's trap opcode ED FE, so the core
 // runs unchanged.
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "cpu/z80.h"
+#include "machine/usage.h"
 #include "memory/memory.h"
 #include "support/log.h"
 
@@ -86,19 +88,24 @@ uint16_t CpmSliceEnd(Z80State& s) {
 uint8_t CpmPortRead(uint8_t port) { return port; }
 void CpmPortWrite(uint8_t, uint8_t) {}
 
-// One row per option of vexa-cpm: the parser and the usage line read it. A
-// number is base 10, digits only (strtoull would take "-5" as a huge count),
-// and at least `minimum`.
+// One row per option of vexa-cpm: the parser, the usage line and --help
+// read it. A row with a `number` takes a base-10 count of at least
+// `minimum` into it, digits only (strtoull would take "-5" as a huge count);
+// a row without one prints the help.
 struct CpmOption {
   const char* name;
   unsigned long long* number;
   unsigned long long minimum;
-  const char* badValue;  // the message for a value that is not such a number
-  const char* helpName;  // as the usage line shows it
+  const char* badValue;  // the message for a value that is not such a count
+  const char* helpName;  // the left column of --help (and the usage line's word); null: covered by the row above
+  const char* help;
 };
 
 const CpmOption cpmOptions[] = {
-    {"--max-tstates", &tStateLimit, 1, "--max-tstates takes a positive number", "--max-tstates N"},
+    {"--max-tstates", &tStateLimit, 1, "--max-tstates takes a positive number", "--max-tstates N",
+     "stop the run after N T-states (1 or more)"},
+    {"-h", nullptr, 0, nullptr, "-h, --help", "this text"},
+    {"--help", nullptr, 0, nullptr, nullptr, nullptr},
 };
 
 const CpmOption* FindCpmOption(const char* arg) {
@@ -109,15 +116,36 @@ const CpmOption* FindCpmOption(const char* arg) {
 
 bool ReadCount(const char* text, unsigned long long minimum, unsigned long long& number) {
   char* end = nullptr;
+  errno = 0;
   number = std::strtoull(text, &end, 10);
-  return *text >= '0' && *text <= '9' && end && !*end && number >= minimum;
+  return *text >= '0' && *text <= '9' && errno == 0 && end && !*end && number >= minimum;
+}
+
+std::string UsageLine() {
+  std::string line = "usage: vexa-cpm";
+  for (const CpmOption& option : cpmOptions)
+    if (option.number) line.append(" [").append(option.helpName).append("]");
+  return line + " FILE.COM\n";
 }
 
 int Usage() {
-  std::string line = "usage: vexa-cpm";
-  for (const CpmOption& option : cpmOptions) line.append(" [").append(option.helpName).append("]");
-  Log(LogChannel::Program, LogLevel::Error, "%s FILE.COM\n", line.c_str());
+  Log(LogChannel::Program, LogLevel::Error, "%s", UsageLine().c_str());
   return 2;
+}
+
+int Help() {
+  Log(LogChannel::Program, LogLevel::Info, "%s", UsageLine().c_str());
+  Log(LogChannel::Program, LogLevel::Info, "%s",
+      "\nRuns a CP/M program on the emulator's processor over 64 KB of RAM: loaded at\n"
+      "0100h, BDOS functions 2 and 9 print to standard output, function 0 or a jump\n"
+      "to 0000h ends the run. Port reads return the port number. At the end the\n"
+      "T-states, wall seconds and emulated MHz go to standard error.\n\n");
+  for (const CpmOption& option : cpmOptions)
+    if (option.helpName) PrintOptionHelp(option.helpName, option.help);
+  Log(LogChannel::Program, LogLevel::Info, "%s",
+      "\nExit status: 0 when the program ended, 1 when it cannot be loaded or was\n"
+      "stopped, 2 for a bad command line.\n");
+  return 0;
 }
 
 // Reads the program into RAM at 0100h; returns its size, or -1 after a message.
@@ -152,6 +180,7 @@ int main(int argc, char** argv) {
   const char* name = nullptr;
   for (int i = 1; i < argc; ++i) {
     const CpmOption* option = FindCpmOption(argv[i]);
+    if (option && !option->number) return Help();
     if (option && i + 1 < argc) {
       if (!ReadCount(argv[++i], option->minimum, *option->number)) {
         Log(LogChannel::Program, LogLevel::Error, "vexa-cpm: %s\n", option->badValue);
