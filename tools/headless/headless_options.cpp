@@ -172,13 +172,15 @@ constexpr ButtonName ButtonNames[] = {
 // clang-format off
 const HeadlessOption headlessOptionTable[] = {
     {"--frames", 1, "a number of frames", nullptr, &HeadlessOptions::frames, 0,
-     "--frames N", "stop after N emulated frames (files asked for are written)"},
+     "--frames N", "stop after N emulated frames, 0 or more (files asked for\n"
+                   "are written)"},
     {"--bench", 0, "", TakeBench, nullptr, 0,
      "--bench", "print frames, seconds, real-time multiple, peak memory"},
     {"--screenshot", 1, "a file name", TakeScreenshot, nullptr, 0,
      "--screenshot FILE.png", "write the last shown picture at exit"},
     {"--screenshot-every", 2, "a number of frames and a folder", TakeScreenshotEvery, nullptr, 0,
-     "--screenshot-every K DIR", "write every K-th picture as DIR/frame-NNNNNN.png"},
+     "--screenshot-every K DIR", "write every K-th picture (K 1 or more) as\n"
+                                 "DIR/frame-NNNNNN.png"},
     {"--press", 1, "FRAME:BUTTONS:LENGTH", TakePress, nullptr, 0,
      "--press FRAME:BUTTONS:LENGTH", "hold GP2X buttons (UP DOWN LEFT RIGHT START\n"
                                      "SELECT R L A B X Y VOLUP VOLDOWN, joined with +)"},
