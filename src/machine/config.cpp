@@ -64,13 +64,12 @@ enum class ValueKind : uint8_t { None, Number, Text };
 
 // One row per option of the machine's command line (vexa, and vexa-headless
 // after its own options). The parser, the range check and --help all read
-// it. A Number row checks its range when `ranged`, then sets `field` or
+// it. A Number row refuses a value outside its range, then sets `field` or
 // calls `apply`; a None or Text row calls `apply`.
 struct MachineOption {
   const char* name;  // as typed, dash included
   ValueKind kind = ValueKind::None;
-  bool ranged = false;
-  long long minimum = 0, maximum = 0;
+  long long minimum = 0, maximum = 0;  // a Number's range, shown by --help
   int32_t MachineConfig::*field = nullptr;
   int (*apply)(ParseContext&, const char* value, long long number) = nullptr;
   const char* missing = nullptr;     // the message when the value is missing
@@ -107,18 +106,18 @@ const MachineOption machineOptions[] = {
     {.name = "-msx2+", .apply = [](ParseContext& c, const char*, long long) { c.config.model = ModelMsx2Plus; return Continue; }},
     // Start-up raises RAM and VRAM to what the model has and rounds them up
     // to a power of two, and says so.
-    {.name = "-ram", .kind = ValueKind::Number, .ranged = true, .minimum = 4, .maximum = 256,
+    {.name = "-ram", .kind = ValueKind::Number, .minimum = 4, .maximum = 256,
      .field = &MachineConfig::ramPages,
      .missing = "No number of RAM pages supplied",
      .helpName = "-ram N", .help = "main RAM in 16 KB segments, {range} (default 16);\n"
                                    "at least 8 on MSX2/MSX2+, rounded up to a power of two"},
-    {.name = "-vram", .kind = ValueKind::Number, .ranged = true, .minimum = 2, .maximum = 8,
+    {.name = "-vram", .kind = ValueKind::Number, .minimum = 2, .maximum = 8,
      .field = &MachineConfig::vramPages,
      .missing = "No number of VRAM pages supplied",
      .helpName = "-vram N", .help = "VRAM in 16 KB pages, {range} (default 8); rounded up to\n"
                                     "2, 4 or 8 on MSX; MSX2 and MSX2+ always have 8"},
     // Above 255 the type would wrap round to another one.
-    {.name = "-rom", .kind = ValueKind::Number, .ranged = true, .minimum = 0, .maximum = 255,
+    {.name = "-rom", .kind = ValueKind::Number, .minimum = 0, .maximum = 255,
      .apply = [](ParseContext& c, const char*, long long n) {
        // The first -rom sets both cartridges, a second one cartridge B's.
        if (c.romOptions == 0) {
@@ -173,15 +172,15 @@ const MachineOption machineOptions[] = {
     {.name = "-stereo", .apply = [](ParseContext& c, const char*, long long) { c.config.stereoEnabled = 1; return Continue; },
      .helpName = "-stereo", .help = "stereo mixing"},
     // The sound ring holds 32768 samples: pacing keeps two or three buffers in it.
-    {.name = "-buffer", .kind = ValueKind::Number, .ranged = true, .minimum = 16, .maximum = 8192,
+    {.name = "-buffer", .kind = ValueKind::Number, .minimum = 16, .maximum = 8192,
      .field = &MachineConfig::audioBufferSamples,
      .missing = "No buffer size supplied",
      .helpName = "-buffer N", .help = "audio buffer in samples, {range} (default 512)"},
-    {.name = "-filter", .kind = ValueKind::Number, .ranged = true, .minimum = 0, .maximum = 5,
+    {.name = "-filter", .kind = ValueKind::Number, .minimum = 0, .maximum = 5,
      .field = &MachineConfig::filterMode,
      .missing = "No filter mode supplied", .outOfRange = "Invalid filter mode supplied",
      .helpName = "-filter N", .help = "display filter mode {range}"},
-    {.name = "-scale", .kind = ValueKind::Number, .ranged = true, .minimum = 1, .maximum = 4,
+    {.name = "-scale", .kind = ValueKind::Number, .minimum = 1, .maximum = 4,
      .field = &MachineConfig::windowScale,
      .missing = "No window scale supplied", .outOfRange = "Invalid window scale '%s' ({range})",
      .helpName = "-scale N", .help = "window scale {range} (default: the largest that fits)"},
@@ -231,7 +230,7 @@ int TakeValue(const MachineOption& option, ParseContext& context, const char* va
           value);
       return 2;
     }
-    if (option.ranged && (number < option.minimum || number > option.maximum)) {
+    if (number < option.minimum || number > option.maximum) {
       // The row's message may name the value as typed (%s) and its range.
       const std::string message =
           option.outOfRange ? WithRange(option, option.outOfRange)
