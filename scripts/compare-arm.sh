@@ -87,7 +87,7 @@ done <<'EOF'
 msx1-boot        | -                               | $T -msx1 --frames 150 --screenshot shot.png --dump-state dump.txt
 msx2-boot        | -                               | $T -msx2 --frames 150 --screenshot shot.png --dump-state dump.txt
 msx2plus-boot    | -                               | $T -msx2+ -ram 8 --frames 150 --screenshot shot.png --dump-state dump.txt
-msx1-small-vram  | -                               | $T -msx1 -ram 4 -vram 1 --frames 100 --dump-state dump.txt
+msx1-small-vram  | -                               | $T -msx1 -ram 4 -vram 2 --frames 100 --dump-state dump.txt
 screen-modes     | rom:screen_modes=modes.rom      | $T -msx2+ --frames 1000 --screenshot-every 25 shots modes.rom
 command-engine   | rom:command_draw5=c5.rom rom:command_draw6=c6.rom rom:command_draw7=c7.rom rom:command_draw8=c8.rom | $T --frames 200 --screenshot c5.png c5.rom ; $T --frames 200 --screenshot c6.png c6.rom ; $T --frames 200 --screenshot c7.png c7.rom ; $T --frames 200 --screenshot c8.png --dump-state c8.txt c8.rom
 psg-scc-demo     | rom:vexa_demo=demo.rom          | $T --frames 420 --press 150:B:5 --press 200:RIGHT:30 --press 260:UP+LEFT:20 --screenshot shot.png --wav demo.wav demo.rom

@@ -10,28 +10,9 @@
 #include <string>
 
 #include "machine/usage.h"
+#include "support/log.h"
 
 namespace {
-
-// Options that take a value, with the message printed when it is missing.
-struct ValueOption {
-  const char* word;
-  const char* missingMessage;
-};
-
-const ValueOption valueOptions[] = {
-    {"diska", "%s: No file for drive A\n"},
-    {"diskb", "%s: No file for drive B\n"},
-    {"tape", "%s: No file for the tape\n"},
-    {"state", "%s: No file to save emulation state\n"},
-    {"ram", "%s: No number of RAM pages supplied\n"},
-    {"vram", "%s: No number of VRAM pages supplied\n"},
-    {"rom", "%s: No ROM mapper type supplied\n"},
-    {"buffer", "%s: No buffer size supplied\n"},
-    {"filter", "%s: No filter mode supplied\n"},
-    {"scale", "%s: No window scale supplied\n"},
-    {"joystick", "%s: No joystick table supplied (gp2x or pad)\n"},
-};
 
 // The files named on the command line (not the defaults), checked before
 // the machine starts.
@@ -68,50 +49,204 @@ bool ReadNumber(const char* text, long long& number) {
   return errno == 0 && *end == '\0';
 }
 
-// A number for a 32-bit setting: larger ones stand at the largest, which the
-// start-up clamps like any other large value.
-int32_t Clamped32(long long number) { return number > INT32_MAX ? INT32_MAX : static_cast<int32_t>(number); }
+// What a row's handler works on: the record and what the earlier words set.
+struct ParseContext {
+  MachineConfig& config;
+  const char* program;
+  const char* arg;  // the option as typed
+  int diskCountA = 0, diskCountB = 0, romOptions = 0;
+};
 
-const ValueOption* FindValueOption(const char* word) {
-  for (const ValueOption& option : valueOptions)
-    if (std::strcmp(option.word, word) == 0) return &option;
+// A handler's answer: go on with the next word, or stop with this status.
+constexpr int Continue = -1;
+
+enum class ValueKind : uint8_t { None, Number, Text };
+
+// One row per option of the machine's command line (vexa, and vexa-headless
+// after its own options). The parser, the range check and --help all read
+// it. A Number row refuses a value outside its range, then sets `field` or
+// calls `apply`; a None or Text row calls `apply`.
+struct MachineOption {
+  const char* name;  // as typed, dash included
+  ValueKind kind = ValueKind::None;
+  long long minimum = 0, maximum = 0;  // a Number's range, shown by --help
+  int32_t MachineConfig::*field = nullptr;
+  int (*apply)(ParseContext&, const char* value, long long number) = nullptr;
+  const char* missing = nullptr;     // the message when the value is missing
+  const char* outOfRange = nullptr;  // for a value outside the range (%s: the value as typed); null: the common one
+  const char* helpName = nullptr;    // the left column of --help; null: the row above's line covers it
+  const char* help = nullptr;        // "{range}" stands for the range; a line end continues under the text
+};
+
+int AddDisk(ParseContext& context, const char* value, const char** list, int& count, const char* message) {
+  if (count >= MaxDisksPerDrive) {
+    Log(LogChannel::Program, LogLevel::Error, "%s: %s\n", context.program, message);
+    return 2;
+  }
+  list[count++] = value;
+  NameFile(context.arg, value);
+  return Continue;
+}
+
+int PrintHelp(ParseContext& context, const char*, long long) {
+  PrintUsage(context.program, nullptr);
+  return 0;
+}
+
+int PrintVersionOnly(ParseContext& context, const char*, long long) {
+  PrintVersion(context.program);
+  return 0;
+}
+
+// clang-format off
+const MachineOption machineOptions[] = {
+    {.name = "-msx1", .apply = [](ParseContext& c, const char*, long long) { c.config.model = ModelMsx; return Continue; },
+     .helpName = "-msx1, -msx2, -msx2+", .help = "machine model (default MSX2+)"},
+    {.name = "-msx2", .apply = [](ParseContext& c, const char*, long long) { c.config.model = ModelMsx2; return Continue; }},
+    {.name = "-msx2+", .apply = [](ParseContext& c, const char*, long long) { c.config.model = ModelMsx2Plus; return Continue; }},
+    // Start-up raises RAM and VRAM to what the model has and rounds them up
+    // to a power of two, and says so.
+    {.name = "-ram", .kind = ValueKind::Number, .minimum = 4, .maximum = 256,
+     .field = &MachineConfig::ramPages,
+     .missing = "No number of RAM pages supplied",
+     .helpName = "-ram N", .help = "main RAM in 16 KB segments, {range} (default 16);\n"
+                                   "at least 8 on MSX2/MSX2+, rounded up to a power of two"},
+    {.name = "-vram", .kind = ValueKind::Number, .minimum = 2, .maximum = 8,
+     .field = &MachineConfig::vramPages,
+     .missing = "No number of VRAM pages supplied",
+     .helpName = "-vram N", .help = "VRAM in 16 KB pages, {range} (default 8); rounded up to\n"
+                                    "2, 4 or 8 on MSX; MSX2 and MSX2+ always have 8"},
+    // Above 255 the type would wrap round to another one.
+    {.name = "-rom", .kind = ValueKind::Number, .minimum = 0, .maximum = 255,
+     .apply = [](ParseContext& c, const char*, long long n) {
+       // The first -rom sets both cartridges, a second one cartridge B's.
+       if (c.romOptions == 0) {
+         c.config.mapperTypeA = c.config.mapperTypeB = static_cast<uint8_t>(n);
+       } else if (c.romOptions == 1) {
+         c.config.mapperTypeB = static_cast<uint8_t>(n);
+       } else {
+         Log(LogChannel::Program, LogLevel::Error, "%s: Excessive -rom option\n", c.program);
+         return 2;
+       }
+       ++c.romOptions;
+       return Continue;
+     },
+     .missing = "No ROM mapper type supplied",
+     .helpName = "-rom N", .help = "mapper type of the cartridges, {range} (0-6; 7 or more:\n"
+                                   "guess); a second -rom sets cartridge B's"},
+    {.name = "-diska", .kind = ValueKind::Text,
+     .apply = [](ParseContext& c, const char* value, long long) {
+       return AddDisk(c, value, c.config.diskListA, c.diskCountA, "Too many disks for drive A");
+     },
+     .missing = "No file for drive A",
+     .helpName = "-diska FILE, -diskb FILE", .help = "disk image for drive A / B; repeat to cycle through"},
+    {.name = "-diskb", .kind = ValueKind::Text,
+     .apply = [](ParseContext& c, const char* value, long long) {
+       return AddDisk(c, value, c.config.diskListB, c.diskCountB, "Too many disks for drive B");
+     },
+     .missing = "No file for drive B"},
+    {.name = "-tape", .kind = ValueKind::Text,
+     .apply = [](ParseContext& c, const char* value, long long) {
+       c.config.tapeFileName = value;
+       NameFile(c.arg, value, true);
+       return Continue;
+     },
+     .missing = "No file for the tape",
+     .helpName = "-tape FILE", .help = "cassette image (must be writable)"},
+    {.name = "-state", .kind = ValueKind::Text,
+     .apply = [](ParseContext& c, const char* value, long long) {
+       c.config.stateFileName = value;
+       NameFile(c.arg, value, false, true);
+       return Continue;
+     },
+     .missing = "No file to save emulation state",
+     .helpName = "-state FILE", .help = "state file to resume from and save to\n"
+                                        "(default: cartridge A's name with .sta)"},
+    {.name = "-auto", .apply = [](ParseContext& c, const char*, long long) { c.config.autoFire = 1; return Continue; },
+     .helpName = "-auto, -noauto", .help = "automatic release of SPACE on / off"},
+    {.name = "-noauto", .apply = [](ParseContext& c, const char*, long long) { c.config.autoFire = 0; return Continue; }},
+    {.name = "-msxmusic", .apply = [](ParseContext& c, const char*, long long) { c.config.msxMusicEnabled = 1; return Continue; },
+     .helpName = "-msxmusic", .help = "mix in MSX-MUSIC (OPLL)"},
+    {.name = "-msxaudio", .apply = [](ParseContext& c, const char*, long long) { c.config.msxAudioEnabled = 1; return Continue; },
+     .helpName = "-msxaudio", .help = "mix in MSX-AUDIO and answer its ports"},
+    {.name = "-stereo", .apply = [](ParseContext& c, const char*, long long) { c.config.stereoEnabled = 1; return Continue; },
+     .helpName = "-stereo", .help = "stereo mixing"},
+    // The sound ring holds 32768 samples: pacing keeps two or three buffers in it.
+    {.name = "-buffer", .kind = ValueKind::Number, .minimum = 16, .maximum = 8192,
+     .field = &MachineConfig::audioBufferSamples,
+     .missing = "No buffer size supplied",
+     .helpName = "-buffer N", .help = "audio buffer in samples, {range} (default 512)"},
+    {.name = "-filter", .kind = ValueKind::Number, .minimum = 0, .maximum = 5,
+     .field = &MachineConfig::filterMode,
+     .missing = "No filter mode supplied", .outOfRange = "Invalid filter mode supplied",
+     .helpName = "-filter N", .help = "display filter mode {range}"},
+    {.name = "-scale", .kind = ValueKind::Number, .minimum = 1, .maximum = 4,
+     .field = &MachineConfig::windowScale,
+     .missing = "No window scale supplied", .outOfRange = "Invalid window scale '%s' ({range})",
+     .helpName = "-scale N", .help = "window scale {range} (default: the largest that fits)"},
+    {.name = "-fullscreen", .apply = [](ParseContext& c, const char*, long long) { c.config.fullScreen = 1; return Continue; },
+     .helpName = "-fullscreen", .help = "start in full screen"},
+    {.name = "-joystick", .kind = ValueKind::Text,
+     .apply = [](ParseContext& c, const char* value, long long) {
+       if (std::strcmp(value, "gp2x") == 0) {
+         c.config.joystickTable = JoystickTableGp2x;
+       } else if (std::strcmp(value, "pad") == 0) {
+         c.config.joystickTable = JoystickTablePad;
+       } else {
+         Log(LogChannel::Program, LogLevel::Error, "%s: Invalid joystick table '%s' (gp2x or pad)\n", c.program, value);
+         return 2;
+       }
+       return Continue;
+     },
+     .missing = "No joystick table supplied (gp2x or pad)",
+     .helpName = "-joystick gp2x|pad", .help = "force the handheld's or a desktop gamepad's button table"},
+    {.name = "-h", .apply = PrintHelp, .helpName = "-h, --help", .help = "this text"},
+    {.name = "--help", .apply = PrintHelp},
+    {.name = "--version", .apply = PrintVersionOnly, .helpName = "--version", .help = "the version"},
+};
+// clang-format on
+
+const MachineOption* FindOption(const char* arg) {
+  for (const MachineOption& option : machineOptions)
+    if (std::strcmp(option.name, arg) == 0) return &option;
   return nullptr;
 }
 
-// Sets a flag option; false when the word is not one.
-bool ApplyFlagOption(MachineConfig& config, const char* word) {
-  struct Flag {
-    const char* word;
-    void (*apply)(MachineConfig&);
-  };
-  static const Flag flags[] = {
-      {"auto", [](MachineConfig& c) { c.autoFire = 1; }},
-      {"noauto", [](MachineConfig& c) { c.autoFire = 0; }},
-      {"msx1", [](MachineConfig& c) { c.model = ModelMsx; }},
-      {"msx2", [](MachineConfig& c) { c.model = ModelMsx2; }},
-      {"msx2+", [](MachineConfig& c) { c.model = ModelMsx2Plus; }},
-      {"msxmusic", [](MachineConfig& c) { c.msxMusicEnabled = 1; }},
-      {"msxaudio", [](MachineConfig& c) { c.msxAudioEnabled = 1; }},
-      {"stereo", [](MachineConfig& c) { c.stereoEnabled = 1; }},
-      {"fullscreen", [](MachineConfig& c) { c.fullScreen = 1; }},
-  };
-  for (const Flag& flag : flags) {
-    if (std::strcmp(flag.word, word) == 0) {
-      flag.apply(config);
-      return true;
-    }
-  }
-  return false;
+// "{range}" in a row's text, written out as "minimum-maximum".
+std::string WithRange(const MachineOption& option, const char* text) {
+  std::string result(text);
+  const size_t at = result.find("{range}");
+  if (at != std::string::npos)
+    result.replace(at, 7, std::to_string(option.minimum) + "-" + std::to_string(option.maximum));
+  return result;
 }
 
-// Validates the filter mode; false after the message.
-bool CheckFilterMode(MachineConfig& config, const char* program) {
-  if (static_cast<uint32_t>(config.filterMode) > 5) {
-    std::fprintf(stderr, "%s: Invalid filter mode supplied\n", program);
-    config.filterMode = 0;
-    return false;
+// The value of a row that takes one; Continue when it was set.
+int TakeValue(const MachineOption& option, ParseContext& context, const char* value) {
+  long long number = 0;
+  if (option.kind == ValueKind::Number) {
+    if (!ReadNumber(value, number)) {
+      Log(LogChannel::Program, LogLevel::Error, "%s: %s needs a number, not '%s'\n", context.program, option.name,
+          value);
+      return 2;
+    }
+    if (number < option.minimum || number > option.maximum) {
+      // The row's message may name the value as typed (%s) and its range.
+      const std::string message =
+          option.outOfRange ? WithRange(option, option.outOfRange)
+                            : std::string(option.name) + " %s is out of range (" + WithRange(option, "{range}") + ")";
+      const size_t at = message.find("%s");
+      const std::string text =
+          at == std::string::npos ? message : message.substr(0, at) + value + message.substr(at + 2);
+      Log(LogChannel::Program, LogLevel::Error, "%s: %s\n", context.program, text.c_str());
+      return 2;
+    }
+    if (option.field) {
+      context.config.*option.field = static_cast<int32_t>(number);
+      return Continue;
+    }
   }
-  return true;
+  return option.apply(context, value, number);
 }
 
 }  // namespace
@@ -120,123 +255,57 @@ int ParseCommandLine(int argc, char** argv) {
   MachineConfig& config = machineConfig;
   config = MachineConfig{};
   namedFileCount = 0;
-  const char* program = argc > 0 ? argv[0] : "vexa";
-
-  int diskCountA = 0, diskCountB = 0, romOptions = 0, fileNames = 0;
+  ParseContext context{config, argc > 0 ? argv[0] : "vexa", nullptr};
+  int fileNames = 0;
 
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
-    if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-      PrintUsage(stdout, program, nullptr);
-      return 0;
-    }
-    if (std::strcmp(arg, "--version") == 0) {
-      PrintVersion(program);
-      return 0;
-    }
-    if (arg[0] != '-') {
+    context.arg = arg;
+    const MachineOption* option = FindOption(arg);
+    if (!option && arg[0] != '-') {
       if (fileNames == 0) {
         config.cartridgeAFileName = arg;
       } else if (fileNames == 1) {
         config.cartridgeBFileName = arg;
       } else {
-        std::fprintf(stderr, "%s: Excessive filename '%s'\n", program, arg);
+        Log(LogChannel::Program, LogLevel::Error, "%s: Excessive filename '%s'\n", context.program, arg);
         return 2;
       }
       NameFile(nullptr, arg);
       ++fileNames;
       continue;
     }
-
-    const char* word = arg + 1;
-    if (ApplyFlagOption(config, word)) continue;
-
-    const ValueOption* option = FindValueOption(word);
-    if (option == nullptr) {
-      std::fprintf(stderr, "%s: Wrong option '%s' (%s --help lists the options)\n", program, arg, program);
+    if (!option) {
+      Log(LogChannel::Program, LogLevel::Error, "%s: Wrong option '%s' (%s --help lists the options)\n",
+          context.program, arg, context.program);
       return 2;
     }
-    if (i + 1 >= argc) {
-      std::fprintf(stderr, option->missingMessage, program);
+    int status;
+    if (option->kind == ValueKind::None) {
+      status = option->apply(context, nullptr, 0);
+    } else if (i + 1 >= argc) {
+      Log(LogChannel::Program, LogLevel::Error, "%s: %s\n", context.program, option->missing);
       return 2;
+    } else {
+      status = TakeValue(*option, context, argv[++i]);
     }
-    const char* value = argv[++i];
-    long long number = 0;
-    const bool isNumber = ReadNumber(value, number);
-    const bool wantsNumber = std::strcmp(word, "ram") == 0 || std::strcmp(word, "vram") == 0 ||
-                             std::strcmp(word, "rom") == 0 || std::strcmp(word, "buffer") == 0 ||
-                             std::strcmp(word, "filter") == 0 || std::strcmp(word, "scale") == 0;
-    if (wantsNumber && !isNumber) {
-      std::fprintf(stderr, "%s: %s needs a number, not '%s'\n", program, arg, value);
-      return 2;
-    }
-
-    if (std::strcmp(word, "diska") == 0) {
-      if (diskCountA >= MaxDisksPerDrive) {
-        std::fprintf(stderr, "%s: Too many disks for drive A\n", program);
-        return 2;
-      }
-      config.diskListA[diskCountA++] = value;
-      NameFile(arg, value);
-    } else if (std::strcmp(word, "diskb") == 0) {
-      if (diskCountB >= MaxDisksPerDrive) {
-        std::fprintf(stderr, "%s: Too many disks for drive B\n", program);
-        return 2;
-      }
-      config.diskListB[diskCountB++] = value;
-      NameFile(arg, value);
-    } else if (std::strcmp(word, "tape") == 0) {
-      config.tapeFileName = value;
-      NameFile(arg, value, true);
-    } else if (std::strcmp(word, "state") == 0) {
-      config.stateFileName = value;
-      NameFile(arg, value, false, true);
-    } else if (std::strcmp(word, "ram") == 0) {
-      config.ramPages = Clamped32(number);
-    } else if (std::strcmp(word, "vram") == 0) {
-      config.vramPages = Clamped32(number);
-    } else if (std::strcmp(word, "rom") == 0) {
-      if (romOptions == 0) {
-        config.mapperTypeA = config.mapperTypeB = static_cast<uint8_t>(number);
-      } else if (romOptions == 1) {
-        config.mapperTypeB = static_cast<uint8_t>(number);
-      } else {
-        std::fprintf(stderr, "%s: Excessive -rom option\n", program);
-        return 2;
-      }
-      ++romOptions;
-    } else if (std::strcmp(word, "buffer") == 0) {
-      config.audioBufferSamples = Clamped32(number);
-    } else if (std::strcmp(word, "filter") == 0) {
-      config.filterMode = number > 5 ? 6 : static_cast<int32_t>(number);
-      if (!CheckFilterMode(config, program)) return 2;
-    } else if (std::strcmp(word, "scale") == 0) {
-      if (number < 1 || number > 4) {
-        std::fprintf(stderr, "%s: Invalid window scale '%s' (1-4)\n", program, value);
-        return 2;
-      }
-      config.windowScale = static_cast<int32_t>(number);
-    } else if (std::strcmp(word, "joystick") == 0) {
-      if (std::strcmp(value, "gp2x") == 0) {
-        config.joystickTable = JoystickTableGp2x;
-      } else if (std::strcmp(value, "pad") == 0) {
-        config.joystickTable = JoystickTablePad;
-      } else {
-        std::fprintf(stderr, "%s: Invalid joystick table '%s' (gp2x or pad)\n", program, value);
-        return 2;
-      }
-    }
+    if (status != Continue) return status;
   }
 
-  if (diskCountA > 0) {
-    config.diskListA[diskCountA] = nullptr;
+  if (context.diskCountA > 0) {
+    config.diskListA[context.diskCountA] = nullptr;
     config.diskAFileName = config.diskListA[0];
   }
-  if (diskCountB > 0) {
-    config.diskListB[diskCountB] = nullptr;
+  if (context.diskCountB > 0) {
+    config.diskListB[context.diskCountB] = nullptr;
     config.diskBFileName = config.diskListB[0];
   }
-  return -1;
+  return Continue;
+}
+
+void PrintMachineOptions() {
+  for (const MachineOption& option : machineOptions)
+    if (option.helpName) PrintOptionHelp(option.helpName, WithRange(option, option.help).c_str());
 }
 
 bool CheckNamedFiles(const char* program) {
@@ -253,9 +322,10 @@ bool CheckNamedFiles(const char* program) {
     if (stream) std::fclose(stream);
     if (!reason) continue;
     if (file.option)
-      std::fprintf(stderr, "%s: cannot open '%s' (%s %s): %s\n", program, file.name, file.option, file.name, reason);
+      Log(LogChannel::Program, LogLevel::Error, "%s: cannot open '%s' (%s %s): %s\n", program, file.name, file.option,
+          file.name, reason);
     else
-      std::fprintf(stderr, "%s: cannot open the cartridge '%s': %s\n", program, file.name, reason);
+      Log(LogChannel::Program, LogLevel::Error, "%s: cannot open the cartridge '%s': %s\n", program, file.name, reason);
     return false;
   }
   return true;

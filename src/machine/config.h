@@ -10,6 +10,9 @@
 // name or disk too many.
 int ParseCommandLine(int argc, char** argv);
 
+// The --help lines of the machine's options, from the parser's own table.
+void PrintMachineOptions();
+
 // Opens every file the last command line named (cartridges, disks, tape,
 // state file; not the defaults). A state file that does not exist yet is
 // accepted when its folder exists: a save creates it. False after printing the first one that

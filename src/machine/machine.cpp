@@ -48,14 +48,28 @@ void ClampConfiguration() {
   z80.reportBadOpcodes = 0;
   if (config.model > 2) config.model = ModelMsx2Plus;
 
+  // The command line refuses sizes outside 4-256 and 2-8; what the model or
+  // the power of two makes of the rest is said once.
   const int minimumRam = config.model == ModelMsx ? 4 : 8;
+  const int32_t askedRam = config.ramPages;
   if (config.ramPages < minimumRam || config.ramPages > 256) config.ramPages = minimumRam;
   config.ramPages = RoundUpToPowerOfTwo(config.ramPages);
   ramSegmentMask = static_cast<uint8_t>(config.ramPages - 1);
+  if (config.ramPages != askedRam)
+    Log(LogChannel::Startup, LogLevel::Info, "Using %d RAM segments (%d KB) for the %ld asked for: %s\n",
+        config.ramPages, config.ramPages * 16, static_cast<long>(askedRam),
+        askedRam < minimumRam ? (config.model == ModelMsx ? "an MSX has at least 4" : "an MSX2 or MSX2+ has at least 8")
+        : askedRam > 256      ? "at most 256 fit the mapper"
+                              : "the mapper takes a power of two");
 
   const int minimumVram = config.model == ModelMsx ? 2 : 8;
+  const int32_t askedVram = config.vramPages;
   if (config.vramPages < minimumVram || config.vramPages > 8) config.vramPages = minimumVram;
   config.vramPages = RoundUpToPowerOfTwo(config.vramPages);
+  if (config.vramPages != askedVram)
+    Log(LogChannel::Startup, LogLevel::Info, "Using %d VRAM pages (%d KB) for the %ld asked for: %s\n",
+        config.vramPages, config.vramPages * 16, static_cast<long>(askedVram),
+        config.model == ModelMsx ? "an MSX has 2, 4 or 8" : "an MSX2 or MSX2+ always has 8");
 
   config.joystickTypeA &= 3;
   config.joystickTypeB &= 3;

@@ -1,33 +1,14 @@
 #include "machine/usage.h"
 
 #include <cstring>
+#include <string>
+
+#include "machine/config.h"
+#include "support/log.h"
 
 const char VexaVersion[] = "0.1";
 
 namespace {
-
-constexpr const char MachineOptions[] =
-    "Machine options:\n"
-    "  -msx1, -msx2, -msx2+   machine model (default MSX2+)\n"
-    "  -ram N                 main RAM in 16 KB segments (default 16)\n"
-    "  -vram N                VRAM in 16 KB pages (default 8)\n"
-    "  -rom N                 mapper type of the cartridges (0-6; 7 or more: guess);\n"
-    "                         a second -rom sets cartridge B's\n"
-    "  -diska FILE, -diskb FILE  disk image for drive A / B; repeat to cycle through\n"
-    "  -tape FILE             cassette image (must be writable)\n"
-    "  -state FILE            state file to resume from and save to\n"
-    "                         (default: cartridge A's name with .sta)\n"
-    "  -auto, -noauto         automatic release of SPACE on / off\n"
-    "  -msxmusic              mix in MSX-MUSIC (OPLL)\n"
-    "  -msxaudio              mix in MSX-AUDIO and answer its ports\n"
-    "  -stereo                stereo mixing\n"
-    "  -buffer N              audio buffer in samples (default 512)\n"
-    "  -filter N              display filter mode 0-5\n"
-    "  -scale N               window scale 1-4 (default: the largest that fits)\n"
-    "  -fullscreen            start in full screen\n"
-    "  -joystick gp2x|pad     force the handheld's or a desktop gamepad's button table\n"
-    "  -h, --help             this text\n"
-    "  --version              the version\n";
 
 constexpr const char Controls[] =
     "Desktop keyboard:\n"
@@ -56,23 +37,43 @@ const char* ProgramName(const char* program) {
   return slash ? slash + 1 : program;
 }
 
-void PrintUsage(FILE* stream, const char* program, const char* extraOptions) {
-  std::fprintf(stream, "Usage: %s [options] [cartridge A] [cartridge B]\n\n", ProgramName(program));
-  std::fputs(
+void PrintOptionHelp(const char* name, const char* help) {
+  // The text starts in column 25, or two spaces after a longer name.
+  constexpr size_t NameWidth = 23;
+  std::string line = std::string("  ") + name;
+  line.append(std::strlen(name) < NameWidth ? NameWidth - std::strlen(name) : 2, ' ');
+  for (const char* p = help; *p; ++p) {
+    line += *p;
+    if (*p == '\n' && p[1]) line.append(2 + NameWidth, ' ');
+  }
+  line += '\n';
+  Log(LogChannel::Program, LogLevel::Info, "%s", line.c_str());
+}
+
+void PrintUsage(const char* program, void (*printExtraOptions)()) {
+  Log(LogChannel::Program, LogLevel::Info, "Usage: %s [options] [cartridge A] [cartridge B]\n\n", ProgramName(program));
+  Log(LogChannel::Program, LogLevel::Info, "%s",
       "Runs an MSX, MSX2 or MSX2+ with the system ROMs of the current folder\n"
       "(msx.rom, msx2.rom + msx2ext.rom, msx2p.rom + msx2pext.rom; `make run`\n"
       "provides the free C-BIOS ones in build/run). Cartridges default to CARTA.ROM\n"
       "and CARTB.ROM, disks to DRIVEA.DSK and DRIVEB.DSK, the tape to DEFAULT.CAS;\n"
-      "missing defaults are skipped.\n\n",
-      stream);
-  std::fputs(MachineOptions, stream);
-  if (extraOptions) std::fputs(extraOptions, stream);
-  std::fputc('\n', stream);
-  std::fputs(Controls, stream);
-  std::fputs(
+      "missing defaults are skipped.\n\n");
+  Log(LogChannel::Program, LogLevel::Info, "Machine options:\n");
+  PrintMachineOptions();
+  if (printExtraOptions) printExtraOptions();
+  Log(LogChannel::Program, LogLevel::Info, "\n");
+  // Line by line: the logger takes messages of up to a line or so.
+  for (const char* line = Controls; *line;) {
+    const char* end = std::strchr(line, '\n');
+    const int length = static_cast<int>(end ? end + 1 - line : std::strlen(line));
+    Log(LogChannel::Program, LogLevel::Info, "%.*s", length, line);
+    line += length;
+  }
+  Log(LogChannel::Program, LogLevel::Info, "%s",
       "\nExit status: 0 after a normal run, 1 when a system ROM or the screen cannot be\n"
-      "opened, 2 for a bad command line or a named file that cannot be opened.\n",
-      stream);
+      "opened, 2 for a bad command line or a named file that cannot be opened.\n");
 }
 
-void PrintVersion(const char* program) { std::printf("%s %s\n", ProgramName(program), VexaVersion); }
+void PrintVersion(const char* program) {
+  Log(LogChannel::Program, LogLevel::Info, "%s %s\n", ProgramName(program), VexaVersion);
+}

@@ -17,8 +17,9 @@ struct RunResult {
 };
 
 // A run that does not end by itself is cut off, so a hang fails the test.
-RunResult RunCpm(const std::string& arguments) {
-  const std::string command = "timeout 20 " + BuiltProgram("vexa-cpm") + " " + arguments + " 2>&1";
+// `errors` says where standard error goes: into the output by default.
+RunResult RunCpm(const std::string& arguments, const char* errors = "2>&1") {
+  const std::string command = "timeout 20 " + BuiltProgram("vexa-cpm") + " " + arguments + " " + errors;
   FILE* pipe = popen(command.c_str(), "r");
   RunResult result{-1, {}};
   if (!pipe) return result;
@@ -51,6 +52,18 @@ TEST(Cpm, BdosSystemResetEndsTheRun) {
   EXPECT_EQ(r.status, 0) << r.out;
 }
 
+// The usage and every option on standard output, and nothing is run.
+TEST(Cpm, HelpPrintsTheUsageAndSucceeds) {
+  for (const char* arguments : {"--help", "-h", "--help missing.com", "--max-tstates 5 -h"}) {
+    const RunResult r = RunCpm(arguments, "2>/dev/null");
+    EXPECT_EQ(r.status, 0) << arguments;
+    EXPECT_EQ(r.out.rfind("usage: vexa-cpm [--max-tstates N] FILE.COM\n", 0), 0u) << arguments << ": " << r.out;
+    EXPECT_NE(r.out.find("  --max-tstates N        stop the run after N"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Exit status"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("T-states in"), std::string::npos) << r.out;
+  }
+}
+
 TEST(Cpm, BadInputGetsAMessageAndFailure) {
   const std::string dir = testing::TempDir();
   std::ofstream(dir + "/empty.com").close();
@@ -69,6 +82,7 @@ TEST(Cpm, BadInputGetsAMessageAndFailure) {
       {dir + "/big.com", "is larger than 65280 bytes"},
       {"--max-tstates 0 " + dir + "/spin.com", "takes a positive number"},
       {"--max-tstates -5 " + dir + "/spin.com", "takes a positive number"},
+      {"--max-tstates 99999999999999999999 " + dir + "/spin.com", "takes a positive number"},
       {"--max-tstates 100000 " + dir + "/spin.com", "without a jump to 0000h"},
       {dir + "/di-halt.com", "HALT at 0101h"},
       {dir + "/ei-halt.com", "HALT at 0101h"},

@@ -6,6 +6,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "machine/config.h"
@@ -135,21 +136,16 @@ TEST(CommandLine, OptionValues) {
   EXPECT_EQ(machineConfig.mapperTypeA, 3);
   EXPECT_EQ(machineConfig.mapperTypeB, 3);
 
-  Parse({"-rom", "300"});
-  EXPECT_EQ(machineConfig.mapperTypeA, 44);
+  Parse({"-rom", "255"});
+  EXPECT_EQ(machineConfig.mapperTypeA, 255);
 
   Parse({"-filter", "4"});
   EXPECT_EQ(machineConfig.filterMode, 4);
 
-  Parse({"-ram", "0", "-vram", "4", "-buffer", "256"});
-  EXPECT_EQ(machineConfig.ramPages, 0);
+  Parse({"-ram", "20", "-vram", "4", "-buffer", "256"});
+  EXPECT_EQ(machineConfig.ramPages, 20);
   EXPECT_EQ(machineConfig.vramPages, 4);
   EXPECT_EQ(machineConfig.audioBufferSamples, 256);
-
-  // Numbers are read to 64 bits on every host; one beyond 32 bits stands at
-  // the largest, which start-up then clamps.
-  Parse({"-ram", "99999999999"});
-  EXPECT_EQ(machineConfig.ramPages, INT32_MAX);
 
   // A value is taken whatever it looks like, dash included.
   EXPECT_EQ(Parse({"-tape", "-msx1"}).status, -1);
@@ -172,6 +168,51 @@ TEST(CommandLine, OptionValues) {
   Parse({"-auto", "-noauto", "-msx2"});
   EXPECT_EQ(machineConfig.autoFire, 0);
   EXPECT_EQ(machineConfig.model, ModelMsx2);
+}
+
+// Every numeric option's --help line gives its range; the ends of it are
+// taken, a value just outside either end is refused with status 2.
+TEST(CommandLine, NumericOptionsTakeTheRangeTheirHelpGives) {
+  const struct {
+    const char* option;
+    long long minimum, maximum;
+    const char* belowMessage;  // for minimum - 1 (none when the minimum is 0)
+    const char* aboveMessage;  // for maximum + 1
+  } cases[] = {
+      {"-ram", 4, 256, "vexa: -ram 3 is out of range (4-256)\n", "vexa: -ram 257 is out of range (4-256)\n"},
+      {"-vram", 2, 8, "vexa: -vram 1 is out of range (2-8)\n", "vexa: -vram 9 is out of range (2-8)\n"},
+      {"-rom", 0, 255, nullptr, "vexa: -rom 256 is out of range (0-255)\n"},
+      {"-buffer", 16, 8192, "vexa: -buffer 15 is out of range (16-8192)\n",
+       "vexa: -buffer 8193 is out of range (16-8192)\n"},
+      {"-filter", 0, 5, nullptr, "vexa: Invalid filter mode supplied\n"},
+      {"-scale", 1, 4, "vexa: Invalid window scale '0' (1-4)\n", "vexa: Invalid window scale '5' (1-4)\n"},
+  };
+  const std::string help = Parse({"--help"}).output;
+  for (const auto& c : cases) {
+    const std::string option = c.option;
+    const std::string range = std::to_string(c.minimum) + "-" + std::to_string(c.maximum);
+    const size_t line = help.find("\n  " + option + " N ");
+    ASSERT_NE(line, std::string::npos) << option;
+    EXPECT_NE(help.substr(line, help.find('\n', line + 1) - line).find(range), std::string::npos)
+        << option << " shows no range " << range << "\n"
+        << help;
+    for (const long long taken : {c.minimum, c.maximum}) {
+      const ParseResult result = Parse({option, std::to_string(taken)});
+      EXPECT_EQ(result.status, -1) << option << " " << taken << ": " << result.errors;
+    }
+    for (const auto& [refused, message] : {std::pair{c.minimum - 1, c.belowMessage}, {c.maximum + 1, c.aboveMessage}}) {
+      if (!message) continue;
+      const ParseResult result = Parse({option, std::to_string(refused)});
+      EXPECT_EQ(result.status, 2) << option << " " << refused;
+      EXPECT_EQ(result.errors, message) << option << " " << refused;
+    }
+  }
+  // Far outside, and beyond 32 bits: refused too, not wrapped or clamped.
+  for (const char* value : {"1000", "4294967312", "99999999999"}) {
+    const ParseResult result = Parse({"-ram", value});
+    EXPECT_EQ(result.status, 2) << value;
+    EXPECT_EQ(result.errors, std::string("vexa: -ram ") + value + " is out of range (4-256)\n");
+  }
 }
 
 TEST(CommandLine, DiskLists) {
@@ -216,6 +257,10 @@ TEST(CommandLine, ProgramsAnswerBeforeStarting) {
       {vexa + " -ram", "No number of RAM pages supplied", 2},
       {vexa + " -ram x", "-ram needs a number, not 'x'", 2},
       {vexa + " -filter 9", "Invalid filter mode supplied", 2},
+      {vexa + " -ram 1000", "-ram 1000 is out of range (4-256)", 2},
+      {headless + " -ram 257", "-ram 257 is out of range (4-256)", 2},
+      {headless + " -buffer 0", "-buffer 0 is out of range (16-8192)", 2},
+      {headless + " -msx1 -vram 99", "-vram 99 is out of range (2-8)", 2},
       {vexa + " a.rom b.rom c.rom", "Excessive filename 'c.rom'", 2},
       {vexa + " missing.rom", "cannot open the cartridge 'missing.rom': No such file or directory", 2},
       {vexa + " msx2p.rom missing.rom", "cannot open the cartridge 'missing.rom': No such file or directory", 2},

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -57,13 +58,15 @@ class StartUp : public testing::Test {
   }
 
   // Parses the words and starts the machine; returns what start-up printed.
-  std::string Start(std::vector<std::string> words, int* result = nullptr) {
+  // `adjust` changes the parsed configuration first, as a front end could.
+  std::string Start(std::vector<std::string> words, int* result = nullptr, void (*adjust)(MachineConfig&) = nullptr) {
     words.insert(words.begin(), "vexa");
     arguments = words;
     std::vector<char*> argv;
     for (std::string& word : arguments) argv.push_back(word.data());
     argv.push_back(nullptr);
-    ParseCommandLine(static_cast<int>(arguments.size()), argv.data());
+    EXPECT_EQ(ParseCommandLine(static_cast<int>(arguments.size()), argv.data()), -1) << words[1];
+    if (adjust) adjust(machineConfig);
     testing::internal::CaptureStdout();
     const int status = StartMachine();
     if (result) *result = status;
@@ -141,28 +144,65 @@ TEST_F(StartUp, MissingSystemRomStopsTheStart) {
 
 struct ClampCase {
   std::vector<std::string> words;
+  void (*adjust)(MachineConfig&);
   int ramPages, vramPages;
+  std::vector<std::string> said;  // every line of start-up's that says what it used, in order
 };
 
-TEST_F(StartUp, MemorySizesAreClamped) {
+// The command line refuses sizes outside 4-256 segments and 2-8 pages; what
+// the model and the power of two make of the rest is said once, and only
+// when it differs from what was asked for. Sizes outside those ranges set in
+// the record itself still give the model's minimum.
+TEST_F(StartUp, MemorySizesAreRoundedAndSaidOnce) {
   WriteFile("msx.rom", 32768);
   WriteFile("msx2p.rom", 32768);
   WriteFile("msx2pext.rom", 16384);
   WriteFile("msx2.rom", 32768);
   WriteFile("msx2ext.rom", 16384);
   const ClampCase cases[] = {
-      {{"-msx1", "-ram", "2", "-vram", "3"}, 4, 4},
-      {{"-msx1", "-vram", "9"}, 16, 2},
-      {{"-ram", "20"}, 32, 8},
-      {{"-ram", "300"}, 8, 8},
-      {{"-ram", "0"}, 8, 8},
-      {{"-msx2", "-vram", "4"}, 16, 8},
+      {{"-msx1", "-ram", "4", "-vram", "3"},
+       nullptr,
+       4,
+       4,
+       {"Using 4 VRAM pages (64 KB) for the 3 asked for: an MSX has 2, 4 or 8"}},
+      {{"-msx1", "-vram", "2"}, nullptr, 16, 2, {}},
+      {{"-ram", "20"},
+       nullptr,
+       32,
+       8,
+       {"Using 32 RAM segments (512 KB) for the 20 asked for: the mapper takes a power of two"}},
+      {{"-ram", "256"}, nullptr, 256, 8, {}},
+      {{"-msx2", "-ram", "4", "-vram", "4"},
+       nullptr,
+       8,
+       8,
+       {"Using 8 RAM segments (128 KB) for the 4 asked for: an MSX2 or MSX2+ has at least 8",
+        "Using 8 VRAM pages (128 KB) for the 4 asked for: an MSX2 or MSX2+ always has 8"}},
+      {{"-msx2+"},
+       [](MachineConfig& c) { c.ramPages = 300; },
+       8,
+       8,
+       {"Using 8 RAM segments (128 KB) for the 300 asked for: at most 256 fit the mapper"}},
+      {{"-msx1"},
+       [](MachineConfig& c) {
+         c.ramPages = 0;
+         c.vramPages = 9;
+       },
+       4,
+       2,
+       {"Using 4 RAM segments (64 KB) for the 0 asked for: an MSX has at least 4",
+        "Using 2 VRAM pages (32 KB) for the 9 asked for: an MSX has 2, 4 or 8"}},
   };
   for (const ClampCase& c : cases) {
-    Start(c.words);
-    EXPECT_EQ(machineConfig.ramPages, c.ramPages) << c.words[1];
-    EXPECT_EQ(machineConfig.vramPages, c.vramPages) << c.words[1];
+    const std::string out = Start(c.words, nullptr, c.adjust);
+    EXPECT_EQ(machineConfig.ramPages, c.ramPages) << c.words[0];
+    EXPECT_EQ(machineConfig.vramPages, c.vramPages) << c.words[0];
     EXPECT_EQ(ramSegmentMask, c.ramPages - 1);
+    std::vector<std::string> said;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+      if (line.find(" asked for: ") != std::string::npos) said.push_back(line);
+    EXPECT_EQ(said, c.said) << c.words[0] << "\n" << out;
     Stop();
   }
 }

@@ -5,13 +5,17 @@
 // program jumps to 0000h (or calls BDOS function 0, which does the same). Port reads return the port number, port
 // writes are ignored. The BDOS and the warm-boot address are served by the processor's trap opcode ED FE, so the core
 // runs unchanged.
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "cpu/z80.h"
+#include "machine/usage.h"
 #include "memory/memory.h"
+#include "support/log.h"
 
 namespace {
 
@@ -57,7 +61,7 @@ void CpmTrap(Z80State& s) {
   } else if (at == 0x0005 || at == HighBdos) {
     Bdos(s);
   } else {
-    std::fprintf(stderr, "vexa-cpm: trap opcode ED FE at %04Xh ignored\n", at);
+    Log(LogChannel::Program, LogLevel::Error, "vexa-cpm: trap opcode ED FE at %04Xh ignored\n", at);
   }
 }
 
@@ -68,12 +72,13 @@ uint16_t CpmSliceEnd(Z80State& s) {
   if (finished) return RequestQuit;
   // Nothing here raises an interrupt, so a HALT never ends, enabled or not.
   if (s.interruptState & HaltedBit) {
-    std::fprintf(stderr, "vexa-cpm: HALT at %04Xh, and no interrupt can end it\n", s.pc.word);
+    Log(LogChannel::Program, LogLevel::Error, "vexa-cpm: HALT at %04Xh, and no interrupt can end it\n", s.pc.word);
     stopped = true;
     return RequestQuit;
   }
   if (tStateLimit && tStates >= tStateLimit) {
-    std::fprintf(stderr, "vexa-cpm: stopped after %llu T-states without a jump to 0000h\n", tStates);
+    Log(LogChannel::Program, LogLevel::Error, "vexa-cpm: stopped after %llu T-states without a jump to 0000h\n",
+        tStates);
     stopped = true;
     return RequestQuit;
   }
@@ -83,16 +88,71 @@ uint16_t CpmSliceEnd(Z80State& s) {
 uint8_t CpmPortRead(uint8_t port) { return port; }
 void CpmPortWrite(uint8_t, uint8_t) {}
 
+// One row per option of vexa-cpm: the parser, the usage line and --help
+// read it. A row with a `number` takes a base-10 count of at least
+// `minimum` into it, digits only (strtoull would take "-5" as a huge count);
+// a row without one prints the help.
+struct CpmOption {
+  const char* name;
+  unsigned long long* number;
+  unsigned long long minimum;
+  const char* badValue;  // the message for a value that is not such a count
+  const char* helpName;  // the left column of --help (and the usage line's word); null: covered by the row above
+  const char* help;
+};
+
+const CpmOption cpmOptions[] = {
+    {"--max-tstates", &tStateLimit, 1, "--max-tstates takes a positive number", "--max-tstates N",
+     "stop the run after N T-states (1 or more)"},
+    {"-h", nullptr, 0, nullptr, "-h, --help", "this text"},
+    {"--help", nullptr, 0, nullptr, nullptr, nullptr},
+};
+
+const CpmOption* FindCpmOption(const char* arg) {
+  for (const CpmOption& option : cpmOptions)
+    if (std::strcmp(option.name, arg) == 0) return &option;
+  return nullptr;
+}
+
+bool ReadCount(const char* text, unsigned long long minimum, unsigned long long& number) {
+  char* end = nullptr;
+  errno = 0;
+  number = std::strtoull(text, &end, 10);
+  return *text >= '0' && *text <= '9' && errno == 0 && end && !*end && number >= minimum;
+}
+
+std::string UsageLine() {
+  std::string line = "usage: vexa-cpm";
+  for (const CpmOption& option : cpmOptions)
+    if (option.number) line.append(" [").append(option.helpName).append("]");
+  return line + " FILE.COM\n";
+}
+
 int Usage() {
-  std::fprintf(stderr, "usage: vexa-cpm [--max-tstates N] FILE.COM\n");
+  Log(LogChannel::Program, LogLevel::Error, "%s", UsageLine().c_str());
   return 2;
+}
+
+int Help() {
+  Log(LogChannel::Program, LogLevel::Info, "%s", UsageLine().c_str());
+  Log(LogChannel::Program, LogLevel::Info, "%s",
+      "\nRuns a CP/M program on the emulator's processor over 64 KB of RAM: loaded at\n"
+      "0100h, BDOS functions 2 and 9 print to standard output, function 0 or a jump\n"
+      "to 0000h ends the run. Port reads return the port number. At the end the\n"
+      "T-states, wall seconds and emulated MHz go to standard error.\n\n");
+  for (const CpmOption& option : cpmOptions)
+    if (option.helpName) PrintOptionHelp(option.helpName, option.help);
+  Log(LogChannel::Program, LogLevel::Info, "%s",
+      "\nExit status: 0 when the program ended, 1 when it cannot be loaded or was\n"
+      "stopped, 2 for a bad command line.\n");
+  return 0;
 }
 
 // Reads the program into RAM at 0100h; returns its size, or -1 after a message.
 long LoadProgram(const char* name) {
   FILE* file = std::fopen(name, "rb");
   if (!file) {
-    std::fprintf(stderr, "vexa-cpm: cannot open %s\n", name);
+    Log(LogChannel::Program, LogLevel::Error, "vexa-cpm: cannot open %s\n", name);
     return -1;
   }
   const size_t loaded = std::fread(ram + ProgramStart, 1, MaxProgramSize, file);
@@ -100,15 +160,15 @@ long LoadProgram(const char* name) {
   const bool readError = std::ferror(file);
   std::fclose(file);
   if (readError) {
-    std::fprintf(stderr, "vexa-cpm: cannot read %s\n", name);
+    Log(LogChannel::Program, LogLevel::Error, "vexa-cpm: cannot read %s\n", name);
     return -1;
   }
   if (size == 0) {
-    std::fprintf(stderr, "vexa-cpm: %s is empty\n", name);
+    Log(LogChannel::Program, LogLevel::Error, "vexa-cpm: %s is empty\n", name);
     return -1;
   }
   if (size > static_cast<size_t>(MaxProgramSize)) {
-    std::fprintf(stderr, "vexa-cpm: %s is larger than %ld bytes\n", name, MaxProgramSize);
+    Log(LogChannel::Program, LogLevel::Error, "vexa-cpm: %s is larger than %ld bytes\n", name, MaxProgramSize);
     return -1;
   }
   return static_cast<long>(size);
@@ -119,13 +179,11 @@ long LoadProgram(const char* name) {
 int main(int argc, char** argv) {
   const char* name = nullptr;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--max-tstates") == 0 && i + 1 < argc) {
-      // strtoull would take "-5" as a huge count, so only digits count.
-      const char* count = argv[++i];
-      char* end = nullptr;
-      tStateLimit = std::strtoull(count, &end, 10);
-      if (*count < '0' || *count > '9' || !end || *end || tStateLimit == 0) {
-        std::fprintf(stderr, "vexa-cpm: --max-tstates takes a positive number\n");
+    const CpmOption* option = FindCpmOption(argv[i]);
+    if (option && !option->number) return Help();
+    if (option && i + 1 < argc) {
+      if (!ReadCount(argv[++i], option->minimum, *option->number)) {
+        Log(LogChannel::Program, LogLevel::Error, "vexa-cpm: %s\n", option->badValue);
         return 2;
       }
     } else if (argv[i][0] == '-' || name) {
@@ -179,7 +237,8 @@ int main(int argc, char** argv) {
   ProcessorRun(z80);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::fflush(stdout);
-  std::fprintf(stderr, "%llu T-states in %.3f s: %.1f emulated MHz\n", tStates, seconds,
-               seconds > 0 ? static_cast<double>(tStates) / seconds / 1e6 : 0.0);
+  // The run's figures go to standard error, apart from the program's output.
+  Log(LogChannel::Program, LogLevel::Error, "%llu T-states in %.3f s: %.1f emulated MHz\n", tStates, seconds,
+      seconds > 0 ? static_cast<double>(tStates) / seconds / 1e6 : 0.0);
   return finished && !stopped ? 0 : 1;
 }

@@ -61,15 +61,21 @@ extern long headlessFrameCount;
 extern long headlessShownCount;
 extern uint16_t headlessScreen[320 * 240];
 
-// One row per "--" option of the headless runner. `take` gets the option's
-// values (valueCount of them) and returns false after printing a message
-// with HeadlessOptionError. To add an option, add a field above and a row
-// to the table in headless_options.cpp.
+// One row per "--" option of the headless runner; the parser and --help
+// read it. A row with a `number` field takes one base-10 value of at least
+// `minimum` into it; any other row's `take` gets the option's values
+// (valueCount of them) and returns false after printing a message with
+// HeadlessOptionError. To add an option, add a field above and a row to the
+// table in headless_options.cpp.
 struct HeadlessOption {
   const char* name;
   int valueCount;
-  const char* valueText;  // what the values are, for the missing-value message
+  const char* valueText;  // what the values are, for the missing-value and bad-number messages
   bool (*take)(char** values);
+  long HeadlessOptions::*number = nullptr;
+  long minimum = 0;
+  const char* helpName = nullptr;  // the left column of --help; null: not listed there
+  const char* help = nullptr;      // a line end continues under the text
 };
 extern const HeadlessOption headlessOptionTable[];
 extern const int headlessOptionCount;

@@ -12,14 +12,9 @@
 #include "machine/usage.h"
 #include "machine/user_input.h"
 #include "ports/ports.h"
+#include "support/log.h"
 
 namespace {
-
-bool TakeFrames(char** values) {
-  if (!ParseNumber(values[0], 0, headlessOptions.frames))
-    return HeadlessOptionError("--frames needs a number of frames, not '%s'", values[0]);
-  return true;
-}
 
 bool TakeBench(char**) {
   headlessOptions.bench = true;
@@ -137,27 +132,10 @@ bool TakeType(char** values) {
   return TypeText(start, colon + 1, headlessOptions.keyPresses);
 }
 
-constexpr const char HeadlessUsage[] =
-    "Headless runner options (vexa-headless only):\n"
-    "  --frames N             stop after N emulated frames (files asked for are written)\n"
-    "  --bench                print frames, seconds, real-time multiple, peak memory\n"
-    "  --screenshot FILE.png  write the last shown picture at exit\n"
-    "  --screenshot-every K DIR  write every K-th picture as DIR/frame-NNNNNN.png\n"
-    "  --press FRAME:BUTTONS:LENGTH  hold GP2X buttons (UP DOWN LEFT RIGHT START\n"
-    "                         SELECT R L A B X Y VOLUP VOLDOWN, joined with +)\n"
-    "  --key FRAME:KEYS:LENGTH  hold MSX keys (SPACE RETURN ESC TAB BS F1-F5 UP DOWN\n"
-    "                         LEFT RIGHT SHIFT CTRL GRAPH CODE CAPS HOME INS DEL\n"
-    "                         SELECT STOP, letters A-Z, digits, joined with +)\n"
-    "  --type FRAME:TEXT      type TEXT from frame FRAME, SHIFT where needed (\\n RETURN)\n"
-    "  --time YYYY-MM-DDTHH:MM:SS  start the clock chip at this local time\n"
-    "  --dump-state FILE      write a machine dump when the run ends\n"
-    "  --save-state FILE      save a state file when the run ends\n"
-    "  --load-state-at FRAME:FILE  load a state file into the running machine at FRAME\n"
-    "  --wav FILE.wav         write the mixed sound\n"
-    "  SIGINT or SIGTERM ends the run as --frames would.\n";
+void PrintHeadlessOptions();
 
 bool TakeHelp(char**) {
-  PrintUsage(stdout, "vexa-headless", HeadlessUsage);
+  PrintUsage("vexa-headless", PrintHeadlessOptions);
   headlessOptions.onlyInformation = true;
   return true;
 }
@@ -191,33 +169,72 @@ constexpr ButtonName ButtonNames[] = {
 
 }  // namespace
 
+// clang-format off
 const HeadlessOption headlessOptionTable[] = {
-    {"--frames", 1, "a number of frames", TakeFrames},
-    {"--bench", 0, "", TakeBench},
-    {"--screenshot", 1, "a file name", TakeScreenshot},
-    {"--screenshot-every", 2, "a number of frames and a folder", TakeScreenshotEvery},
-    {"--press", 1, "FRAME:BUTTONS:LENGTH", TakePress},
-    {"--key", 1, "FRAME:KEYS:LENGTH", TakeKey},
-    {"--type", 1, "FRAME:TEXT", TakeType},
+    {"--frames", 1, "a number of frames", nullptr, &HeadlessOptions::frames, 0,
+     "--frames N", "stop after N emulated frames, 0 or more (files asked for\n"
+                   "are written)"},
+    {"--bench", 0, "", TakeBench, nullptr, 0,
+     "--bench", "print frames, seconds, real-time multiple, peak memory"},
+    {"--screenshot", 1, "a file name", TakeScreenshot, nullptr, 0,
+     "--screenshot FILE.png", "write the last shown picture at exit"},
+    {"--screenshot-every", 2, "a number of frames and a folder", TakeScreenshotEvery, nullptr, 0,
+     "--screenshot-every K DIR", "write every K-th picture (K 1 or more) as\n"
+                                 "DIR/frame-NNNNNN.png"},
+    {"--press", 1, "FRAME:BUTTONS:LENGTH", TakePress, nullptr, 0,
+     "--press FRAME:BUTTONS:LENGTH", "hold GP2X buttons (UP DOWN LEFT RIGHT START\n"
+                                     "SELECT R L A B X Y VOLUP VOLDOWN, joined with +)"},
+    {"--key", 1, "FRAME:KEYS:LENGTH", TakeKey, nullptr, 0,
+     "--key FRAME:KEYS:LENGTH", "hold MSX keys (SPACE RETURN ESC TAB BS F1-F5 UP DOWN\n"
+                                "LEFT RIGHT SHIFT CTRL GRAPH CODE CAPS HOME INS DEL\n"
+                                "SELECT STOP, letters A-Z, digits, joined with +)"},
+    {"--type", 1, "FRAME:TEXT", TakeType, nullptr, 0,
+     "--type FRAME:TEXT", "type TEXT from frame FRAME, SHIFT where needed (\\n RETURN)"},
+    {"--time", 1, "a local time YYYY-MM-DDTHH:MM:SS", TakeTime, nullptr, 0,
+     "--time YYYY-MM-DDTHH:MM:SS", "start the clock chip at this local time"},
+    {"--dump-state", 1, "a file name", TakeDumpState, nullptr, 0,
+     "--dump-state FILE", "write a machine dump when the run ends"},
+    {"--save-state", 1, "a file name", TakeSaveState, nullptr, 0,
+     "--save-state FILE", "save a state file when the run ends"},
+    {"--load-state-at", 1, "FRAME:FILE", TakeLoadStateAt, nullptr, 0,
+     "--load-state-at FRAME:FILE", "load a state file into the running machine at FRAME"},
+    {"--wav", 1, "a file name", TakeWav, nullptr, 0,
+     "--wav FILE.wav", "write the mixed sound"},
+    // The machine's usage lists these two.
     {"--help", 0, "", TakeHelp},
     {"--version", 0, "", TakeVersion},
-    {"--time", 1, "a local time YYYY-MM-DDTHH:MM:SS", TakeTime},
-    {"--dump-state", 1, "a file name", TakeDumpState},
-    {"--wav", 1, "a file name", TakeWav},
-    {"--save-state", 1, "a file name", TakeSaveState},
-    {"--load-state-at", 1, "FRAME:FILE", TakeLoadStateAt},
 };
+// clang-format on
 const int headlessOptionCount = sizeof headlessOptionTable / sizeof headlessOptionTable[0];
 
 bool HeadlessOptionError(const char* format, ...) {
-  std::fprintf(stderr, "vexa-headless: ");
+  char text[1024];
   va_list args;
   va_start(args, format);
-  std::vfprintf(stderr, format, args);
+  std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  std::fputc('\n', stderr);
+  Log(LogChannel::Program, LogLevel::Error, "vexa-headless: %s\n", text);
   return false;
 }
+
+namespace {
+
+void PrintHeadlessOptions() {
+  Log(LogChannel::Program, LogLevel::Info, "Headless runner options (vexa-headless only):\n");
+  for (int k = 0; k < headlessOptionCount; ++k)
+    if (headlessOptionTable[k].helpName) PrintOptionHelp(headlessOptionTable[k].helpName, headlessOptionTable[k].help);
+  Log(LogChannel::Program, LogLevel::Info, "  SIGINT or SIGTERM ends the run as --frames would.\n");
+}
+
+// A row's values: a number into its field, or its own handler.
+bool TakeOption(const HeadlessOption& option, char** values) {
+  if (!option.number) return option.take(values);
+  if (!ParseNumber(values[0], option.minimum, headlessOptions.*option.number))
+    return HeadlessOptionError("%s needs %s, not '%s'", option.name, option.valueText, values[0]);
+  return true;
+}
+
+}  // namespace
 
 bool ParseNumber(const char* text, long minimum, long& value) {
   if (*text < '0' || *text > '9') return false;
@@ -317,7 +334,7 @@ int TakeHeadlessOptions(int argc, char** argv) {
       HeadlessOptionError("%s needs %s", arg, option->valueText);
       return -1;
     }
-    if (!option->take(argv + i + 1)) return -1;
+    if (!TakeOption(*option, argv + i + 1)) return -1;
     if (headlessOptions.onlyInformation) return 0;
     i += option->valueCount;
   }
