@@ -1,5 +1,7 @@
 #include "machine/trap_table.h"
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <iterator>
@@ -35,8 +37,8 @@ constexpr TrapEntry trapTable[] = {
 // clang-format on
 
 // The dispatcher finds an entry by its address alone, so addresses are
-// unique (ascending, for the binary search), and each patch of three bytes
-// lies inside its image.
+// unique (ascending, the order start-up lists them in), and each patch of
+// three bytes lies inside its image.
 constexpr bool WellFormed() {
   for (size_t i = 0; i < std::size(trapTable); ++i) {
     const TrapEntry& entry = trapTable[i];
@@ -48,22 +50,41 @@ constexpr bool WellFormed() {
 }
 static_assert(WellFormed(), "trap entries must ascend, be unique and lie inside their ROM image");
 
+// Every trap looks its entry up (a tape load traps once per byte), so the
+// lookup is a hash index built at compile time: a power of two of slots, at
+// least twice the entries, each holding an entry's row or NoEntry; an address
+// is searched from its slot onwards until its row or an empty slot.
+constexpr size_t TrapCount = std::size(trapTable);
+constexpr uint8_t NoEntry = 0xFF;
+static_assert(TrapCount < NoEntry, "a trap row must fit the index's byte");
+constexpr size_t IndexSize = std::bit_ceil(2 * TrapCount);
+constexpr int IndexBits = std::bit_width(IndexSize) - 1;
+
+// The top bits of a multiplicative hash spread nearby entry addresses.
+constexpr size_t IndexSlot(uint16_t address) { return ((address * 40503u) & 0xFFFF) >> (16 - IndexBits); }
+
+constexpr std::array<uint8_t, IndexSize> BuildIndex() {
+  std::array<uint8_t, IndexSize> index{};
+  index.fill(NoEntry);
+  for (size_t row = 0; row < TrapCount; ++row) {
+    size_t slot = IndexSlot(trapTable[row].address);
+    while (index[slot] != NoEntry) slot = (slot + 1) & (IndexSize - 1);
+    index[slot] = static_cast<uint8_t>(row);
+  }
+  return index;
+}
+constexpr std::array<uint8_t, IndexSize> trapIndex = BuildIndex();
+
 }  // namespace
 
 std::span<const TrapEntry> TrapEntries() { return trapTable; }
 
 const TrapEntry* FindTrap(uint16_t address) {
-  size_t low = 0, high = std::size(trapTable);
-  while (low < high) {
-    const size_t middle = (low + high) / 2;
-    const uint16_t found = trapTable[middle].address;
-    if (found == address) return &trapTable[middle];
-    if (found < address)
-      low = middle + 1;
-    else
-      high = middle;
+  for (size_t slot = IndexSlot(address);; slot = (slot + 1) & (IndexSize - 1)) {
+    const uint8_t row = trapIndex[slot];
+    if (row == NoEntry) return nullptr;
+    if (trapTable[row].address == address) return &trapTable[row];
   }
-  return nullptr;
 }
 
 void PlantTraps(TrapRom rom, uint8_t* image) {
