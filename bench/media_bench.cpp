@@ -11,7 +11,7 @@
 
 #include "machine/config.h"
 #include "machine/machine.h"
-#include "media/bios_traps.h"
+#include "machine/trap_table.h"
 #include "media/disk.h"
 #include "media/tape.h"
 #include "memory/memory.h"

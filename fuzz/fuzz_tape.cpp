@@ -7,7 +7,7 @@
 
 #include "cpu/z80.h"
 #include "fuzz_machine.h"
-#include "media/bios_traps.h"
+#include "machine/trap_table.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "cpu/z80.h"
 #include "machine/state_actions.h"
 #include "machine/state_file.h"
+#include "machine/trap_table.h"
 #include "machine/user_input.h"
 #include "media/disk.h"
 #include "media/tape.h"
@@ -20,10 +21,6 @@
 uint8_t* fontData;
 
 namespace {
-
-constexpr uint8_t TrapPatch[3] = {0xED, 0xFE, 0xC9};
-constexpr uint16_t BiosTrapOffsets[] = {0x00E1, 0x00E4, 0x00E7, 0x00EA, 0x00ED, 0x00F0, 0x00F3};
-constexpr uint16_t DiskTrapAddresses[] = {0x4010, 0x4013, 0x4016, 0x401C, 0x401F};
 
 // Default clock memory: block 2 registers 4 to 8 hold the screen settings.
 void DefaultCmos() {
@@ -107,9 +104,7 @@ bool LoadSystemRom(const char* message, const char* fileName, long size, int slo
   }
   Say("OK\n");
   PlaceRom(slot, sub, firstPage, image, static_cast<int>(size / PageSize));
-  if (firstPage == 0 && slot == 0) {
-    for (uint16_t offset : BiosTrapOffsets) std::memcpy(image + offset, TrapPatch, 3);
-  }
+  if (firstPage == 0 && slot == 0) PlantTraps(TrapRom::MainBios, image);
   return true;
 }
 
@@ -125,6 +120,14 @@ const char* DeriveStateFileName() {
   std::memcpy(name, base, stem);
   std::memcpy(name + stem, ".sta", 5);
   return name;
+}
+
+// Lists the entries patched in one ROM image.
+void SayTrapAddresses(const char* heading, TrapRom rom) {
+  Say("%s", heading);
+  for (const TrapEntry& entry : TrapEntries())
+    if (entry.rom == rom) Say("%04X..", entry.address);
+  Say("OK\n");
 }
 
 const char* JoystickName(uint8_t type) { return type == 1 ? "normal joystick" : "nothing"; }
@@ -209,16 +212,10 @@ int StartMachine() {
     PlaceRom(3, 1, 2, diskRom, 2);
   }
 
-  Say("  Patching BIOS: ");
-  for (uint16_t offset : BiosTrapOffsets) Say("%04X..", offset);
-  Say("OK\n");
+  SayTrapAddresses("  Patching BIOS: ", TrapRom::MainBios);
   if (diskRom) {
-    Say("  Patching BDOS: ");
-    for (uint16_t address : DiskTrapAddresses) {
-      std::memcpy(diskRom + (address - 0x4000), TrapPatch, 3);
-      Say("%04X..", address);
-    }
-    Say("OK\n");
+    PlantTraps(TrapRom::DiskRom, diskRom);
+    SayTrapAddresses("  Patching BDOS: ", TrapRom::DiskRom);
   }
 
   Say("Loading other ROMs: ");

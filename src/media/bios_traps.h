@@ -1,10 +1,10 @@
-// The trap opcode ED FE: BIOS and disk ROM entries served from image files.
+// What the handlers of the trap opcode ED FE share: BIOS and disk ROM entries
+// served from image files. The machine's trap table says which entry each
+// handler serves.
 #pragma once
 #include <cstdint>
 
 #include "cpu/z80.h"
-
-void HandleBiosTrap(Z80State& state);
 
 // Trap results: an error is carry set with the code in A and every other flag
 // clear; success clears carry and keeps the other flags.

@@ -50,3 +50,4 @@ void DiskPhysicalIo(Z80State& state);         // PHYDIO
 void DiskCheckChange(Z80State& state);        // DSKCHG
 void DiskGetParameterBlock(Z80State& state);  // GETDPB
 void DiskFormat(Z80State& state);             // DSKFMT
+void DiskStopDrives(Z80State& state);         // DRVSTP: nothing to stop, nothing changes

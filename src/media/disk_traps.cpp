@@ -1,4 +1,4 @@
-// The disk driver entries PHYDIO, DSKCHG, GETDPB and DSKFMT on disk images.
+// The disk driver entries PHYDIO, DSKCHG, GETDPB, DSKFMT and DRVSTP on disk images.
 #include <cstring>
 
 #include "devices/ppi.h"
@@ -188,3 +188,5 @@ void DiskFormat(Z80State& state) {
   if (!ok) return TrapFail(state, DiskErrorWriteFault);
   TrapSucceed(state);
 }
+
+void DiskStopDrives(Z80State\&) {}

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "machine/user_input.h"
+#include "support/golden.h"
 #include "support/png_file.h"
 #include "support/run.h"
 
@@ -199,14 +200,9 @@ TEST(HeadlessRunner, BootedBiosOfEachModelMatchesItsGoldenPicture) {
     const CommandResult run =
         RunCommand(HeadlessProgram() + " " + model.option + " --frames 400 --screenshot shot.png", folder);
     ASSERT_EQ(run.status, 0) << run.output;
-    std::vector<uint8_t> shot, golden;
-    int width = 0, height = 0, goldenWidth = 0, goldenHeight = 0;
-    std::string error;
-    ASSERT_TRUE(ReadPngRgb((folder + "/shot.png").c_str(), shot, width, height, &error)) << error;
-    const std::string goldenFile = std::string(VEXA_FIXTURE_DIR) + "/" + model.golden;
-    ASSERT_TRUE(ReadPngRgb(goldenFile.c_str(), golden, goldenWidth, goldenHeight, &error)) << error;
-    const bool same = width == goldenWidth && height == goldenHeight && shot == golden;
-    EXPECT_TRUE(same) << model.option << ": the picture differs from " << model.golden << "; it is kept in " << folder;
+    const testing::AssertionResult same =
+        MatchesGoldenPng(std::string(VEXA_FIXTURE_DIR) + "/" + model.golden, folder + "/shot.png");
+    EXPECT_TRUE(same) << model.option << ": the run is kept in " << folder;
     if (same) std::filesystem::remove_all(folder);
   }
 }

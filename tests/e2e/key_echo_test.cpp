@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/png_file.h"
+#include "support/golden.h"
 #include "support/run.h"
 
 namespace {
@@ -71,14 +71,9 @@ TEST(KeyEcho, OnScreenKeyboardPicture) {
   const std::string folder = CopyOfRunFolder("vexa-osk");
   RunKeyEcho("--press 300:SELECT:2 --press 310:UP:1 --press 312:UP:1 --press 324:A:1 --screenshot shot.png", 340,
              folder);
-  std::vector<uint8_t> shot, golden;
-  int width = 0, height = 0, goldenWidth = 0, goldenHeight = 0;
-  std::string error;
-  ASSERT_TRUE(ReadPngRgb((folder + "/shot.png").c_str(), shot, width, height, &error)) << error;
-  const std::string goldenFile = std::string(VEXA_FIXTURE_DIR) + "/onscreen_keyboard.png";
-  ASSERT_TRUE(ReadPngRgb(goldenFile.c_str(), golden, goldenWidth, goldenHeight, &error)) << error;
-  const bool same = width == goldenWidth && height == goldenHeight && shot == golden;
-  EXPECT_TRUE(same) << "the picture differs from onscreen_keyboard.png; it is kept in " << folder;
+  const testing::AssertionResult same =
+      MatchesGoldenPng(std::string(VEXA_FIXTURE_DIR) + "/onscreen_keyboard.png", folder + "/shot.png");
+  EXPECT_TRUE(same) << "the run is kept in " << folder;
   if (same) std::filesystem::remove_all(folder);
 }
 

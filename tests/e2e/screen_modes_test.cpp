@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/png_file.h"
+#include "support/golden.h"
 #include "support/run.h"
 
 namespace {
@@ -35,19 +35,9 @@ TEST(ScreenModeTour, EveryModeShowsItsPatternAndSprites) {
     std::snprintf(shotName, sizeof shotName, "/shots/frame-%06d.png", mode.frame);
     const std::string shotFile = folder + shotName;
     const std::string goldenFile = std::string(VEXA_FIXTURE_DIR) + "/screen_mode_" + mode.name + ".png";
-    std::vector<uint8_t> shot, golden;
-    int width = 0, height = 0, goldenWidth = 0, goldenHeight = 0;
-    std::string error;
-    ASSERT_TRUE(ReadPngRgb(shotFile.c_str(), shot, width, height, &error)) << mode.name << ": " << error;
-    ASSERT_TRUE(ReadPngRgb(goldenFile.c_str(), golden, goldenWidth, goldenHeight, &error)) << error;
-    const bool same = width == goldenWidth && height == goldenHeight && shot == golden;
-    if (!same) {
-      const std::string kept = std::string(VEXA_BUILD_DIR) + "/screen_mode_" + mode.name + "-shown.png";
-      std::filesystem::copy_file(shotFile, kept, std::filesystem::copy_options::overwrite_existing);
-      ADD_FAILURE() << mode.name << ": frame " << mode.frame << " differs from screen_mode_" << mode.name
-                    << ".png; the shown picture is kept as " << kept;
-      allSame = false;
-    }
+    const testing::AssertionResult same = MatchesGoldenPng(goldenFile, shotFile);
+    EXPECT_TRUE(same) << mode.name << ": frame " << mode.frame;
+    if (!same) allSame = false;
   }
   if (allSame) std::filesystem::remove_all(folder);
 }

@@ -295,6 +295,8 @@ TEST_F(StartUp, AStateSavedBetweenRunsOfSoundHoldsEverySampleSoFar) {
   std::vector<uint16_t> picture(static_cast<size_t>(screenWidth) * screenHeight);
   frameBuffer = picture.data();  // frames after the first are drawn
   std::vector<uint8_t> saved[2];
+  // The state holds the clock's start; both runs must start at the same time.
+  ASSERT_TRUE(RtcFixTime("2026-06-01T12:00:00"));
   for (int flushed = 0; flushed < 2; ++flushed) {
     SoundOpen(22000, 0);
     pollCount = 0;
@@ -311,6 +313,7 @@ TEST_F(StartUp, AStateSavedBetweenRunsOfSoundHoldsEverySampleSoFar) {
   soundCaptureDrain = nullptr;
   frameBuffer = nullptr;
   SetHost(&oneFrameHost);
+  RtcFollowHostTime();
   ASSERT_FALSE(saved[0].empty());
   EXPECT_TRUE(saved[0] == saved[1]);
 }

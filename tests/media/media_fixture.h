@@ -15,6 +15,7 @@
 
 #include "cpu/z80.h"
 #include "machine/config.h"
+#include "machine/trap_table.h"
 #include "media/bios_traps.h"
 #include "media/disk.h"
 #include "memory/memory.h"

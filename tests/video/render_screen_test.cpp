@@ -1,8 +1,8 @@
 // Whole frames of every screen mode, set up through the VDP registers the
 // way the BIOS sets them, rendered with the default palette into the 5:6:5
 // host format and compared with golden pictures that were looked at.
-// A missing or different golden writes the rendered frame into the build
-// folder, named after the case, for a look.
+// A missing or different golden has the rendered frame written beside it
+// for a look.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -12,7 +12,7 @@
 
 #include "headless_host.h"
 #include "machine/config.h"
-#include "support/png_file.h"
+#include "support/golden.h"
 #include "video/renderer.h"
 #include "video/vdp.h"
 
@@ -256,36 +256,8 @@ TEST_P(ScreenTest, FrameMatchesItsGoldenPicture) {
   c.scene();
   RenderFrame();
 
-  const std::string golden = std::string(VEXA_SOURCE_DIR) + "/tests/video/fixtures/render_" + c.name + ".png";
-  const std::string actual = std::string(VEXA_BUILD_DIR) + "/render_" + c.name + ".png";
-  std::vector<uint8_t> expected;
-  int width = 0, height = 0;
-  std::string error;
-  bool haveGolden = ReadPngRgb(golden.c_str(), expected, width, height, &error);
-  if (haveGolden && (width != 320 || height != 240)) {
-    haveGolden = false;
-    error = "not 320 x 240";
-  }
-  int differences = 0, firstDifference = -1;
-  if (haveGolden) {
-    for (int i = 0; i < 320 * 240; ++i) {
-      uint8_t rgb[3];
-      Rgb565ToRgb(frame[i], rgb);
-      if (rgb[0] != expected[3 * i] || rgb[1] != expected[3 * i + 1] || rgb[2] != expected[3 * i + 2]) {
-        if (firstDifference < 0) firstDifference = i;
-        ++differences;
-      }
-    }
-  }
-  if (!haveGolden || differences) {
-    std::string writeError;
-    WritePng565(actual.c_str(), frame.data(), 320, 240, &writeError);
-    if (haveGolden)
-      ADD_FAILURE() << differences << " pixels differ from " << golden << ", the first at x " << firstDifference % 320
-                    << " y " << firstDifference / 320 << "; rendered frame written to " << actual;
-    else
-      ADD_FAILURE() << "no golden picture " << golden << " (" << error << "); rendered frame written to " << actual;
-  }
+  const std::string golden = std::string(VEXA_FIXTURE_DIR) + "/render_" + c.name + ".png";
+  EXPECT_TRUE(MatchesGoldenFrame565(golden, frame.data(), 320, 240));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryMode, ScreenTest, testing::ValuesIn(screenCases),
