@@ -86,12 +86,12 @@ void ReportSystemRom(const char* fileName, long size) {
     reason = std::strerror(errno);
   else
     std::fclose(file);
-  std::fprintf(stderr,
-               "Cannot load the system ROM '%s' (%ld bytes): %s.\n"
-               "Vexa reads its system ROMs from the current folder. `make run` builds a run\n"
-               "folder, build/run, with the free C-BIOS ROMs under these names (from Debian's\n"
-               "cbios package) and starts there.\n",
-               fileName, size, reason);
+  Log(LogChannel::Startup, LogLevel::Error,
+      "Cannot load the system ROM '%s' (%ld bytes): %s.\n"
+      "Vexa reads its system ROMs from the current folder. `make run` builds a run\n"
+      "folder, build/run, with the free C-BIOS ROMs under these names (from Debian's\n"
+      "cbios package) and starts there.\n",
+      fileName, size, reason);
 }
 
 bool LoadSystemRom(const char* message, const char* fileName, long size, int slot, int sub, int firstPage) {

@@ -12,6 +12,3 @@ inline void TrapFail(Z80State& state, uint8_t code) { state.af.word = static_cas
 inline void TrapSucceed(Z80State& state) { state.af.low &= static_cast<uint8_t>(~FlagC); }
 // Sets carry alone (the cassette traps' "not done yet").
 inline void TrapSetCarry(Z80State& state) { state.af.low |= FlagC; }
-
-// True while verbosity bit 2 (disk and tape messages) is set.
-bool MediaMessagesOn();

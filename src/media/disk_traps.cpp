@@ -189,4 +189,4 @@ void DiskFormat(Z80State& state) {
   TrapSucceed(state);
 }
 
-void DiskStopDrives(Z80State\&) {}
+void DiskStopDrives(Z80State&) {}
