@@ -22,7 +22,7 @@ esac
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libsdl1.2-dev libpng-dev zlib1g-dev
+  libsdl1.2-dev libpng-dev zlib1g-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   cbios pasmo mtools xvfb xauth xdotool
   clang-format-14

@@ -43,6 +43,8 @@ constexpr EmulatorKey EmulatorKeys[] = {
     {SDLK_F10, 0, ActionQuit},       {SDLK_F10, 1, ActionReset},
     {SDLK_F11, 2, ActionFullScreen},
     {SDLK_F12, 2, ActionScreenshot},
+    {SDLK_MENU, 2, ActionMenu},
+    {SDLK_SCROLLOCK, 2, ActionFastForward},
 };
 // clang-format on
 
@@ -103,7 +105,10 @@ const DesktopMsxKey* FindDesktopMsxKey(SDLKey key) {
   return map.present[key] ? &map.entries[key] : nullptr;
 }
 
-EmulatorAction FindEmulatorAction(SDLKey key, bool shift) {
+EmulatorAction FindEmulatorAction(SDLKey key, bool shift, bool ctrl) {
+  // Ctrl+F11 / Ctrl+F12: the volume.
+  if (ctrl && key == SDLK_F11) return ActionVolumeDown;
+  if (ctrl && key == SDLK_F12) return ActionVolumeUp;
   for (const EmulatorKey& entry : EmulatorKeys)
     if (entry.key == key && (entry.shift == 2 || (entry.shift == 1) == shift)) return entry.action;
   return ActionNone;
@@ -155,4 +160,34 @@ void ReleaseDesktopKeys() {
   std::memset(hostKeyDown, 0, sizeof hostKeyDown);
   std::memset(pollsHeld, 0, sizeof pollsHeld);
   std::memset(releaseHeldBack, 0, sizeof releaseHeldBack);
+}
+
+int MenuButtonOfKey(SDLKey key) {
+  switch (key) {
+    case SDLK_UP: return ButtonUp;
+    case SDLK_DOWN: return ButtonDown;
+    case SDLK_LEFT: return ButtonLeft;
+    case SDLK_RIGHT: return ButtonRight;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return ButtonB;
+    case SDLK_ESCAPE:
+    case SDLK_BACKSPACE: return ButtonA;
+    case SDLK_PAGEUP: return ButtonL;
+    case SDLK_PAGEDOWN: return ButtonR;
+    default: return -1;
+  }
+}
+
+int JoystickButtonOfKey(SDLKey key, char keyA, char keyB) {
+  switch (key) {
+    case SDLK_UP: return ButtonUp;
+    case SDLK_DOWN: return ButtonDown;
+    case SDLK_LEFT: return ButtonLeft;
+    case SDLK_RIGHT: return ButtonRight;
+    default: break;
+  }
+  // SDL names the character keys by the character they type.
+  if (key == static_cast<SDLKey>(static_cast<unsigned char>(keyA))) return ButtonB;
+  if (key == static_cast<SDLKey>(static_cast<unsigned char>(keyB))) return ButtonA;
+  return -1;
 }

@@ -29,10 +29,24 @@ enum EmulatorAction : uint8_t {
   ActionReset,
   ActionFullScreen,
   ActionScreenshot,
+  ActionMenu,
+  ActionFastForward,  // while held
+  ActionVolumeDown,
+  ActionVolumeUp,
 };
 
-// The emulator function of a host key pressed with or without host Shift.
-EmulatorAction FindEmulatorAction(SDLKey key, bool shift);
+// The emulator function of a host key pressed with or without host Shift
+// (and Ctrl, which only the volume keys look at).
+EmulatorAction FindEmulatorAction(SDLKey key, bool shift, bool ctrl = false);
+
+// The keys that drive the menu while it is open, as the GP2X buttons they
+// stand for: cursor keys the stick, Return B (pick), Escape and Backspace A
+// (back), Page Up / Page Down L / R; -1 for the others.
+int MenuButtonOfKey(SDLKey key);
+// With the keyboard as joystick on: the GP2X button (stick direction or
+// trigger) a host key stands for, or -1. `keyA` and `keyB` are the
+// characters of the two trigger keys.
+int JoystickButtonOfKey(SDLKey key, char keyA, char keyB);
 
 // Polls (frames) an MSX key stays down at least: the BIOS scans the keyboard
 // on every third interrupt, so a shorter tap could fall between two scans.

@@ -37,9 +37,9 @@ void DeliverDirections(Gamepad& pad) {
       {DirectionUp, ButtonUp}, {DirectionDown, ButtonDown}, {DirectionLeft, ButtonLeft}, {DirectionRight, ButtonRight}};
   const uint8_t now = pad.stick | pad.hat;
   for (const Button& b : Buttons)
-    if ((pad.delivered & b.direction) && !(now & b.direction)) ButtonEvent(b.button, false);
+    if ((pad.delivered & b.direction) && !(now & b.direction)) RoleEvent(b.button, false);
   for (const Button& b : Buttons)
-    if (!(pad.delivered & b.direction) && (now & b.direction)) ButtonEvent(b.button, true);
+    if (!(pad.delivered & b.direction) && (now & b.direction)) RoleEvent(b.button, true);
   pad.delivered = now;
 }
 
@@ -70,9 +70,11 @@ void GamepadButtonEvent(int device, int button, bool pressed) {
     ButtonEvent(button, pressed);
     return;
   }
-  // Buttons 0 and 1 are the GP2X's B and A (triggers A and B), button 2 its SELECT.
-  static constexpr int PadButtons[] = {ButtonB, ButtonA, ButtonSelect};
-  if (button >= 0 && button < 3) ButtonEvent(PadButtons[button], pressed);
+  // By default buttons 0 and 1 are the GP2X's B and A (triggers A and B),
+  // button 2 its SELECT and button 7 its START (the menu); the settings
+  // may name others.
+  const int role = PadButtonRole(button);
+  if (role >= 0) RoleEvent(role, pressed);
 }
 
 void GamepadAxisEvent(int device, int axis, int value) {

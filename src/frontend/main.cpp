@@ -2,7 +2,9 @@
 #include <cstdio>
 
 #include "frontend/sdl_host.h"
+#include "machine/menu.h"
 #include "machine/program.h"
+#include "machine/settings_file.h"
 #include "support/host.h"
 #include "support/log.h"
 
@@ -15,5 +17,8 @@ int main(int argc, char** argv) {
   // by the machine itself.
   SetLogSink(DefaultLogSink);
   SetHost(&sdlHost);
+  settingsFileName = DefaultSettingsFileName();
+  // Started from a launcher with nothing to run: the file browser opens.
+  browseWhenIdle = true;
   return ProgramMain(argc, argv);
 }

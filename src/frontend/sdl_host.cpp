@@ -17,7 +17,9 @@
 #include "frontend/window_scale.h"
 #include "machine/config.h"
 #include "machine/machine.h"
+#include "machine/menu.h"
 #include "machine/screenshot.h"
+#include "machine/settings_file.h"
 #include "machine/state_actions.h"
 #include "machine/user_input.h"
 #include "sound/sound.h"
@@ -211,14 +213,29 @@ bool DrawPicture() {
 // Paces one update: to the audio device when there is one, else to the
 // clock (then the timer's count starts again after audio pacing).
 void Pace() {
-  if (audioOpen && PaceToAudioDevice()) {
+  if (FastForwarding()) {
+    nextFrameDue = 0;  // as fast as the host allows
+    return;
+  }
+  // While the menu holds the machine no sound is made: the clock paces.
+  if (audioOpen && !menuOpen && PaceToAudioDevice()) {
     nextFrameDue = 0;
     return;
   }
   SleepUntilFrameDue();
 }
 
+// Fast-forward shows one update in this many.
+constexpr int FastForwardShownEvery = 8;
+int fastForwardSkipped;
+
 void ShowFrameOnScreen() {
+  soundDeviceDiscard = FastForwarding() && !menuOpen;
+  if (FastForwarding() && !menuOpen && ++fastForwardSkipped < FastForwardShownEvery) {
+    ChooseFrameRate();
+    return;
+  }
+  fastForwardSkipped = 0;
   if (!DrawPicture()) quitRequested = 1;
   Pace();
   SDL_UpdateRect(screen, 0, 0, 0, 0);
@@ -273,6 +290,15 @@ void RunEmulatorAction(EmulatorAction action) {
     case ActionReset: MachineReset(true); break;
     case ActionFullScreen: ToggleFullScreen(); break;
     case ActionScreenshot: SaveScreenshot(); break;
+    case ActionMenu:
+      if (menuOpen)
+        CloseMenu();
+      else
+        OpenMenu();
+      break;
+    case ActionVolumeDown: ChangeVolume(-10); break;
+    case ActionVolumeUp: ChangeVolume(10); break;
+    case ActionFastForward:  // held: see HandleEvent
     case ActionNone: break;
   }
 }
@@ -283,11 +309,36 @@ void HandleEvent(const SDL_Event& event) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       const bool pressed = event.type == SDL_KEYDOWN;
-      const EmulatorAction action = FindEmulatorAction(event.key.keysym.sym, (event.key.keysym.mod & KMOD_SHIFT) != 0);
-      if (action != ActionNone) {
-        if (pressed) RunEmulatorAction(action);
+      const SDLKey key = event.key.keysym.sym;
+      const EmulatorAction action =
+          FindEmulatorAction(key, (event.key.keysym.mod & KMOD_SHIFT) != 0, (event.key.keysym.mod & KMOD_CTRL) != 0);
+      if (action == ActionFastForward) {
+        fastForwardHeld = pressed;
+      } else if (action != ActionNone) {
+        if (pressed) {
+          const bool wasOpen = menuOpen;
+          RunEmulatorAction(action);
+          // The MSX sees no key held down while the menu has the keyboard.
+          if (menuOpen && !wasOpen) ReleaseDesktopKeys();
+        }
+      } else if (menuOpen) {
+        // The menu has the keyboard; releases still reach the MSX keys
+        // held before it opened.
+        if (!pressed) {
+          DesktopKeyEvent(key, false);
+        } else if (const int button = MenuButtonOfKey(key); button >= 0) {
+          RoleEvent(button, true);
+          RoleEvent(button, false);
+        } else if ((key >= SDLK_a && key <= SDLK_z) || (key >= SDLK_0 && key <= SDLK_9)) {
+          MenuLetter(static_cast<char>(key));
+        }
+      } else if (const int button = userSettings.keyboardJoystick
+                                        ? JoystickButtonOfKey(key, userSettings.joystickKeyA, userSettings.joystickKeyB)
+                                        : -1;
+                 button >= 0) {
+        RoleEvent(button, pressed);
       } else {
-        DesktopKeyEvent(event.key.keysym.sym, pressed);
+        DesktopKeyEvent(key, pressed);
       }
       break;
     }
@@ -325,7 +376,15 @@ void StayPaused() {
 void PollSdlInput() {
   BeginDesktopKeyPoll();
   SDL_Event event;
+  const bool wasOpen = menuOpen;
   while (SDL_PollEvent(&event)) HandleEvent(event);
+  // START or a gamepad button opened the menu: no MSX key stays held.
+  if (menuOpen && !wasOpen) ReleaseDesktopKeys();
+  // The menu's full-screen option.
+  if ((machineConfig.fullScreen != 0) != fullScreen) {
+    ToggleFullScreen();
+    machineConfig.fullScreen = fullScreen;
+  }
   if (paused) StayPaused();
 }
 

@@ -253,7 +253,7 @@ int TakeValue(const MachineOption& option, ParseContext& context, const char* va
 
 int ParseCommandLine(int argc, char** argv) {
   MachineConfig& config = machineConfig;
-  config = MachineConfig{};
+  config = commandLineBase;
   namedFileCount = 0;
   ParseContext context{config, argc > 0 ? argv[0] : "vexa", nullptr};
   int fileNames = 0;

@@ -7,6 +7,7 @@
 
 #include "cartridge/cartridge.h"
 #include "cpu/z80.h"
+#include "machine/menu.h"
 #include "machine/state_actions.h"
 #include "machine/state_file.h"
 #include "machine/trap_table.h"
@@ -16,6 +17,7 @@
 #include "memory/memory.h"
 #include "ports/ports.h"
 #include "sound/sound.h"
+#include "support/packed_image.h"
 #include "video/vdp.h"
 
 uint8_t* fontData;
@@ -249,7 +251,8 @@ int StartMachine() {
   if (ChangeDisk(0, config.diskAFileName)) Say("Inserting %s into drive A\n", config.diskAFileName);
   if (ChangeDisk(1, config.diskBFileName)) Say("Inserting %s into drive B\n", config.diskBFileName);
 
-  tapeStream = std::fopen(config.tapeFileName, "r+b");
+  // An unpacked copy keeps no changes: it is read only.
+  tapeStream = std::fopen(config.tapeFileName, IsUnpackedCopy(config.tapeFileName) ? "rb" : "r+b");
   if (tapeStream) Say("Using %s as a tape\n", config.tapeFileName);
 
   Say("Attaching %s to joystick port A\n", JoystickName(config.joystickTypeA));
@@ -278,6 +281,7 @@ int StartMachine() {
     }
   }
 
+  OpenBrowserIfIdle();
   Say("RUNNING ROM CODE...\n");
   const uint16_t pc = ProcessorRun(z80);
   Say("EXITED at PC = %04Xh.\n", pc);

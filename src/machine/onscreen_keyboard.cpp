@@ -200,9 +200,8 @@ void ToggleOnScreenKeyboard() {
     keyboard.open = false;
     return;
   }
+  // The highlight stays where it was left, on SPACE the first time.
   keyboard.open = true;
-  keyboard.row = SpaceRowIndex;
-  keyboard.column = SpaceColumn;
   // The stick and B now drive the keyboard: nothing stays held on the port.
   joystickState &= static_cast<uint8_t>(~0x3F);
 }

@@ -20,7 +20,7 @@ extern OnScreenKeyboard onScreenKeyboard;
 
 // Closed, highlight on SPACE, nothing held. Run by ResetUserInput.
 void ResetOnScreenKeyboard();
-// Opens with the highlight on SPACE, or closes and releases every key it
+// Opens with the highlight on the key last highlighted, or closes and releases every key it
 // holds. Opening releases the joystick's directions and triggers.
 void ToggleOnScreenKeyboard();
 // Offers one GP2X button event (with R held or not) to the open keyboard;

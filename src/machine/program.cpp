@@ -1,19 +1,71 @@
 #include "machine/program.h"
 
+#include <string>
+
 #include "machine/config.h"
 #include "machine/machine.h"
+#include "machine/menu.h"
+#include "machine/settings_file.h"
 #include "support/host.h"
+#include "support/log.h"
+#include "support/packed_image.h"
 #include "video/renderer.h"
+
+namespace {
+
+// The names the command line gave, replaced by the unpacked copies of the
+// packed ones (.gz, .zip) so that every loader reads a plain file.
+std::string unpackedNames[2 * MaxDisksPerDrive + 3];
+
+bool UnpackName(const char*& name, ImageKind kind, int index, const char* program) {
+  if (!name || (!IsGzipName(name) && !IsZipName(name))) return true;
+  std::string error;
+  const std::string file = UnpackedImage(name, {}, kind, &error);
+  if (file.empty()) {
+    Log(LogChannel::Program, LogLevel::Error, "%s: cannot open '%s': %s\n", program, name, error.c_str());
+    return false;
+  }
+  unpackedNames[index] = file;
+  name = unpackedNames[index].c_str();
+  return true;
+}
+
+bool UnpackNamedImages(const char* program) {
+  MachineConfig& config = machineConfig;
+  int index = 0;
+  bool ok = UnpackName(config.cartridgeAFileName, ImageKind::Cartridge, index++, program) &&
+            UnpackName(config.cartridgeBFileName, ImageKind::Cartridge, index++, program) &&
+            UnpackName(config.tapeFileName, ImageKind::Tape, index++, program);
+  for (int i = 0; ok && i < MaxDisksPerDrive && config.diskListA[i]; ++i)
+    ok = UnpackName(config.diskListA[i], ImageKind::Disk, index++, program);
+  for (int i = 0; ok && i < MaxDisksPerDrive && config.diskListB[i]; ++i)
+    ok = UnpackName(config.diskListB[i], ImageKind::Disk, index++, program);
+  if (config.diskListA[0]) config.diskAFileName = config.diskListA[0];
+  if (config.diskListB[0]) config.diskBFileName = config.diskListB[0];
+  return ok;
+}
+
+}  // namespace
 
 int ProgramMain(int argc, char** argv) {
   machineConfig.verbose = 0;
   InstallRenderers();
+  const char* program = argc > 0 ? argv[0] : "vexa";
+  commandLineBase = MachineConfig{};
+  LoadSettings(settingsFileName, commandLineBase);
   const int parsed = ParseCommandLine(argc, argv);
   if (parsed >= 0) return parsed;
-  if (!CheckNamedFiles(argc > 0 ? argv[0] : "vexa")) return 2;
+  if (!CheckNamedFiles(program)) return 2;
+  if (!UnpackNamedImages(program)) return 2;
+  if (machineConfig.cartridgeAFileName) ApplyGameSettings(machineConfig.cartridgeAFileName, machineConfig);
+  runStartConfig = machineConfig;
   if (!host->frontEndOpen()) return 1;
-  const int started = StartMachine();
-  StopMachine();
+  int started;
+  do {
+    restartRequested = false;
+    started = StartMachine();
+    StopMachine();
+  } while (started && restartRequested);
   host->frontEndClose();
   return started ? 0 : 1;
 }

@@ -10,6 +10,8 @@
 #include "machine/user_input.h"
 #include "support/log.h"
 #include "support/machine_config.h"
+#include "support/png_file.h"
+#include "video/renderer.h"
 #include "video/vdp.h"
 
 int stateSlot;
@@ -47,6 +49,7 @@ void CarryOut(Request& request, uint16_t& sliceRequest) {
 void ShowOutcome(StateAction action, const char* fileName, bool ok) {
   char text[160];
   if (action == StateAction::Save) {
+    if (ok) SaveStateThumbnail(fileName);
     std::snprintf(text, sizeof text, "\n State %ssaved (slot %d) \n\n", ok ? "" : "NOT ", stateSlot);
   } else {
     std::snprintf(text, sizeof text, "\n State %sloaded (slot %d) \n\n", ok ? "" : "NOT ", stateSlot);
@@ -99,6 +102,17 @@ void StateSlotFileName(int slot, char* name, int size) {
   const char* dot = std::strrchr(slash ? slash + 1 : base, '.');
   const int stem = dot ? static_cast<int>(dot - base) : static_cast<int>(std::strlen(base));
   std::snprintf(name, static_cast<size_t>(size), "%.*s%d%s", stem, base, slot, dot ? dot : "");
+}
+
+std::string StateThumbnailName(const char* stateFileName) { return std::string(stateFileName) + ".png"; }
+
+bool SaveStateThumbnail(const char* stateFileName) {
+  if (!frameBuffer || screenWidth != 320 || screenHeight != 240) return false;
+  // Every second pixel of every second row.
+  static uint16_t half[160 * 120];
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 160; ++x) half[y * 160 + x] = frameBuffer[(2 * y) * 320 + 2 * x];
+  return WritePng565(StateThumbnailName(stateFileName).c_str(), half, 160, 120, nullptr);
 }
 
 void SaveStateToSlot() { RequestForSlot(StateAction::Save); }

@@ -7,6 +7,7 @@
 // loaded there resumes exactly.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "cpu/z80.h"
 
@@ -30,6 +31,11 @@ extern int stateSlot;
 // Slot 0 is the state file's own name; slot n adds n before the extension
 // of the file name ("GAME.sta" gives "GAME3.sta"), or at its end.
 void StateSlotFileName(int slot, char* name, int size);
+// The picture saved beside a slot's state file ("GAME3.sta.png"), at half
+// size, for the menu's state page.
+std::string StateThumbnailName(const char* stateFileName);
+// Writes the thumbnail of the picture in frameBuffer; false when it failed.
+bool SaveStateThumbnail(const char* stateFileName);
 // The buttons' actions: save to or load from the current slot, with an
 // on-screen message; choose the previous or next slot.
 void SaveStateToSlot();

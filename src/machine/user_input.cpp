@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "machine/machine.h"
+#include "machine/menu.h"
 #include "machine/onscreen_keyboard.h"
+#include "machine/settings_file.h"
 #include "machine/state_actions.h"
 #include "media/disk.h"
 #include "support/host.h"
@@ -50,6 +52,12 @@ void SetKey(uint8_t bit, bool pressed) {
     hostKeyboard[0] |= bit;
 }
 
+// The role each GP2X button plays (the button whose meaning it takes), or
+// -1 for none: a remapped role leaves its own button without one.
+constexpr int ButtonCount = ButtonClick + 1;
+int buttonRole[ButtonCount];
+bool buttonRolesBuilt;
+
 }  // namespace
 
 void ResetUserInput() {
@@ -58,6 +66,9 @@ void ResetUserInput() {
   shiftHeld = false;
   currentDisk[0] = currentDisk[1] = 0;
   ResetOnScreenKeyboard();
+  ResetMenu();
+  ApplyButtonMap();
+  ApplyVolume();
   ClearMessage();
   frameRate = 50;
 }
@@ -91,10 +102,51 @@ void SetHostKey(MsxKeyPosition key, bool pressed) {
     hostKeyboard[key.row & 15] |= mask;
 }
 
+void ApplyButtonMap() {
+  for (int i = 0; i < ButtonCount; ++i) buttonRole[i] = i;
+  const struct {
+    int physical;
+    int role;
+  } roles[] = {{userSettings.buttonTriggerA, ButtonB},
+               {userSettings.buttonTriggerB, ButtonA},
+               {userSettings.buttonKeyboard, ButtonSelect},
+               {userSettings.buttonMenu, ButtonStart}};
+  for (const auto& r : roles) buttonRole[r.role] = -1;
+  for (const auto& r : roles)
+    if (r.physical >= 0 && r.physical < ButtonCount) buttonRole[r.physical] = r.role;
+  buttonRolesBuilt = true;
+}
+
+int PadButtonRole(int padButton) {
+  if (padButton == userSettings.padTriggerA) return ButtonB;
+  if (padButton == userSettings.padTriggerB) return ButtonA;
+  if (padButton == userSettings.padKeyboard) return ButtonSelect;
+  if (padButton == userSettings.padMenu) return ButtonStart;
+  return -1;
+}
+
 void ButtonEvent(int button, bool pressed) {
+  if (button < 0 || button >= ButtonCount) return;
+  if (!buttonRolesBuilt) ApplyButtonMap();
+  const int role = buttonRole[button];
+  if (role >= 0) RoleEvent(role, pressed);
+}
+
+void RoleEvent(int button, bool pressed) {
+  // The menu takes every button while it is open; R still counts as held
+  // or not, so that its combinations mean what they should afterwards.
+  if (menuOpen) {
+    if (button == ButtonR) shiftHeld = pressed;
+    MenuButton(button, pressed);
+    return;
+  }
   // The shifted or unshifted meaning is chosen by R as it is now, for
   // releases as well as presses.
   const bool shifted = shiftHeld;
+  if (button == ButtonStart && !shifted) {
+    if (pressed) OpenMenu();
+    return;
+  }
   if (button == ButtonSelect && !shifted) {
     if (pressed) ToggleOnScreenKeyboard();
     return;
@@ -113,7 +165,11 @@ void ButtonEvent(int button, bool pressed) {
       break;
     case ButtonR: shiftHeld = pressed; break;
     case ButtonL:
-      if (pressed && shifted) SaveStateToSlot();
+      if (shifted) {
+        if (pressed) SaveStateToSlot();
+      } else {
+        fastForwardHeld = pressed;  // held: fast-forward
+      }
       break;
     case ButtonX:
       if (pressed && shifted) LoadStateFromSlot();
@@ -134,10 +190,10 @@ void ButtonEvent(int button, bool pressed) {
         SetJoystickBit(TriggerA, pressed);
       break;
     case ButtonVolumeUp:
-      if (pressed && shifted) NextDisk(1);
+      if (pressed) shifted ? NextDisk(1) : ChangeVolume(10);
       break;
     case ButtonVolumeDown:
-      if (pressed && shifted) NextDisk(0);
+      if (pressed) shifted ? NextDisk(0) : ChangeVolume(-10);
       break;
     default: break;  // diagonals and the others do nothing
   }
@@ -161,6 +217,7 @@ void NextDisk(int drive) {
 }
 
 void PollInput() {
+  MenuPoll();
   host->pollInput();
   std::memcpy(keyboardMatrix, hostKeyboard, sizeof hostKeyboard);
 }
@@ -179,6 +236,7 @@ void ComposeFrame(uint8_t* pixels, int pitch) {
                 static_cast<size_t>(rowBytes) * rows);
   }
   DrawOnScreenKeyboard(pixels, pitch);
+  if (menuOpen) DrawMenu(pixels, pitch);
   if (messageText) {
     DrawMessage(pixels, pitch);
     if (--messageFramesLeft < 0) ClearMessage();

@@ -57,7 +57,17 @@ void ClearMessage();
 // One press or release of a GP2X button, as the host's event queue gives it.
 // SELECT without R opens and closes the on-screen keyboard, which then takes
 // the stick, A and B (see machine/onscreen_keyboard.h).
+// The buttons go through the button map first (ApplyButtonMap); START
+// without R opens the menu (machine/menu.h), which then takes every button.
 void ButtonEvent(int button, bool pressed);
+// One event of a role, by the GP2X button whose meaning it has, after the
+// button map: what a gamepad and the keyboard as joystick deliver.
+void RoleEvent(int button, bool pressed);
+// Builds the button map from the settings (trigger A, trigger B, on-screen
+// keyboard and menu roles).
+void ApplyButtonMap();
+// The role (a GP2X button) of a desktop gamepad's button, or -1.
+int PadButtonRole(int padButton);
 // Presses or releases one MSX key in hostKeyboard.
 void SetHostKey(MsxKeyPosition key, bool pressed);
 // Puts the next image of the drive's list (0 A, 1 B) into the drive and

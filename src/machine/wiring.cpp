@@ -6,6 +6,7 @@
 // front end directly.
 #include "cartridge/cartridge.h"
 #include "machine/machine.h"
+#include "machine/menu.h"
 #include "machine/state_actions.h"
 #include "machine/trap_table.h"
 #include "machine/user_input.h"
@@ -50,10 +51,14 @@ uint16_t MachineSliceEnd(Z80State& state) {
   const uint32_t cycles = static_cast<uint32_t>(state.sliceLength);
   RtcAdvance(cycles);
   SoundAdvanceMsxAudioTimers(cycles);
-  const uint16_t request = VdpScanline(state);
-  if (!stateRequestCount) return request;
-  SoundFlush();  // a state holds the chips with every sample so far rendered
-  return CarryOutStateRequests(request);
+  uint16_t request = VdpScanline(state);
+  if (!stateRequestCount && !machineHoldPending) return request;
+  if (stateRequestCount) {
+    SoundFlush();  // a state holds the chips with every sample so far rendered
+    request = CarryOutStateRequests(request);
+  }
+  // The menu holds the machine here, between two slices.
+  return machineHoldPending ? HoldMachineInMenu(request) : request;
 }
 
 }  // namespace

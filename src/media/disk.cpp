@@ -5,6 +5,8 @@
 #include <unistd.h>
 #include <cerrno>
 
+#include "support/packed_image.h"
+
 const DiskGeometry DiskGeometryTable[8] = {
     {720, 1, 112, 9, 2, 2},   // F8
     {1440, 2, 112, 9, 3, 2},  // F9
@@ -81,7 +83,8 @@ bool ChangeDisk(int drive, const char* fileName) {
   diskHandle[drive] = -1;
   diskReadOnly[drive] = false;
   if (!fileName) return true;
-  int fd = open(fileName, O_RDWR | O_CLOEXEC);
+  // An image unpacked from an archive keeps no changes: it is used read-only.
+  int fd = IsUnpackedCopy(fileName) ? -1 : open(fileName, O_RDWR | O_CLOEXEC);
   if (fd < 0) {
     fd = open(fileName, O_RDONLY | O_CLOEXEC);
     diskReadOnly[drive] = fd >= 0;

@@ -1,6 +1,7 @@
 #include "sound/sound.h"
 
 #include <bit>
+#include <cstring>
 
 #include "sound/msx_audio.h"
 #include "sound/opll.h"
@@ -397,6 +398,26 @@ uint32_t SoundPacingFrames() {
   return wanted < SoundRingFrames / 2 ? wanted : SoundRingFrames / 2;
 }
 
+std::atomic<int> soundDeviceVolume{100};
+std::atomic<bool> soundDeviceDiscard{false};
+
 void AudioCallback(void*, uint8_t* stream, int length) {
-  SoundRingDeviceRead(stream, static_cast<uint32_t>(length > 0 ? length / 4 : 0));
+  const uint32_t frames = static_cast<uint32_t>(length > 0 ? length / 4 : 0);
+  if (soundDeviceDiscard.load(std::memory_order_relaxed)) {
+    // Fast-forward: everything the ring holds is taken unheard, so that the
+    // ring stays short and normal speed goes on without a backlog.
+    while (SoundRingRead(stream, frames) == frames && frames) {
+    }
+    std::memset(stream, 0, static_cast<size_t>(frames) * 4);
+    return;
+  }
+  SoundRingDeviceRead(stream, frames);
+  const int volume = soundDeviceVolume.load(std::memory_order_relaxed);
+  if (volume >= 100) return;
+  for (uint32_t i = 0; i < frames * 2; ++i) {
+    uint8_t* at = stream + 2 * i;
+    const int sample = static_cast<int16_t>(at[0] | (at[1] << 8)) * (volume > 0 ? volume : 0) / 100;
+    at[0] = static_cast<uint8_t>(sample);
+    at[1] = static_cast<uint8_t>(sample >> 8);
+  }
 }

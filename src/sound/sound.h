@@ -1,5 +1,6 @@
 // Audio output: the device, the mixer and the bus entry points of the chips.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "cpu/z80.h"
@@ -55,6 +56,11 @@ bool SoundResyncMsxAudioInterrupt();
 // The audio device's callback: fills length bytes with 16-bit little-endian
 // stereo frames from the sound ring, and touches nothing else.
 void AudioCallback(void* userData, uint8_t* stream, int length);
+// What the device plays, set by the user: the volume in percent (0 mutes),
+// and while fast-forwarding, silence with the ring emptied at each callback.
+// Captures are not changed by either.
+extern std::atomic<int> soundDeviceVolume;
+extern std::atomic<bool> soundDeviceDiscard;
 // The mixer: renders `frames` stereo frames (4 bytes each) from the chips as
 // they stand, outside emulated time (benchmarks, tests).
 void SoundRenderFrames(uint8_t* stream, int frames);

@@ -1,6 +1,7 @@
 #include "support/machine_config.h"
 
 MachineConfig machineConfig;
+MachineConfig commandLineBase;
 
 const char* ModelName(uint8_t model) {
   static const char* const names[] = {"MSX", "MSX2", "MSX2+"};

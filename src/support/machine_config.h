@@ -43,6 +43,9 @@ struct MachineConfig {
 };
 
 extern MachineConfig machineConfig;
+// The record the command line starts from: the defaults with the settings
+// file's options over them, so that the command line overrides the file.
+extern MachineConfig commandLineBase;
 
 // Display name of a model: "MSX", "MSX2" or "MSX2+".
 const char* ModelName(uint8_t model);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "machine/config.h"
+#include "machine/menu.h"
 #include "machine/program.h"
 #include "machine/state_actions.h"
 #include "machine/state_file.h"
@@ -142,8 +143,10 @@ void DeliverPresses(long frame) {
 }
 
 void HeadlessPollInput() {
+  // While the menu holds the machine the runner's frames go on, emulated time does not.
+  const bool machineRan = !menuOpen;
   DeliverPresses(headlessFrameCount);
-  emulatedSeconds += (vdp.registers[9] & 0x02) ? 1.0 / 50 : 1.0 / 60;
+  if (machineRan) emulatedSeconds += (vdp.registers[9] & 0x02) ? 1.0 / 50 : 1.0 / 60;
   ++headlessFrameCount;
   SoundFlush();  // the capture holds every frame's sound, up to the run's last slice
   WavCaptureDrain();

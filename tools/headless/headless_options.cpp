@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "headless_host.h"
+#include "machine/menu.h"
+#include "machine/settings_file.h"
 #include "machine/usage.h"
 #include "machine/user_input.h"
 #include "ports/ports.h"
@@ -134,6 +136,17 @@ bool TakeType(char** values) {
 
 void PrintHeadlessOptions();
 
+bool TakeSettings(char** values) {
+  if (!*values[0]) return HeadlessOptionError("--settings needs a file name");
+  settingsFileName = values[0];
+  return true;
+}
+
+bool TakeStartBrowser(char**) {
+  browseWhenIdle = true;
+  return true;
+}
+
 bool TakeHelp(char**) {
   PrintUsage("vexa-headless", PrintHeadlessOptions);
   headlessOptions.onlyInformation = true;
@@ -200,6 +213,11 @@ const HeadlessOption headlessOptionTable[] = {
      "--load-state-at FRAME:FILE", "load a state file into the running machine at FRAME"},
     {"--wav", 1, "a file name", TakeWav, nullptr, 0,
      "--wav FILE.wav", "write the mixed sound"},
+    {"--settings", 1, "a file name", TakeSettings, nullptr, 0,
+     "--settings FILE", "read and write this settings file (by default none)"},
+    {"--start-browser", 0, "", TakeStartBrowser, nullptr, 0,
+     "--start-browser", "open the file browser at start when nothing is to run;\n"
+                        "the frames go on while the menu holds the machine"},
     // The machine's usage lists these two.
     {"--help", 0, "", TakeHelp},
     {"--version", 0, "", TakeVersion},
@@ -313,6 +331,8 @@ bool TypeText(long frame, const char* text, std::vector<KeyPress>& presses) {
 
 int TakeHeadlessOptions(int argc, char** argv) {
   int kept = 1;
+  settingsFileName.clear();
+  browseWhenIdle = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (std::strcmp(arg, "-h") == 0) {
