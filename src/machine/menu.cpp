@@ -123,8 +123,11 @@ void ChangeFolder(const std::string& folder) {
   menu.folder = AbsoluteFolder(folder);
   menu.zip.clear();
   menu.entries = std::move(entries);
-  Show(Page::Browser, menu.firstEntryItem);
-  menu.highlight = menu.firstEntryItem;
+  Show(Page::Browser);
+  // The first entry of the folder, past its parent when there is one more.
+  const bool parent = !menu.entries.empty() && menu.entries[0].type == BrowserEntry::Parent;
+  menu.highlight = menu.firstEntryItem + (parent && menu.entries.size() > 1 ? 1 : 0);
+  Scroll();
 }
 
 void OpenZip(const std::string& zip) {
@@ -141,7 +144,8 @@ void OpenZip(const std::string& zip) {
   menu.zip = zip;
   menu.entries = std::move(entries);
   Show(Page::Browser);
-  menu.highlight = menu.firstEntryItem;
+  menu.highlight = menu.firstEntryItem + 1;  // the first image, past the way back
+  Scroll();
 }
 
 // Checks a cartridge image before the machine is restarted with it: the

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "machine/config.h"
+#include "machine/settings_file.h"
 #include "machine/user_input.h"
+#include "sound/sound.h"
 
 namespace {
 
@@ -18,6 +20,7 @@ class Buttons : public ::testing::Test {
  protected:
   void SetUp() override {
     machineConfig = MachineConfig{};
+    userSettings = UserSettings{};
     ResetUserInput();
     quitRequested = 0;
   }
@@ -142,11 +145,18 @@ TEST_F(Buttons, VolumeUpWithRCyclesDriveBThroughAllThirtyTwo) {
   EXPECT_EQ(currentDisk[0], 0);
 }
 
-TEST_F(Buttons, DiskActionsNeedR) {
+// Without R the volume buttons change the volume, in steps of 10 from 0 to
+// 100; the disks stay.
+TEST_F(Buttons, DiskActionsNeedRAndTheVolumeButtonsAloneSetTheVolume) {
   testing::internal::CaptureStdout();
-  Play({{ButtonVolumeUp, Down}, {ButtonVolumeDown, Down}});
+  Play({{ButtonVolumeUp, Down}, {ButtonVolumeDown, Down}, {ButtonVolumeDown, Down}});
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(messageText, nullptr);
+  EXPECT_EQ(currentDisk[0], 0);
+  EXPECT_EQ(soundDeviceVolume.load(), 80);
+  ASSERT_NE(messageText, nullptr);
+  EXPECT_STREQ(messageText, "\n Volume 80 \n\n");
+  for (int i = 0; i < 12; ++i) ButtonEvent(ButtonVolumeDown, true);
+  EXPECT_EQ(soundDeviceVolume.load(), 0);
 }
 
 TEST_F(Buttons, SingleDiskIsInsertedAgainWithItsMessage) {

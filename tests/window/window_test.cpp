@@ -53,6 +53,8 @@ bool ReadXwd565(const std::string& fileName, std::vector<uint8_t>& rgb, int& wid
 const char* const ScriptStart =
     "unset SDL_VIDEODRIVER\n"
     "export SDL_AUDIODRIVER=dummy\n"
+    // The settings file of the test's own folder, never the user's.
+    "export XDG_CONFIG_HOME=\"$PWD/.config\"\n"
     "export LSAN_OPTIONS=\"$LSAN_OPTIONS:suppressions=" VEXA_SOURCE_DIR "/scripts/lsan.supp\"\n";
 
 void WriteScript(const std::string& fileName, const std::string& script) {
@@ -71,7 +73,12 @@ struct ScaleCase {
 TEST(Window, VexaShowsTheHeadlessPictureScaledAndInFullScreenAndQuitsOnSigterm) {
   if (!WindowProgramBuilt) GTEST_SKIP() << "vexa is not built (no SDL 1.2 for this target)";
   const std::string folder = CopyOfRunFolder("vexa-window");
-  const CommandResult headless = RunCommand(HeadlessProgram() + " --frames 400 --screenshot headless.png", folder);
+  // The folders Xvfb keeps its screens in are there from the start, so that
+  // every run lists the same folder.
+  for (int scale : {1, 2}) std::filesystem::create_directories(folder + "/screen" + std::to_string(scale));
+  // With nothing to run both open the file browser on the folder.
+  const CommandResult headless =
+      RunCommand(HeadlessProgram() + " --start-browser --frames 400 --screenshot headless.png", folder);
   ASSERT_EQ(headless.status, 0) << headless.output;
   std::vector<uint8_t> expected;
   int expectedWidth = 0, expectedHeight = 0;
@@ -215,6 +222,66 @@ TEST(Window, DesktopKeysReachTheCartridgeAndEmulatorKeysDoNot) {
   EXPECT_NE(run.output.find("Screenshot saved as shot-0001.png"), std::string::npos) << run.output;
   EXPECT_TRUE(std::filesystem::exists(folder + "/shot-0001.png"));
   EXPECT_TRUE(std::filesystem::exists(folder + "/shot.sta"));
+  if (!HasFailure()) std::filesystem::remove_all(folder);
+}
+
+// Started with nothing to run, vexa opens the file browser: the cursor keys
+// and Return start a cartridge; the Menu key opens the menu, which holds the
+// keys from the MSX, and Escape closes it; with the keyboard as joystick
+// (from the settings file) the cursor keys move joystick A, which the
+// frontend_joystick cartridge prints.
+TEST(Window, MenuKeysStartACartridgeAndTheKeyboardActsAsJoystick) {
+  if (!WindowProgramBuilt) GTEST_SKIP() << "vexa is not built (no SDL 1.2 for this target)";
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+  const std::string folder = CopyOfRunFolder("vexa-menu");
+  std::filesystem::create_directories(folder + "/a-folder");
+  std::filesystem::copy_file(std::string(VEXA_Z80_DIR) + "/frontend_joystick.bin", folder + "/joy.rom");
+  std::filesystem::create_directories(folder + "/.config/vexa");
+  std::ofstream(folder + "/.config/vexa/settings.txt") << "keyboard_joystick = on\n";
+  XvfbServer server;
+  std::string error;
+  ASSERT_TRUE(server.Start("320x240x16", "", error)) << error;
+  // clang-format off
+  WriteScript(folder + "/menu.sh",
+              "'" + VexaProgram() + "' >out.txt 2>&1 &\n"
+              "pid=$!\n"
+              "(sleep 80; kill -KILL $pid) >/dev/null 2>&1 &\n"
+              "watchdog=$!\n"
+              "wait_for() {\n"
+              "  i=0\n"
+              "  while [ $i -lt 300 ] && ! grep -q \"$1\" out.txt; do sleep 0.1; i=$((i+1)); done\n"
+              "}\n"
+              "i=0\n"
+              "while [ $i -lt 300 ] && ! grep -q 'RUNNING ROM CODE' out.txt; do\n"
+              "  if ! kill -0 $pid 2>/dev/null; then kill $watchdog 2>/dev/null; cat out.txt; exit 1; fi\n"
+              "  sleep 0.1; i=$((i+1))\n"
+              "done\n"
+              "window=$(timeout 10 xdotool search --sync --name '^Vexa' | head -n 1)\n"
+              "xdotool windowfocus --sync $window\n"
+              "sleep 0.5\n"
+              // a-folder/ is highlighted, joy.rom is next
+              "xdotool key --delay 200 Down Return\n"
+              "wait_for READY\n"
+              "sleep 1\n"
+              "xdotool key --delay 200 Menu Right Down Escape\n"
+              "sleep 0.5\n"
+              "xdotool keydown Right; sleep 0.6; xdotool keyup Right\n"
+              "wait_for '^J7F KFF$'\n"
+              "sleep 0.5\n"
+              "xdotool key F10\n"
+              "wait $pid\n"
+              "echo \"vexa exit status $?\"\n"
+              "kill $watchdog 2>/dev/null\n"
+              "cat out.txt\n");
+  // clang-format on
+  const CommandResult run = RunRetryingDisplayFailure(server, "timeout 90 sh menu.sh", folder);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("vexa exit status 0"), std::string::npos) << run.output;
+  const size_t ready = run.output.find("READY\n");
+  ASSERT_NE(ready, std::string::npos) << run.output;
+  // Right held once, after the menu closed: nothing of the keys typed in the menu.
+  EXPECT_EQ(run.output.substr(ready + 6, run.output.rfind("EXITED") - ready - 6), "J7F KFF\nJ77 KFF\nJ7F KFF\n")
+      << run.output;
   if (!HasFailure()) std::filesystem::remove_all(folder);
 }
 
