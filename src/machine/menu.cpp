@@ -28,6 +28,7 @@
 #include "media/tape.h"
 #include "sound/sound.h"
 #include "support/host.h"
+#include "support/log.h"
 #include "support/machine_config.h"
 #include "support/packed_image.h"
 #include "support/png_file.h"
@@ -113,6 +114,8 @@ void Restart() {
 
 // ---------------------------------------------------------------- browser
 
+void PickImage(ImageKind kind, const std::string& shown, const std::string& archive, const std::string& member);
+
 void ChangeFolder(const std::string& folder) {
   std::string error;
   std::vector<BrowserEntry> entries;
@@ -139,6 +142,11 @@ void OpenZip(const std::string& zip) {
   }
   if (entries.size() == 1) {
     menu.status = "The ZIP holds no usable image";
+    return;
+  }
+  // One image: it is picked at once.
+  if (entries.size() == 2) {
+    PickImage(entries[1].kind, entries[1].name, zip, entries[1].member);
     return;
   }
   menu.zip = zip;
@@ -194,6 +202,7 @@ void PickImage(ImageKind kind, const std::string& shown, const std::string& arch
   const std::string file = UnpackedImage(archive, member, kind, &error);
   if (file.empty()) {
     menu.status = "Cannot read " + shown + ": " + error;
+    Log(LogChannel::Program, LogLevel::Error, "vexa: %s\n", menu.status.c_str());
     return;
   }
   std::string reason;
@@ -229,6 +238,7 @@ void PickImage(ImageKind kind, const std::string& shown, const std::string& arch
       RememberRecentImage(archive);
       userSettings.lastFolder = menu.folder;
       SaveUserSettings();
+      Log(LogChannel::Media, LogLevel::Info, "\n Disk A: %s \n\n", shown.c_str());
       menu.status = "Disk A: " + shown;
       Show(Page::DiskInserted);
       return;
@@ -242,12 +252,16 @@ void PickImage(ImageKind kind, const std::string& shown, const std::string& arch
       RememberRecentImage(archive);
       userSettings.lastFolder = menu.folder;
       SaveUserSettings();
+      Log(LogChannel::Media, LogLevel::Info, "Using %s as a tape\n", shown.c_str());
       menu.status = "Tape: " + shown;
       return;
     }
     case ImageKind::State: {
       RequestStateAction(StateAction::Load, KeepName(file), [](StateAction, const char* name, bool ok) {
-        if (!ok) std::printf("Loading state from %s...FAILED: %s\n", name, StateRefusal());
+        if (ok)
+          Log(LogChannel::State, LogLevel::Info, "Loading state from %s...OK\n", name);
+        else
+          Log(LogChannel::State, LogLevel::Info, "Loading state from %s...FAILED: %s\n", name, StateRefusal());
         SetMessage(ok ? "\n State loaded \n\n" : "\n State NOT loaded \n\n");
       });
       RememberRecentImage(archive);
@@ -258,6 +272,7 @@ void PickImage(ImageKind kind, const std::string& shown, const std::string& arch
     default: reason = "not an image Vexa can use"; break;
   }
   menu.status = shown + ": " + reason;
+  Log(LogChannel::Program, LogLevel::Error, "vexa: %s\n", menu.status.c_str());
 }
 
 void PickEntry(const BrowserEntry& entry) {
@@ -335,7 +350,7 @@ void BuildStates() {
   for (int slot = 0; slot < StateSlotCount; ++slot) {
     const std::string when = SlotTime(slot);
     char label[16];
-    std::snprintf(label, sizeof label, "Slot %d%s", slot, slot == stateSlot ? " <" : "");
+    std::snprintf(label, sizeof label, "Slot %d", slot);
     menu.items.push_back({label, when.empty() ? "empty" : when.substr(5, 11),
                           [slot] {
                             menu.slot = slot;
@@ -461,7 +476,8 @@ void BuildOptions() {
             [](int) { machineConfig.msxMusicEnabled = !machineConfig.msxMusicEnabled; });
   AddOption("MSX-AUDIO (restart)", OnOff(config.msxAudioEnabled),
             [](int) { machineConfig.msxAudioEnabled = !machineConfig.msxAudioEnabled; });
-  AddOption("Mapper A (restart)", MapperTypeName(config.mapperTypeA),
+  // The guessed type of the cartridge in slot A, once one is there.
+  AddOption("Mapper A (restart)", cartridgeRom[0] ? MapperTypeName(config.mapperTypeA) : "none",
             [](int step) { Cycle(machineConfig.mapperTypeA, step, 0, 7); });
   AddOption("Frame skip", Number(config.framesPerUpdate - 1),
             [](int step) { Cycle(machineConfig.framesPerUpdate, step, 1, 6); });
@@ -844,7 +860,13 @@ void DrawMenu(uint8_t* pixels, int pitch) {
   Fill(pixels, pitch, 0, 0, 320, 240, panel);
   std::string heading = PageTitle();
   if (menu.page == Page::Browser) {
-    const std::string where = menu.zip.empty() ? menu.folder : menu.zip;
+    std::string where = menu.zip.empty() ? menu.folder : menu.zip;
+    // Under the home folder: "~/..."
+    const char* home = std::getenv("HOME");
+    const size_t homeLength = home ? std::strlen(home) : 0;
+    if (homeLength > 1 && where.compare(0, homeLength, home) == 0 &&
+        (where.size() == homeLength || where[homeLength] == '/'))
+      where = "~" + where.substr(homeLength);
     heading = where.size() > 38 ? "~" + where.substr(where.size() - 37) : where;
   }
   Text(pixels, pitch, 8, 4, heading, title, 38);
@@ -888,9 +910,13 @@ void DrawMenu(uint8_t* pixels, int pitch) {
     }
     Text(pixels, pitch, left, top + ThumbnailHeight + 6, SlotTime(slot), value, 19);
   }
-  const std::string footer = !menu.status.empty()         ? menu.status
-                             : menu.page == Page::Options ? "B/right next  left back  A done"
-                                                          : "B pick  A back  START close";
+  std::string footer = "B pick  A back  START close";
+  if (!menu.status.empty())
+    footer = menu.status;
+  else if (menu.page == Page::Options)
+    footer = "B/right next  left back  A done";
+  else if (states)
+    footer = "Current slot " + std::to_string(stateSlot) + "  B pick  A back";
   Text(pixels, pitch, 8, 226, Visible(footer, 38, true), foot, 38);
 }
 

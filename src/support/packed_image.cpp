@@ -92,8 +92,15 @@ std::string UnpackGzip(const std::string& name, std::string* error) {
   unsigned char chunk[65536];
   int got;
   while ((got = gzread(in, chunk, sizeof chunk)) > 0) {
+    // zlib reads a file without the gzip header as it is: not one of ours.
+    if (gzdirect(in)) break;
     data.insert(data.end(), chunk, chunk + got);
     if (data.size() > MaxUnpackedSize) break;
+  }
+  if (got > 0 && gzdirect(in)) {
+    gzclose(in);
+    if (error) *error = "not a gzip file";
+    return {};
   }
   int code = Z_OK;
   const char* message = got < 0 ? gzerror(in, &code) : nullptr;
