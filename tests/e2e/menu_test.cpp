@@ -277,6 +277,45 @@ TEST(Menu, StatesPicture) {
   if (!HasFailure()) fs::remove_all(folder);
 }
 
+// The settings file of a headless run (--settings): a damaged file is
+// reported once and left as it is while nothing changes; a volume step in
+// the options page writes it again, the damaged line gone, the other lines
+// kept; the picked cartridge becomes the first recent image, listed first
+// in the browser the next time.
+TEST(Menu, SettingsLastAndAreWrittenOnlyWhenOneChanges) {
+  const std::string folder = CopyOfRunFolder("vexa-menu-settings");
+  const std::string settings = folder + "/settings.txt";
+  std::ofstream(settings) << "volume = 50\nwhat = ever\nstereo = on\n";
+  const std::string before = Slurp(settings);
+  const CommandResult untouched = RunCommand(Headless("--settings settings.txt --frames 50"), folder);
+  ASSERT_EQ(untouched.status, 0) << untouched.output;
+  EXPECT_EQ(Count(untouched.output, "not understood, the first on line 2"), 1) << untouched.output;
+  EXPECT_EQ(Slurp(settings), before);
+
+  // START, Options (fourth line), Volume (seventh option), RIGHT.
+  std::string presses =
+      " --press 300:START:1 --press 302:DOWN:1 --press 304:DOWN:1 --press 306:DOWN:1"
+      " --press 308:B:1";
+  for (int i = 0; i < 6; ++i) presses += " --press " + std::to_string(310 + 2 * i) + ":DOWN:1";
+  presses += " --press 330:RIGHT:1";
+  const CommandResult changed = RunCommand(Headless("--settings settings.txt --frames 340" + presses), folder);
+  ASSERT_EQ(changed.status, 0) << changed.output;
+  const std::string after = Slurp(settings);
+  EXPECT_NE(after.find("volume = 60\n"), std::string::npos) << after;
+  EXPECT_NE(after.find("stereo = on\n"), std::string::npos) << after;
+  EXPECT_EQ(after.find("what"), std::string::npos) << after;
+
+  // A cartridge picked from the browser is remembered.
+  fs::copy_file(PrintingCartridge(), folder + "/joy.rom");
+  const CommandResult picked =
+      RunCommand(Headless("--settings settings.txt --start-browser --frames 200 --press 7:B:1"), folder);
+  ASSERT_EQ(picked.status, 0) << picked.output;
+  EXPECT_NE(picked.output.find("READY\n"), std::string::npos) << picked.output;
+  EXPECT_NE(Slurp(settings).find("recent = " + folder + "/joy.rom\n"), std::string::npos) << Slurp(settings);
+  EXPECT_NE(Slurp(settings).find("last_folder = " + folder + "\n"), std::string::npos) << Slurp(settings);
+  if (!HasFailure()) fs::remove_all(folder);
+}
+
 // The same packed images work where the command line names them.
 TEST(Menu, PackedImagesOnTheCommandLine) {
   const std::string home = MakeBrowseFolder("vexa-packed");
