@@ -16,15 +16,21 @@ constexpr const char Controls[] =
     "  left Alt = GRAPH, right Alt (AltGr) = CODE (the others: see the README)\n"
     "  F6 pause/resume   F7 save state   F8 load state   Shift+F7/F8 state slot\n"
     "  F9 / Shift+F9 next disk in drive A / B   F10 quit   Shift+F10 reset\n"
-    "  F11 full screen on/off   F12 screenshot\n"
+    "  F11 full screen on/off   F12 screenshot   Menu key: the menu\n"
+    "  Scroll Lock (held) fast-forward   Ctrl+F11 / Ctrl+F12 volume down / up\n"
     "Handheld (GP2X):\n"
     "  stick = joystick A   B / A = triggers A / B   R+B / R+A = keys 0 / 1\n"
     "  R+START reset   R+SELECT quit   R+VOL- / R+VOL+ next disk in drive A / B\n"
     "  R+L save state   R+X load state   R+Y next state slot\n"
-    "  SELECT = on-screen keyboard\n"
+    "  SELECT = on-screen keyboard   START = the menu   VOL- / VOL+ = volume\n"
+    "  L (held) fast-forward\n"
     "Desktop gamepad:\n"
     "  first stick or hat = joystick A   button 0 / 1 = triggers A / B\n"
-    "  button 2 = on-screen keyboard\n"
+    "  button 2 = on-screen keyboard   button 7 = the menu\n"
+    "Menu (START, gamepad button 7, the Menu key): the machine waits while it is open.\n"
+    "  stick or cursor keys move; B, button 0 or Return picks; A, button 1, Escape or\n"
+    "  Backspace goes back; L / R or Page Up / Page Down turn pages; a letter key\n"
+    "  (Y on the handheld) jumps to the next name with that letter.\n"
     "On-screen keyboard (SELECT or gamepad button 2 opens and closes it):\n"
     "  stick moves the highlight; B (gamepad button 0) holds the key down;\n"
     "  A (gamepad button 1) toggles SHIFT; SHIFT, CTRL, GRAPH and CODE stay down\n"
@@ -57,7 +63,8 @@ void PrintUsage(const char* program, void (*printExtraOptions)()) {
       "(msx.rom, msx2.rom + msx2ext.rom, msx2p.rom + msx2pext.rom; `make run`\n"
       "provides the free C-BIOS ones in build/run). Cartridges default to CARTA.ROM\n"
       "and CARTB.ROM, disks to DRIVEA.DSK and DRIVEB.DSK, the tape to DEFAULT.CAS;\n"
-      "missing defaults are skipped.\n\n");
+      "missing defaults are skipped. Images may be packed in .gz or .zip. With\n"
+      "nothing to run, vexa opens its file browser on the current folder.\n\n");
   Log(LogChannel::Program, LogLevel::Info, "Machine options:\n");
   PrintMachineOptions();
   if (printExtraOptions) printExtraOptions();
