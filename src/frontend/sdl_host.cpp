@@ -380,6 +380,13 @@ void PollSdlInput() {
   while (SDL_PollEvent(&event)) HandleEvent(event);
   // START or a gamepad button opened the menu: no MSX key stays held.
   if (menuOpen && !wasOpen) ReleaseDesktopKeys();
+  // A cartridge picked in the menu names the window.
+  static const char* titledCartridge = machineConfig.cartridgeAFileName;
+  if (machineConfig.cartridgeAFileName != titledCartridge) {
+    titledCartridge = machineConfig.cartridgeAFileName;
+    ChooseWindowTitle();
+    SDL_WM_SetCaption(windowTitle.c_str(), "Vexa");
+  }
   // The menu's full-screen option.
   if ((machineConfig.fullScreen != 0) != fullScreen) {
     ToggleFullScreen();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -86,9 +87,9 @@ constexpr int ThumbnailWidth = 160, ThumbnailHeight = 120;
 // Storage for the file names the menu hands to the configuration, which
 // keeps plain pointers: each pick gets its own string, kept for the run.
 const char* KeepName(const std::string& name) {
-  static std::vector<std::string*> kept;
-  kept.push_back(new std::string(name));
-  return kept.back()->c_str();
+  static std::deque<std::string> kept;  // never moves what it holds
+  kept.push_back(name);
+  return kept.back().c_str();
 }
 
 const char* OnOff(bool on) { return on ? "on" : "off"; }
