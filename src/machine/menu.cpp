@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -85,11 +84,14 @@ constexpr int VisibleRows = 19;
 constexpr int ThumbnailWidth = 160, ThumbnailHeight = 120;
 
 // Storage for the file names the menu hands to the configuration, which
-// keeps plain pointers: each pick gets its own string, kept for the run.
-const char* KeepName(const std::string& name) {
-  static std::deque<std::string> kept;  // never moves what it holds
-  kept.push_back(name);
-  return kept.back().c_str();
+// keeps plain pointers: one string for each place a name goes, replaced
+// together with the pointer to it.
+enum NamePlace { CartridgeAName, CartridgeBName, DiskName, TapeName, NamePlaces };
+std::string pickedNames[NamePlaces];
+
+const char* KeepName(NamePlace place, const std::string& name) {
+  pickedNames[place] = name;
+  return pickedNames[place].c_str();
 }
 
 const char* OnOff(bool on) { return on ? "on" : "off"; }
@@ -210,7 +212,7 @@ void PickImage(ImageKind kind, const std::string& shown, const std::string& arch
   switch (kind) {
     case ImageKind::Cartridge: {
       if (!LooksLikeCartridge(file, reason)) break;
-      const char* name = KeepName(file);
+      const char* name = KeepName(menu.cartridgeSlot == 0 ? CartridgeAName : CartridgeBName, file);
       if (menu.cartridgeSlot == 0)
         machineConfig.cartridgeAFileName = name;
       else
@@ -227,7 +229,7 @@ void PickImage(ImageKind kind, const std::string& shown, const std::string& arch
     }
     case ImageKind::Disk: {
       if (!LooksLikeDisk(file, reason)) break;
-      const char* name = KeepName(file);
+      const char* name = KeepName(DiskName, file);
       machineConfig.diskListA[0] = name;
       machineConfig.diskListA[1] = nullptr;
       machineConfig.diskAFileName = name;
@@ -245,7 +247,7 @@ void PickImage(ImageKind kind, const std::string& shown, const std::string& arch
       return;
     }
     case ImageKind::Tape: {
-      InsertTape(KeepName(file));
+      InsertTape(KeepName(TapeName, file));
       if (!tapeStream) {
         reason = std::strerror(errno);
         break;
@@ -258,7 +260,7 @@ void PickImage(ImageKind kind, const std::string& shown, const std::string& arch
       return;
     }
     case ImageKind::State: {
-      RequestStateAction(StateAction::Load, KeepName(file), [](StateAction, const char* name, bool ok) {
+      RequestStateAction(StateAction::Load, file.c_str(), [](StateAction, const char* name, bool ok) {
         if (ok)
           Log(LogChannel::State, LogLevel::Info, "Loading state from %s...OK\n", name);
         else
