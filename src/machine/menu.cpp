@@ -124,6 +124,7 @@ void ChangeFolder(const std::string& folder) {
   std::vector<BrowserEntry> entries;
   if (!ListFolder(folder, entries, &error)) {
     menu.status = "Cannot open the folder: " + error;
+    Log(LogChannel::Program, LogLevel::Error, "vexa: %s\n", menu.status.c_str());
     return;
   }
   menu.folder = AbsoluteFolder(folder);
@@ -141,10 +142,12 @@ void OpenZip(const std::string& zip) {
   std::vector<BrowserEntry> entries;
   if (!ListZip(zip, entries, &error)) {
     menu.status = "Not a usable ZIP: " + error;
+    Log(LogChannel::Program, LogLevel::Error, "vexa: %s\n", menu.status.c_str());
     return;
   }
   if (entries.size() == 1) {
     menu.status = "The ZIP holds no usable image";
+    Log(LogChannel::Program, LogLevel::Error, "vexa: %s: %s\n", zip.c_str(), menu.status.c_str());
     return;
   }
   // One image: it is picked at once.
