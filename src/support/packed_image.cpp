@@ -123,6 +123,11 @@ std::string UnpackGzip(const std::string& name, std::string* error) {
 }
 
 #ifdef VEXA_HAVE_LIBZIP
+bool LessWithoutCase(const std::string& a, const std::string& b) {
+  const int order = strcasecmp(a.c_str(), b.c_str());
+  return order != 0 ? order < 0 : a < b;
+}
+
 zip_t* OpenZip(const std::string& name, std::string* error) {
   int code = 0;
   zip_t* archive = zip_open(name.c_str(), ZIP_RDONLY, &code);
@@ -135,11 +140,6 @@ zip_t* OpenZip(const std::string& name, std::string* error) {
   return archive;
 }
 #endif
-
-bool LessWithoutCase(const std::string& a, const std::string& b) {
-  const int order = strcasecmp(a.c_str(), b.c_str());
-  return order != 0 ? order < 0 : a < b;
-}
 
 }  // namespace
 
