@@ -74,6 +74,9 @@ std::string MakeBrowseFolder(const std::string& name) {
 #ifdef VEXA_HAVE_LIBZIP
   WriteZip((folder / "one.zip").string(), {{"inside.rom", cartridge}, {"readme.txt", "no image"}});
   WriteZip((folder / "two.zip").string(), {{"other.dsk", std::string(368640, '\0')}, {"echo.rom", cartridge}});
+#else
+  // Listed all the same, so that the entries stand where they do with ZIP support.
+  for (const char* zip : {"one.zip", "two.zip"}) std::ofstream(folder / zip) << "no ZIP support to make one\n";
 #endif
   return folder.string();
 }
@@ -225,9 +228,7 @@ TEST(Menu, BrowserPicture) {
   const CommandResult run = RunCommand(
       "HOME='" + home + "' " + Headless("--start-browser --frames 40 --screenshot browser.png" + presses), folder);
   ASSERT_EQ(run.status, 0) << run.output;
-#ifdef VEXA_HAVE_LIBZIP
   ExpectGolden(folder + "/browser.png", "menu_browser.png");
-#endif
   if (!HasFailure()) {
     fs::remove_all(home);
     fs::remove_all(folder);
