@@ -561,11 +561,10 @@ void TakeScreenshot() {
   const std::string name = NextScreenshotName(machineConfig.stateFileName);
   std::string error = "every name of the series is taken";
   if (!name.empty() && WritePng565(name.c_str(), frameBuffer, screenWidth, screenHeight, &error)) {
-    std::printf("Screenshot saved as %s\n", name.c_str());
-    std::fflush(stdout);
+    Log(LogChannel::Host, LogLevel::Info, "Screenshot saved as %s\n", name.c_str());
     menu.status = "Screenshot saved";
   } else {
-    std::fprintf(stderr, "vexa: cannot write the screenshot '%s': %s\n", name.c_str(), error.c_str());
+    Log(LogChannel::Host, LogLevel::Error, "vexa: cannot write the screenshot '%s': %s\n", name.c_str(), error.c_str());
     menu.status = "Screenshot NOT saved";
   }
 }
