@@ -6,6 +6,8 @@
 
 #include "devices/joystick.h"
 #include "frontend/gamepad.h"
+#include "machine/menu.h"
+#include "machine/settings_file.h"
 #include "machine/user_input.h"
 
 namespace {
@@ -84,6 +86,34 @@ TEST_F(GenericPad, ButtonsAreTheTriggersAndTheGp2xButtonsStayAsTheyAre) {
   EXPECT_EQ(joystickState, 0x10);
   GamepadButtonEvent(1, ButtonLeft, true);
   EXPECT_EQ(joystickState, 0x14);
+}
+
+// Button 7 opens the menu, which then takes the stick and the buttons; a
+// button the settings name instead takes the role.
+TEST_F(GenericPad, TheMenuButtonOpensTheMenuAndTheSettingsMoveTheRoles) {
+  GamepadButtonEvent(0, 7, true);
+  EXPECT_TRUE(menuOpen);
+  GamepadAxisEvent(0, 0, 32767);
+  GamepadHatEvent(0, 0, SDL_HAT_DOWN);
+  EXPECT_EQ(joystickState, 0x00);
+  GamepadHatEvent(0, 0, SDL_HAT_CENTERED);
+  GamepadButtonEvent(0, 7, true);
+  EXPECT_FALSE(menuOpen);
+
+  userSettings.padTriggerA = 5;
+  userSettings.padMenu = 9;
+  GamepadButtonEvent(0, 7, true);
+  EXPECT_FALSE(menuOpen);
+  GamepadAxisEvent(0, 0, 0);
+  GamepadAxisEvent(0, 0, 32767);
+  GamepadButtonEvent(0, 5, true);
+  EXPECT_EQ(joystickState, 0x18);  // right on the stick, and trigger A
+  GamepadButtonEvent(0, 0, true);
+  EXPECT_EQ(joystickState, 0x18) << "button 0 has no role once trigger A moved";
+  GamepadButtonEvent(0, 9, true);
+  EXPECT_TRUE(menuOpen);
+  CloseMenu();
+  userSettings = UserSettings{};
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "machine/config.h"
+#include "machine/menu.h"
+#include "machine/onscreen_keyboard.h"
 #include "machine/settings_file.h"
 #include "machine/user_input.h"
 #include "sound/sound.h"
@@ -173,6 +175,50 @@ TEST_F(Buttons, PercentInFileNamesIsPrintedAsIs) {
   testing::internal::CaptureStdout();
   ButtonEvent(ButtonVolumeDown, true);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n Disk A: a%sb%n.dsk \n\n");
+}
+
+// The settings give the trigger and menu roles to other buttons: the new
+// button takes the role, the old one has none (its R combination too).
+TEST_F(Buttons, RemappedRolesMoveToTheirNewButtons) {
+  userSettings.buttonTriggerA = ButtonX;
+  userSettings.buttonMenu = ButtonY;
+  ApplyButtonMap();
+  Play({{ButtonX, Down}});
+  EXPECT_EQ(joystickState, 0x10);
+  Play({{ButtonX, Up}, {ButtonB, Down}, {ButtonR, Down}, {ButtonB, Down}});
+  EXPECT_EQ(joystickState, 0x00);
+  EXPECT_EQ(hostKeyboard[0], 0xFF) << "R + B types nothing once B has no role";
+  Play({{ButtonR, Up}, {ButtonStart, Down}});
+  EXPECT_FALSE(menuOpen);
+  Play({{ButtonY, Down}});
+  EXPECT_TRUE(menuOpen);
+  CloseMenu();
+  userSettings = UserSettings{};
+  ApplyButtonMap();
+}
+
+// START alone opens the menu, which takes every button (R still counts as
+// held); R + START stays the reset.
+TEST_F(Buttons, StartOpensTheMenuWhichTakesTheButtons) {
+  Play({{ButtonRight, Down}, {ButtonStart, Down}});
+  EXPECT_TRUE(menuOpen);
+  EXPECT_EQ(joystickState, 0x00) << "opening releases what the port saw";
+  Play({{ButtonDown, Down}, {ButtonLeft, Down}, {ButtonR, Down}});
+  EXPECT_EQ(joystickState, 0x00);
+  EXPECT_TRUE(shiftHeld);
+  EXPECT_TRUE(menuOpen);
+  Play({{ButtonR, Up}, {ButtonStart, Down}});
+  EXPECT_FALSE(menuOpen);
+  EXPECT_FALSE(shiftHeld);
+}
+
+// The on-screen keyboard opens where it was left.
+TEST_F(Buttons, TheOnScreenKeyboardRemembersItsLastKey) {
+  Play({{ButtonSelect, Down}});
+  EXPECT_STREQ(HighlightedKeyLabel(), "SPACE");
+  Play({{ButtonUp, Down}, {ButtonUp, Up}, {ButtonSelect, Down}, {ButtonSelect, Down}});
+  EXPECT_STREQ(HighlightedKeyLabel(), "X");
+  Play({{ButtonSelect, Down}});
 }
 
 }  // namespace
