@@ -77,7 +77,6 @@ struct Menu {
 
 Menu menu;
 
-constexpr int Columns = 40;
 constexpr int ListTop = 20;
 constexpr int RowPitch = 10;
 constexpr int VisibleRows = 19;
