@@ -251,6 +251,14 @@ int TakeValue(const MachineOption& option, ParseContext& context, const char* va
 
 }  // namespace
 
+bool MachineOptionRange(const char* name, long long& minimum, long long& maximum) {
+  const MachineOption* option = FindOption(name);
+  if (!option || option->kind != ValueKind::Number) return false;
+  minimum = option->minimum;
+  maximum = option->maximum;
+  return true;
+}
+
 int ParseCommandLine(int argc, char** argv) {
   MachineConfig& config = machineConfig;
   config = commandLineBase;

@@ -267,7 +267,7 @@ void PickImage(ImageKind kind, const std::string& shown, const std::string& arch
           Log(LogChannel::State, LogLevel::Info, "Loading state from %s...OK\n", name);
         else
           Log(LogChannel::State, LogLevel::Info, "Loading state from %s...FAILED: %s\n", name, StateRefusal());
-        SetMessage(ok ? "\n State loaded \n\n" : "\n State NOT loaded \n\n");
+        SetMessage(ok ? "\n State loaded \n\n" : "\n State NOT loaded \n\n");  // the line above logged it
       });
       RememberRecentImage(archive);
       SaveUserSettings();
@@ -954,7 +954,7 @@ void ChangeVolume(int step) {
   SaveUserSettings();
   char text[48];
   std::snprintf(text, sizeof text, "\n Volume %d \n\n", volume);
-  SetMessage(text);
+  Announce(LogChannel::Sound, text);
   if (menuOpen && menu.page == Page::Options) Build();
 }
 
@@ -962,5 +962,5 @@ void ToggleMute() {
   userSettings.mute = !userSettings.mute;
   ApplyVolume();
   SaveUserSettings();
-  SetMessage(userSettings.mute ? "\n Sound off \n\n" : "\n Sound on \n\n");
+  Announce(LogChannel::Sound, userSettings.mute ? "\n Sound off \n\n" : "\n Sound on \n\n");
 }

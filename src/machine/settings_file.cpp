@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "machine/config.h"
 #include "support/files.h"
 #include "support/log.h"
 #include "support/sha1.h"
@@ -91,23 +92,25 @@ std::string Trim(const std::string& text) {
 struct ConfigSetting {
   const char* key;
   enum Kind { Switch, Number, Model } kind;
-  int low, high;
+  int low, high;       // a Number's range, unless the command line's option gives it
+  const char* option;  // the command-line option of the same number, or null
+  bool zeroIsDefault;  // 0 also stands for the option's default (the scale: the largest that fits)
   int (*get)(const MachineConfig&);
   void (*set)(MachineConfig&, int);
 };
 
 // clang-format off
 const ConfigSetting ConfigSettings[] = {
-    {"model", ConfigSetting::Model, 0, 2, [](const MachineConfig& c) { return int{c.model}; }, [](MachineConfig& c, int v) { c.model = static_cast<uint8_t>(v); }},
-    {"ram", ConfigSetting::Number, 4, 256, [](const MachineConfig& c) { return int{c.ramPages}; }, [](MachineConfig& c, int v) { c.ramPages = v; }},
-    {"msxmusic", ConfigSetting::Switch, 0, 1, [](const MachineConfig& c) { return int{c.msxMusicEnabled}; }, [](MachineConfig& c, int v) { c.msxMusicEnabled = v; }},
-    {"msxaudio", ConfigSetting::Switch, 0, 1, [](const MachineConfig& c) { return int{c.msxAudioEnabled}; }, [](MachineConfig& c, int v) { c.msxAudioEnabled = v; }},
-    {"frameskip", ConfigSetting::Number, 0, 5, [](const MachineConfig& c) { return c.framesPerUpdate - 1; }, [](MachineConfig& c, int v) { c.framesPerUpdate = static_cast<uint8_t>(v + 1); }},
-    {"stereo", ConfigSetting::Switch, 0, 1, [](const MachineConfig& c) { return int{c.stereoEnabled}; }, [](MachineConfig& c, int v) { c.stereoEnabled = v; }},
-    {"filter", ConfigSetting::Number, 0, 5, [](const MachineConfig& c) { return int{c.filterMode}; }, [](MachineConfig& c, int v) { c.filterMode = v; }},
-    {"scale", ConfigSetting::Number, 0, 4, [](const MachineConfig& c) { return int{c.windowScale}; }, [](MachineConfig& c, int v) { c.windowScale = v; }},
-    {"fullscreen", ConfigSetting::Switch, 0, 1, [](const MachineConfig& c) { return int{c.fullScreen}; }, [](MachineConfig& c, int v) { c.fullScreen = v; }},
-    {"autofire", ConfigSetting::Switch, 0, 1, [](const MachineConfig& c) { return int{c.autoFire}; }, [](MachineConfig& c, int v) { c.autoFire = static_cast<uint8_t>(v); }},
+    {"model", ConfigSetting::Model, 0, 2, nullptr, false, [](const MachineConfig& c) { return int{c.model}; }, [](MachineConfig& c, int v) { c.model = static_cast<uint8_t>(v); }},
+    {"ram", ConfigSetting::Number, 4, 256, "-ram", false, [](const MachineConfig& c) { return int{c.ramPages}; }, [](MachineConfig& c, int v) { c.ramPages = v; }},
+    {"msxmusic", ConfigSetting::Switch, 0, 1, nullptr, false, [](const MachineConfig& c) { return int{c.msxMusicEnabled}; }, [](MachineConfig& c, int v) { c.msxMusicEnabled = v; }},
+    {"msxaudio", ConfigSetting::Switch, 0, 1, nullptr, false, [](const MachineConfig& c) { return int{c.msxAudioEnabled}; }, [](MachineConfig& c, int v) { c.msxAudioEnabled = v; }},
+    {"frameskip", ConfigSetting::Number, 0, 5, nullptr, false, [](const MachineConfig& c) { return c.framesPerUpdate - 1; }, [](MachineConfig& c, int v) { c.framesPerUpdate = static_cast<uint8_t>(v + 1); }},
+    {"stereo", ConfigSetting::Switch, 0, 1, nullptr, false, [](const MachineConfig& c) { return int{c.stereoEnabled}; }, [](MachineConfig& c, int v) { c.stereoEnabled = v; }},
+    {"filter", ConfigSetting::Number, 0, 5, "-filter", false, [](const MachineConfig& c) { return int{c.filterMode}; }, [](MachineConfig& c, int v) { c.filterMode = v; }},
+    {"scale", ConfigSetting::Number, 0, 4, "-scale", true, [](const MachineConfig& c) { return int{c.windowScale}; }, [](MachineConfig& c, int v) { c.windowScale = v; }},
+    {"fullscreen", ConfigSetting::Switch, 0, 1, nullptr, false, [](const MachineConfig& c) { return int{c.fullScreen}; }, [](MachineConfig& c, int v) { c.fullScreen = v; }},
+    {"autofire", ConfigSetting::Switch, 0, 1, nullptr, false, [](const MachineConfig& c) { return int{c.autoFire}; }, [](MachineConfig& c, int v) { c.autoFire = static_cast<uint8_t>(v); }},
 };
 
 // The user's own settings.
@@ -138,9 +141,13 @@ const UserSetting UserSettingTable[] = {
 
 bool ReadConfigSetting(const ConfigSetting& setting, const std::string& text, MachineConfig& config) {
   int value = 0;
-  bool ok = setting.kind == ConfigSetting::Switch  ? ReadSwitch(text, value)
-            : setting.kind == ConfigSetting::Model ? ReadModel(text, value)
-                                                   : ReadInt(text, setting.low, setting.high, value);
+  long long low = setting.low, high = setting.high;
+  if (setting.option) MachineOptionRange(setting.option, low, high);
+  if (setting.zeroIsDefault && text == "0") low = 0;
+  bool ok = setting.kind == ConfigSetting::Switch ? ReadSwitch(text, value)
+            : setting.kind == ConfigSetting::Model
+                ? ReadModel(text, value)
+                : ReadInt(text, static_cast<int>(low), static_cast<int>(high), value);
   if (ok) setting.set(config, value);
   return ok;
 }

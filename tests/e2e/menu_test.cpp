@@ -14,7 +14,7 @@
 #include <zip.h>
 #endif
 
-#include "support/png_file.h"
+#include "support/golden.h"
 #include "support/run.h"
 
 namespace {
@@ -81,17 +81,9 @@ std::string MakeBrowseFolder(const std::string& name) {
   return folder.string();
 }
 
-// Compares a picture with its golden file in fixtures/; on a difference the
-// picture is kept and the message says where.
+// Compares a screenshot with its golden file in fixtures/ (see golden.h).
 void ExpectGolden(const std::string& shot, const std::string& goldenName) {
-  std::vector<uint8_t> picture, golden;
-  int width = 0, height = 0, goldenWidth = 0, goldenHeight = 0;
-  std::string error;
-  ASSERT_TRUE(ReadPngRgb(shot.c_str(), picture, width, height, &error)) << error;
-  const std::string goldenFile = std::string(VEXA_FIXTURE_DIR) + "/" + goldenName;
-  const bool read = ReadPngRgb(goldenFile.c_str(), golden, goldenWidth, goldenHeight, &error);
-  const bool same = read && width == goldenWidth && height == goldenHeight && picture == golden;
-  EXPECT_TRUE(same) << "the picture differs from " << goldenName << "; it is kept as " << shot;
+  EXPECT_TRUE(MatchesGoldenPng(std::string(VEXA_FIXTURE_DIR) + "/" + goldenName, shot));
 }
 
 std::string Headless(const std::string& options) {

@@ -152,7 +152,7 @@ TEST_F(Buttons, VolumeUpWithRCyclesDriveBThroughAllThirtyTwo) {
 TEST_F(Buttons, DiskActionsNeedRAndTheVolumeButtonsAloneSetTheVolume) {
   testing::internal::CaptureStdout();
   Play({{ButtonVolumeUp, Down}, {ButtonVolumeDown, Down}, {ButtonVolumeDown, Down}});
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n Volume 100 \n\n\n Volume 90 \n\n\n Volume 80 \n\n");
   EXPECT_EQ(currentDisk[0], 0);
   EXPECT_EQ(soundDeviceVolume.load(), 80);
   ASSERT_NE(messageText, nullptr);

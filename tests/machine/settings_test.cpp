@@ -167,6 +167,8 @@ TEST_F(Settings, DamagedFilesKeepEveryGoodLine) {
       {"bad values", "volume = 300\nmute = maybe\nmodel = MSX3\nvolume = 30\n", 3, "the first on line 1"},
       {"a line without =", "# comment\n\nvolume 30\nvolume = 30\n", 1, "on line 3"},
       {"binary bytes", std::string("volume = 30\n\x01\x02\xFF\x00zz\n", 18), 1, "on line 2"},
+      {"numbers outside the command line's ranges", "ram = 257\nscale = 5\nfilter = 6\nscale = 0\nvolume = 30\n", 3,
+       "3 lines not understood, the first on line 1"},
       {"a damaged game line", "game = 1234 model=MSX2\nvolume = 30\n", 1, "on line 1"},
       {"no line end at the end", "mute = on\nvolume = 30", 0, ""},
   };
