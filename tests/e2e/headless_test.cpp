@@ -35,6 +35,8 @@ TEST(Headless, BadOwnOptionsAreRefused) {
       {"--frames ten", "--frames needs a number of frames, not 'ten'"},
       {"--frames -3", "--frames needs a number of frames, not '-3'"},
       {"--colour", "Unknown option '--colour'"},
+      {"--settings", "--settings needs a file name"},
+      {"--settings ''", "--settings needs a file name"},
   };
   for (const auto& c : cases) {
     const CommandResult run = RunCommand(HeadlessProgram() + " " + c.arguments, VEXA_RUN_DIR);
