@@ -332,7 +332,7 @@ void HandleEvent(const SDL_Event& event) {
         } else if ((key >= SDLK_a && key <= SDLK_z) || (key >= SDLK_0 && key <= SDLK_9)) {
           MenuLetter(static_cast<char>(key));
         }
-      } else if (const int button = userSettings.keyboardJoystick
+      } else if (const int button = KeyboardJoystickOn()
                                         ? JoystickButtonOfKey(key, userSettings.joystickKeyA, userSettings.joystickKeyB)
                                         : -1;
                  button >= 0) {

@@ -459,7 +459,7 @@ void SaveGameSettings() {
   game.mapper = machineConfig.mapperTypeA;
   game.msxMusic = machineConfig.msxMusicEnabled;
   game.msxAudio = machineConfig.msxAudioEnabled;
-  game.keyboardJoystick = userSettings.keyboardJoystick;
+  game.keyboardJoystick = KeyboardJoystickOn();
   StoreGameSettings(game);
   SaveUserSettings();
   menu.status = "Settings saved for this game";
@@ -503,8 +503,11 @@ void BuildOptions() {
             [](int step) { Cycle(machineConfig.windowScale, step, 0, 4); });
   AddOption("Full screen", OnOff(config.fullScreen), [](int) { machineConfig.fullScreen = !machineConfig.fullScreen; });
   AddOption("Autofire", OnOff(config.autoFire), [](int) { machineConfig.autoFire = !machineConfig.autoFire; });
-  AddOption("Keyboard as joystick", OnOff(user.keyboardJoystick),
-            [](int) { userSettings.keyboardJoystick = !userSettings.keyboardJoystick; });
+  // Changed here, it is the user's setting again, whatever the game's was.
+  AddOption("Keyboard as joystick", OnOff(KeyboardJoystickOn()), [](int) {
+    userSettings.keyboardJoystick = !KeyboardJoystickOn();
+    gameKeyboardJoystick = -1;
+  });
   AddOption("  Trigger A key", KeyName(user.joystickKeyA), [](int step) { CycleKey(userSettings.joystickKeyA, step); });
   AddOption("  Trigger B key", KeyName(user.joystickKeyB), [](int step) { CycleKey(userSettings.joystickKeyB, step); });
   struct Role {

@@ -17,6 +17,7 @@
 #include "support/sha1.h"
 
 UserSettings userSettings;
+int gameKeyboardJoystick = -1;
 std::string settingsFileName;
 MachineConfig runStartConfig;
 
@@ -293,6 +294,7 @@ std::string DefaultSettingsFileName() {
 
 int LoadSettings(const std::string& fileName, MachineConfig& config) {
   userSettings = UserSettings{};
+  gameKeyboardJoystick = -1;
   if (fileName.empty()) return 0;
   struct stat info;
   if (stat(fileName.c_str(), &info) != 0 && errno == ENOENT) return 0;  // defaults
@@ -412,6 +414,7 @@ std::string FileSha1(const std::string& fileName) {
 }
 
 bool ApplyGameSettings(const std::string& fileName, MachineConfig& config) {
+  gameKeyboardJoystick = -1;
   if (userSettings.games.empty()) return false;
   const GameSettings* game = FindGameSettings(FileSha1(fileName));
   if (!game) return false;
@@ -419,6 +422,6 @@ bool ApplyGameSettings(const std::string& fileName, MachineConfig& config) {
   if (game->mapper >= 0) config.mapperTypeA = static_cast<uint8_t>(game->mapper);
   if (game->msxMusic >= 0) config.msxMusicEnabled = game->msxMusic;
   if (game->msxAudio >= 0) config.msxAudioEnabled = game->msxAudio;
-  if (game->keyboardJoystick >= 0) userSettings.keyboardJoystick = game->keyboardJoystick != 0;
+  gameKeyboardJoystick = game->keyboardJoystick;
   return true;
 }

@@ -45,6 +45,12 @@ struct UserSettings {
 };
 
 extern UserSettings userSettings;
+// The keyboard as joystick of the running game's own settings (0 or 1), or
+// -1: the user's setting holds. A game's choice is for its runs only.
+extern int gameKeyboardJoystick;
+inline bool KeyboardJoystickOn() {
+  return gameKeyboardJoystick >= 0 ? gameKeyboardJoystick != 0 : userSettings.keyboardJoystick;
+}
 // The settings file of this run; empty: none is read or written.
 extern std::string settingsFileName;
 
@@ -80,6 +86,7 @@ GameSettings* FindGameSettings(const std::string& sha1);
 void StoreGameSettings(const GameSettings& game);
 // The SHA-1 of a file's bytes as 40 hexadecimal digits; empty when it cannot be read.
 std::string FileSha1(const std::string& fileName);
-// Applies an image's stored settings to `config` (and the keyboard as
-// joystick); true when there were any.
+// Applies an image's stored settings to `config` (and sets
+// gameKeyboardJoystick, -1 for an image without settings); true when there
+// were any.
 bool ApplyGameSettings(const std::string& fileName, MachineConfig& config);

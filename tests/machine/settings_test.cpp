@@ -242,12 +242,15 @@ TEST_F(Settings, PerGameSettingsApplyToTheirImageOnly) {
   MachineConfig config;
   EXPECT_FALSE(ApplyGameSettings(other, config));
   EXPECT_EQ(config.model, ModelMsx2Plus);
-  EXPECT_FALSE(userSettings.keyboardJoystick);
+  EXPECT_FALSE(KeyboardJoystickOn());
   EXPECT_TRUE(ApplyGameSettings(game, config));
   EXPECT_EQ(config.model, ModelMsx);
   EXPECT_EQ(config.mapperTypeA, 4);
   EXPECT_EQ(config.msxMusicEnabled, 0) << "a setting the game did not save stays";
-  EXPECT_TRUE(userSettings.keyboardJoystick);
+  EXPECT_TRUE(KeyboardJoystickOn());
+  EXPECT_FALSE(userSettings.keyboardJoystick) << "the game's choice is not the user's setting";
+  EXPECT_FALSE(ApplyGameSettings(other, config));
+  EXPECT_FALSE(KeyboardJoystickOn()) << "the next image without settings has the user's";
 }
 
 TEST_F(Settings, TheRecentListKeepsTenNewestFirstWithoutRepeats) {
