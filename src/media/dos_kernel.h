@@ -1,0 +1,33 @@
+// The disk kernel of our own disk ROM: the MSX-DOS function calls and the
+// disk boot, done here behind traps in the ROM's page-3 block. The block's
+// entries sit at fixed offsets from KernelBase (roms/disk_boot).
+#pragma once
+#include <cstdint>
+
+#include "cpu/z80.h"
+
+constexpr uint16_t KernelBase = 0xF000;
+constexpr uint16_t KernelEntry = KernelBase + 0;  // function call: C = function
+constexpr uint16_t KernelBoot = KernelBase + 3;   // boot drive A (the BIOS's stack on top)
+constexpr uint16_t KernelAbort = KernelBase + 6;  // back to the BIOS as the boot found it
+constexpr uint16_t KernelRoms = KernelBase + 9;   // the BIOS and the disk ROM back in pages 0 and 1
+constexpr uint16_t KernelWarm = KernelBase + 12;  // 0000h: a program ended
+constexpr uint16_t KernelTrapsEnd = KernelBase + 15;
+
+// The processor code the kernel hands work to (offsets in the block).
+constexpr uint16_t KernelConin = KernelBase + 15, KernelConout = KernelBase + 18, KernelDirect = KernelBase + 21,
+                   KernelRawin = KernelBase + 24, KernelString = KernelBase + 27, KernelLine = KernelBase + 30,
+                   KernelStatus = KernelBase + 33, KernelPrint = KernelBase + 36, KernelIrq = KernelBase + 39,
+                   KernelRdprim = KernelBase + 42, KernelWrprim = KernelBase + 45, KernelClprim = KernelBase + 48,
+                   KernelChsns = KernelBase + 51, KernelChget = KernelBase + 54, KernelChput = KernelBase + 57,
+                   KernelRdslt = KernelBase + 60, KernelWrslt = KernelBase + 63, KernelCalslt = KernelBase + 66;
+// The drive parameter blocks, 21 bytes per drive.
+constexpr uint16_t KernelDpbs = KernelBase + 0x180;
+
+inline bool IsKernelTrap(uint16_t address) { return address >= KernelBase && address < KernelTrapsEnd; }
+// A trap of the block (address = its own address).
+void DosKernelTrap(Z80State& state, uint16_t address);
+// One function call as 0005h or F37Dh make it (C = function).
+void DosFunctionCall(Z80State& state);
+// Forgets the boot and every search; the machine's reset calls it.
+void DosKernelReset();

@@ -1,0 +1,44 @@
+// What the kernel's function groups share: the kernel's own variables, the
+// caller's memory, and the ways results go back in the registers.
+#pragma once
+#include <cstdint>
+
+#include "cpu/z80.h"
+#include "media/dos_errors.h"
+
+struct DosKernelState {
+  uint16_t dma = 0x0080;
+  uint8_t currentDrive = 0;
+  bool verify = false;
+  // Search first/next of the FCB functions.
+  bool searching = false;
+  uint8_t searchDrive = 0;
+  unsigned searchIndex = 0;
+  uint8_t searchPattern[11] = {};
+  // The BIOS as the boot found it: its stack above sp, its slots.
+  bool booted = false;
+  uint16_t biosSp = 0;
+  uint8_t biosPrimary = 0, biosSubslot = 0;
+  unsigned biosStackLength = 0;
+  uint8_t biosStack[0x400] = {};
+};
+extern DosKernelState dosKernel;
+
+// The caller's memory as its slots show it; a block stops at 0FFFFh.
+void ReadMemory(uint16_t address, uint8_t* out, unsigned length);
+void WriteMemory(uint16_t address, const uint8_t* data, unsigned length);
+unsigned RoomBelowTop(uint16_t address, unsigned length);
+
+// A byte result: A and L, H = 0 (as CP/M programs read it).
+inline void ReturnByte(Z80State& state, uint8_t value) {
+  state.af.high = value;
+  state.hl.word = value;
+}
+// Names a failed call once on standard output with the media messages on.
+void NoteFailure(uint8_t function, DosError error);
+
+// The FCB functions of MSX-DOS 1 (dos_fcb.cpp); false for another number.
+bool FcbFunction(Z80State& state, uint8_t function);
+// Absolute sectors (2Fh, 30h) and allocation information (1Bh).
+void AbsoluteSectors(Z80State& state, bool write);
+void AllocationInfo(Z80State& state);
