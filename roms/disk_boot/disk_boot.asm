@@ -82,6 +82,7 @@ CHSNS   equ 009Ch
 CHGET   equ 009Fh
 CHPUT   equ 00A2h
 LPTOUT  equ 00A5h
+INITXT  equ 006Ch
 
 block:
         db 0EDh, 0FEh, 0C9h     ; +0 KENTRY
@@ -110,7 +111,13 @@ block:
         jp rdslt + K            ; +60
         jp wrslt + K            ; +63
         jp calslt + K           ; +66
+        jp puts + K             ; +69 the zero-ended text at DE
+        jp initxt + K           ; +72 the text screen
+        db 0EDh, 0FEh, 0C9h     ; +75 the command interpreter's next step
 
+initxt: push hl
+        ld hl, INITXT
+        jr bioshl
 chsns:  push hl
         ld hl, CHSNS
         jr bioshl
@@ -186,6 +193,15 @@ string: ld a, (de)
         pop de
         inc de
         jr string
+puts:   ld a, (de)
+        or a
+        ret z
+        push de
+        ld e, a
+        call conout + K
+        pop de
+        inc de
+        jr puts
 ; (DE) = the most characters, (DE+1) = how many were typed, then the text;
 ; RETURN ends it (not stored), BS takes one back.
 line:   ld c, 0

@@ -20,6 +20,9 @@ constexpr uint8_t FcbAllowed = AttrHidden | AttrSystem;  // the FCB functions se
 
 uint8_t transfer[0x10000];
 
+// The drive's current directory.
+unsigned Dir(int drive) { return dosKernel.currentDir[drive]; }
+
 struct Fcb {
   uint16_t at = 0;
   int drive = 0;
@@ -83,7 +86,7 @@ void NoteSize(Fcb& fcb, uint32_t size) {
 // first match).
 DosError Locate(Fcb& fcb, FatVolume& volume, DirSlot& slot) {
   if (DosError e = MountDrive(fcb.drive, volume); e != DosError::None) return e;
-  return FindEntry(volume, 0, fcb.Name(), 0, FcbAllowed, slot);
+  return FindEntry(volume, Dir(fcb.drive), fcb.Name(), 0, FcbAllowed, slot);
 }
 
 // Reads `bytes` at offset of the FCB's file into the transfer buffer
@@ -161,7 +164,7 @@ void Create(Z80State& state, Fcb& fcb, uint8_t function) {
   DosError e = MountDrive(fcb.drive, volume);
   if (e == DosError::None && !ValidName(fcb.Name())) e = DosError::InvalidFilename;
   if (e == DosError::None) {
-    e = FindEntry(volume, 0, fcb.Name(), 0, FcbAllowed | AttrDirectory, slot);
+    e = FindEntry(volume, Dir(fcb.drive), fcb.Name(), 0, FcbAllowed | AttrDirectory, slot);
     if (e == DosError::None) {
       if (slot.entry[11] & (AttrDirectory | AttrReadOnly))
         e = slot.entry[11] & AttrDirectory ? DosError::DirectoryExists : DosError::ReadOnly;
@@ -170,7 +173,7 @@ void Create(Z80State& state, Fcb& fcb, uint8_t function) {
       else if ((e = FreeChain(volume, EntryCluster(slot.entry))) == DosError::None)
         e = UpdateEntry(volume, slot, 0, 0);
     } else if (e == DosError::FileNotFound) {
-      e = CreateEntry(volume, 0, fcb.Name(), AttrArchive, slot);
+      e = CreateEntry(volume, Dir(fcb.drive), fcb.Name(), AttrArchive, slot);
     }
     const DosError finished = FinishDrive(fcb.drive, volume);
     if (e == DosError::None) e = finished;
@@ -188,7 +191,7 @@ void Delete(Z80State& state, Fcb& fcb, uint8_t function) {
   DosError e = MountDrive(fcb.drive, volume);
   bool any = false;
   for (unsigned from = 0; e == DosError::None;) {
-    e = FindEntry(volume, 0, fcb.Name(), from, FcbAllowed, slot);
+    e = FindEntry(volume, Dir(fcb.drive), fcb.Name(), from, FcbAllowed, slot);
     if (e != DosError::None) break;
     e = DeleteEntry(volume, slot);
     any = true;
@@ -208,7 +211,7 @@ void Rename(Z80State& state, Fcb& fcb, uint8_t function) {
   DosError e = MountDrive(fcb.drive, volume);
   bool any = false;
   for (unsigned from = 0; e == DosError::None;) {
-    e = FindEntry(volume, 0, fcb.Name(), from, FcbAllowed, slot);
+    e = FindEntry(volume, Dir(fcb.drive), fcb.Name(), from, FcbAllowed, slot);
     if (e != DosError::None) break;
     uint8_t name[11];
     RenamedName(slot.entry, fcb.b + 0x11, name);
@@ -217,7 +220,7 @@ void Rename(Z80State& state, Fcb& fcb, uint8_t function) {
       break;
     }
     if (std::memcmp(name, slot.entry, 11) != 0) {
-      if (FindEntry(volume, 0, name, 0, FcbAllowed | AttrDirectory, other) == DosError::None) {
+      if (FindEntry(volume, Dir(fcb.drive), name, 0, FcbAllowed | AttrDirectory, other) == DosError::None) {
         e = DosError::Duplicate;
         break;
       }
@@ -250,7 +253,8 @@ void Search(Z80State& state, uint8_t function, bool first) {
   FatVolume volume;
   DirSlot slot;
   DosError e = MountDrive(dosKernel.searchDrive, volume);
-  if (e == DosError::None) e = FindEntry(volume, 0, dosKernel.searchPattern, dosKernel.searchIndex, FcbAllowed, slot);
+  if (e == DosError::None)
+    e = FindEntry(volume, Dir(dosKernel.searchDrive), dosKernel.searchPattern, dosKernel.searchIndex, FcbAllowed, slot);
   if (e != DosError::None) {
     dosKernel.searching = false;
     return Answer(state, function, e);

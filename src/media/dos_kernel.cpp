@@ -112,6 +112,14 @@ void SetUpWorkArea() {
   if (himem > KernelBase) Word(Himem, KernelBase);
 }
 
+}  // namespace
+
+void AllPagesRam() {
+  const unsigned primary = primarySlotRegister >> 6 & 3;
+  if (primary == 3) SetSubslotRegister(static_cast<uint8_t>((subslotRegister >> 6 & 3) * 0x55));
+  PpiPortWrite(0, static_cast<uint8_t>(primary * 0x55));
+}
+
 void SetUpPageZero() {
   Jump(0x0000, KernelWarm);
   Jump(0x0005, KernelEntry);
@@ -124,6 +132,8 @@ void SetUpPageZero() {
   Jump(0x00A2, KernelChput);
 }
 
+namespace {
+
 // Boots drive A as a disk ROM does once its kernel is up: the boot sector
 // again at 0C000h, RAM in pages 0, 2 and 3 (the kernel's ROM stays in page
 // 1, so a loader fills at most 0100h-3FFFh), and the boot program called at 0C01Eh
@@ -131,7 +141,14 @@ void SetUpPageZero() {
 // routine that brings back the ROMs, and its return going back to the BIOS.
 void Boot(Z80State& state) {
   uint8_t sector[DiskSectorSize];
-  if (!ReadDiskSector(0, sector, 0) || (sector[0] != 0xEB && sector[0] != 0xE9)) return;  // RET to the BIOS
+  if (!ReadDiskSector(0, sector, 0)) return;  // RET to the BIOS
+  if (sector[0] != 0xEB && sector[0] != 0xE9) {
+    if (ShellWanted()) {
+      SetUpWorkArea();
+      ShellStart(state);
+    }
+    return;
+  }
 
   dosKernel.booted = true;
   dosKernel.biosSp = state.sp.word;
@@ -157,9 +174,15 @@ void Boot(Z80State& state) {
   state.pc.word = 0xC01E;
 }
 
-// Back to the BIOS as the boot found it: its slots and the stack it had.
+// Back to the BIOS as the boot found it: its slots and the stack it had;
+// the command interpreter instead when drive A holds programs for it.
 void Abort(Z80State& state) {
+  if (ShellRunning()) return ShellProgramEnded(state);
   if (!dosKernel.booted) return;
+  if (ShellWanted()) {
+    dosKernel.booted = false;
+    return ShellStart(state);
+  }
   dosKernel.booted = false;
   SetSubslotRegister(dosKernel.biosSubslot);
   PpiPortWrite(0, dosKernel.biosPrimary);
@@ -219,7 +242,10 @@ void NoteFailure(uint8_t function, DosError error) {
     Log(LogChannel::Media, LogLevel::Info, "DOS function %02Xh failed: %s\n", function, DosErrorName(error));
 }
 
-void DosKernelReset() { dosKernel = DosKernelState{}; }
+void DosKernelReset() {
+  dosKernel = DosKernelState{};
+  ShellReset();
+}
 
 void DosKernelTrap(Z80State& state, uint16_t address) {
   switch (address) {
@@ -228,6 +254,7 @@ void DosKernelTrap(Z80State& state, uint16_t address) {
     case KernelAbort:
     case KernelWarm: return Abort(state);
     case KernelRoms: return Roms();
+    case KernelShell: return ShellStep(state);
     default: return;
   }
 }

@@ -20,11 +20,15 @@ constexpr uint16_t KernelConin = KernelBase + 15, KernelConout = KernelBase + 18
                    KernelStatus = KernelBase + 33, KernelPrint = KernelBase + 36, KernelIrq = KernelBase + 39,
                    KernelRdprim = KernelBase + 42, KernelWrprim = KernelBase + 45, KernelClprim = KernelBase + 48,
                    KernelChsns = KernelBase + 51, KernelChget = KernelBase + 54, KernelChput = KernelBase + 57,
-                   KernelRdslt = KernelBase + 60, KernelWrslt = KernelBase + 63, KernelCalslt = KernelBase + 66;
+                   KernelRdslt = KernelBase + 60, KernelWrslt = KernelBase + 63, KernelCalslt = KernelBase + 66,
+                   KernelPuts = KernelBase + 69, KernelInitxt = KernelBase + 72;
+constexpr uint16_t KernelShell = KernelBase + 75;  // the command interpreter's next step
 // The drive parameter blocks, 21 bytes per drive.
 constexpr uint16_t KernelDpbs = KernelBase + 0x180;
 
-inline bool IsKernelTrap(uint16_t address) { return address >= KernelBase && address < KernelTrapsEnd; }
+inline bool IsKernelTrap(uint16_t address) {
+  return (address >= KernelBase && address < KernelTrapsEnd) || address == KernelShell;
+}
 // A trap of the block (address = its own address).
 void DosKernelTrap(Z80State& state, uint16_t address);
 // One function call as 0005h or F37Dh make it (C = function).

@@ -9,6 +9,7 @@
 struct DosKernelState {
   uint16_t dma = 0x0080;
   uint8_t currentDrive = 0;
+  unsigned currentDir[2] = {};  // per drive: 0 the root, else a sub-directory's first cluster
   bool verify = false;
   // Search first/next of the FCB functions.
   bool searching = false;
@@ -39,6 +40,19 @@ void NoteFailure(uint8_t function, DosError error);
 
 // The FCB functions of MSX-DOS 1 (dos_fcb.cpp); false for another number.
 bool FcbFunction(Z80State& state, uint8_t function);
+// The command interpreter (dos_shell.cpp): whether drive A holds programs
+// for it, its start with RAM in every page, its next step, and a program's end.
+bool ShellWanted();
+void ShellStart(Z80State& state);
+void ShellStep(Z80State& state);
+bool ShellRunning();
+void ShellProgramEnded(Z80State& state);
+void ShellReset();
+// Page 0 of a program: warm boot, the kernel, the slot routines, the interrupt.
+void SetUpPageZero();
+// Every page shows what page 3 shows.
+void AllPagesRam();
+
 // Absolute sectors (2Fh, 30h) and allocation information (1Bh).
 void AbsoluteSectors(Z80State& state, bool write);
 void AllocationInfo(Z80State& state);
