@@ -308,6 +308,10 @@ void PrintMachineOptions() {
     if (option.helpName) PrintOptionHelp(option.helpName, WithRange(option, option.help).c_str());
 }
 
+bool IsDiskOption(const char* option) {
+  return std::strcmp(option, "-diska") == 0 || std::strcmp(option, "-diskb") == 0;
+}
+
 bool CheckNamedFiles(const char* program) {
   for (int i = 0; i < namedFileCount; ++i) {
     const NamedFile& file = namedFiles[i];
@@ -317,8 +321,8 @@ bool CheckNamedFiles(const char* program) {
     if (!stream && errno == ENOENT && file.mayBeNew && FolderOfExists(file.name)) continue;  // a save creates it
     if (!stream)
       reason = std::strerror(errno);
-    else if (fstat(fileno(stream), &info) == 0 && S_ISDIR(info.st_mode))
-      reason = "it is a folder";
+    else if (fstat(fileno(stream), &info) == 0 && S_ISDIR(info.st_mode) && !(file.option && IsDiskOption(file.option)))
+      reason = "it is a folder";  // only a drive takes a folder (as a disk of its files)
     if (stream) std::fclose(stream);
     if (!reason) continue;
     if (file.option)

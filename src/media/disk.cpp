@@ -5,6 +5,8 @@
 #include <unistd.h>
 #include <cerrno>
 
+#include "media/folder_disk.h"
+
 const DiskGeometry DiskGeometryTable[8] = {
     {720, 1, 112, 9, 2, 2},   // F8
     {1440, 2, 112, 9, 3, 2},  // F9
@@ -77,21 +79,22 @@ bool diskReadOnly[DriveCount];
 
 bool ChangeDisk(int drive, const char* fileName) {
   if (!ValidDrive(drive)) return false;
-  if (diskHandle[drive] >= 0) close(diskHandle[drive]);
+  if (diskHandle[drive] >= 0) {
+    CloseFolderDisk(drive, diskHandle[drive]);
+    close(diskHandle[drive]);
+  }
   diskHandle[drive] = -1;
   diskReadOnly[drive] = false;
   if (!fileName) return true;
+  // A folder, or a .COM program, is a disk built in memory.
+  if (IsFolderDiskName(fileName)) {
+    diskHandle[drive] = OpenFolderDisk(drive, fileName);
+    return diskHandle[drive] >= 0;
+  }
   int fd = open(fileName, O_RDWR | O_CLOEXEC);
   if (fd < 0) {
     fd = open(fileName, O_RDONLY | O_CLOEXEC);
     diskReadOnly[drive] = fd >= 0;
-  }
-  // A folder opens read-only but holds no sectors: leave the drive empty.
-  struct stat info;
-  if (fd >= 0 && fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    close(fd);
-    fd = -1;
-    diskReadOnly[drive] = false;
   }
   diskHandle[drive] = fd;
   return fd >= 0;
