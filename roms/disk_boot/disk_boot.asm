@@ -114,6 +114,8 @@ block:
         jp puts + K             ; +69 the zero-ended text at DE
         jp initxt + K           ; +72 the text screen
         db 0EDh, 0FEh, 0C9h     ; +75 the command interpreter's next step
+        jp putn + K             ; +78 HL characters at DE (a write to the console handle)
+        jp getc + K             ; +81 one character into (DE) (a read from it)
 
 initxt: push hl
         ld hl, INITXT
@@ -202,6 +204,30 @@ puts:   ld a, (de)
         pop de
         inc de
         jr puts
+putn:   push hl
+putn1:  ld a, h
+        or l
+        jr z, putn2
+        ld a, (de)
+        push de
+        push hl
+        ld e, a
+        call conout + K
+        pop hl
+        pop de
+        inc de
+        dec hl
+        jr putn1
+putn2:  pop hl
+        xor a
+        ret
+getc:   push de
+        call rawin + K
+        pop de
+        ld (de), a
+        ld hl, 1
+        xor a
+        ret
 ; (DE) = the most characters, (DE+1) = how many were typed, then the text;
 ; RETURN ends it (not stored), BS takes one back.
 line:   ld c, 0
@@ -301,7 +327,7 @@ biosa:  db 0
 biosslots:
         db 0
 blockend:
-        if blockend - block > 180h
+        if blockend - block > 1C0h
         error "the page-3 block runs into the kernel's drive parameter blocks"
         endif
 

@@ -161,6 +161,7 @@ void Boot(Z80State& state) {
   dosKernel.dma = 0x0080;
   dosKernel.currentDrive = 0;
   dosKernel.searching = false;
+  Dos2Reset();
   WriteMemory(0xC000, sector, DiskSectorSize);
   SetUpWorkArea();
   RamAroundTheRom();
@@ -245,6 +246,7 @@ void NoteFailure(uint8_t function, DosError error) {
 void DosKernelReset() {
   dosKernel = DosKernelState{};
   ShellReset();
+  Dos2Reset();
 }
 
 void DosKernelTrap(Z80State& state, uint16_t address) {
@@ -265,7 +267,8 @@ void DosFunctionCall(Z80State& state) {
   // caller's registers and return to the caller.
   auto handBack = [&state](uint16_t routine) { state.pc.word = routine; };
   switch (function) {
-    case 0x00: return Abort(state);
+    case 0x00:
+    case 0x62: return Abort(state);  // the program ends (62h: with an error code in B)
     case 0x01: return handBack(KernelConin);
     case 0x02: return handBack(KernelConout);
     case 0x03: return ReturnByte(state, 0x1A);  // no auxiliary device: end of file
@@ -306,7 +309,7 @@ void DosFunctionCall(Z80State& state) {
     case 0x2F: return AbsoluteSectors(state, false);
     case 0x30: return AbsoluteSectors(state, true);
     default:
-      if (FcbFunction(state, function)) return;
+      if (FcbFunction(state, function) || Dos2Function(state, function)) return;
       NoteFailure(function, DosError::UnknownFunction);
       return ReturnByte(state, static_cast<uint8_t>(DosError::UnknownFunction));
   }

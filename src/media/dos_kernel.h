@@ -23,8 +23,9 @@ constexpr uint16_t KernelConin = KernelBase + 15, KernelConout = KernelBase + 18
                    KernelRdslt = KernelBase + 60, KernelWrslt = KernelBase + 63, KernelCalslt = KernelBase + 66,
                    KernelPuts = KernelBase + 69, KernelInitxt = KernelBase + 72;
 constexpr uint16_t KernelShell = KernelBase + 75;  // the command interpreter's next step
+constexpr uint16_t KernelPutn = KernelBase + 78, KernelGetc = KernelBase + 81;
 // The drive parameter blocks, 21 bytes per drive.
-constexpr uint16_t KernelDpbs = KernelBase + 0x180;
+constexpr uint16_t KernelDpbs = KernelBase + 0x1C0;
 
 inline bool IsKernelTrap(uint16_t address) {
   return (address >= KernelBase && address < KernelTrapsEnd) || address == KernelShell;

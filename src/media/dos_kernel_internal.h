@@ -53,6 +53,11 @@ void SetUpPageZero();
 // Every page shows what page 3 shows.
 void AllPagesRam();
 
+// The MSX-DOS 2 functions (dos2_functions.cpp); false for another number.
+bool Dos2Function(Z80State& state, uint8_t function);
+void Dos2Reset();
+void Dos2ProgramEnded();
+
 // Absolute sectors (2Fh, 30h) and allocation information (1Bh).
 void AbsoluteSectors(Z80State& state, bool write);
 void AllocationInfo(Z80State& state);

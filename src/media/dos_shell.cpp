@@ -513,6 +513,7 @@ void ShellStart(Z80State& state) {
   dosKernel.currentDrive = 0;
   dosKernel.currentDir[0] = dosKernel.currentDir[1] = 0;
   dosKernel.dma = 0x0080;
+  Dos2Reset();
   AllPagesRam();
   SetUpPageZero();
   QueueStartUp();
@@ -520,6 +521,7 @@ void ShellStart(Z80State& state) {
 }
 
 void ShellProgramEnded(Z80State& state) {
+  Dos2ProgramEnded();
   AllPagesRam();
   SetUpPageZero();
   dosKernel.dma = 0x0080;

@@ -40,6 +40,12 @@ const char* const Dos1Checks[] = {"version",
                                   "unknown function",
                                   "keep"};
 
+const char* const Dos2Checks[] = {
+    "version",          "handle write",      "handle read",       "end of file", "close",      "make directory",
+    "change directory", "file in directory", "current directory", "find first",  "find next",  "rename",
+    "delete",           "deleted",           "read only",         "environment", "parse name", "explain",
+    "disk parameters",  "console handle",    "unknown function"};
+
 std::string KeepText() {
   std::string text = "Written by the MSX through the FCB functions.\r\n";
   text.resize(256, 'x');
@@ -81,6 +87,22 @@ TEST_F(DosProgramsTest, TheDisksOnlyProgramRunsAndEveryDos1FunctionAnswers) {
   EXPECT_EQ(std::string(kept.begin(), kept.end()), KeepText());
   EXPECT_NE(MediaTest::Shell(Mtools("mdir", image, "::TEST.DAT")), 0);
   EXPECT_NE(MediaTest::Shell(Mtools("mdir", image, "::RENAMED.DAT")), 0);
+  ExpectClean(image);
+}
+
+TEST_F(DosProgramsTest, TheDos2HandleDirectoryAndEnvironmentCallsAnswer) {
+  const std::string image = MakeDisk("dos2.dsk");
+  ASSERT_EQ(MediaTest::Shell(Mtools("mcopy", image, Quoted(Z80("dos2_functions")) + " ::DOS2FN.COM")), 0);
+  ReturningBootSector(image);
+  const std::string output = Run(image, "--frames 600");
+  for (const char* check : Dos2Checks) EXPECT_NE(output.find(std::string(check) + " ok"), std::string::npos) << check;
+  EXPECT_EQ(output.find("BAD"), std::string::npos) << output;
+  EXPECT_NE(output.find("done"), std::string::npos) << output;
+  EXPECT_NE(Screen().find(Hex("hello")), std::string::npos) << "handle 1 is the console";
+  ASSERT_EQ(MediaTest::Shell(Mtools("mcopy", image, "::SUB/INNER.TXT " + Quoted(Path("inner.txt")))), 0);
+  const auto inner = MediaTest::ReadFile(Path("inner.txt"));
+  EXPECT_EQ(std::string(inner.begin(), inner.end()), "Inside a sub-directory, through a handle.\r\n");
+  EXPECT_NE(MediaTest::Shell(Mtools("mdir", image, "::NEW2.TXT")), 0);
   ExpectClean(image);
 }
 

@@ -1,0 +1,344 @@
+; DOS2FN.COM: the MSX-DOS 2 function calls on drive A: handles, a
+; sub-directory, find first/next, rename, delete, attributes, the
+; environment, name parsing and error texts. Each check prints its name and
+; "ok" or "BAD" through function 09h and on the printer port; the last line
+; is "done". It leaves SUB\INNER.TXT behind for the host to read back.
+
+BDOS    equ 0005h
+
+        org 0100h
+
+        ld sp, (0006h)
+        ; 6Fh: a DOS 2 kernel
+        ld c, 6Fh
+        call BDOS
+        or a
+        jr nz, ver1
+        ld a, b
+        cp 2
+ver1:   ld hl, tVersion
+        call result
+        ; 44h, 49h: create NEW2.TXT and write 300 bytes
+        ld de, nNew
+        xor a
+        ld b, 0
+        ld c, 44h
+        call BDOS
+        or a
+        jr nz, cr1
+        ld a, b
+        ld (handle), a
+        ld de, text
+        ld hl, 300
+        ld c, 49h
+        call BDOS
+        or a
+        jr nz, cr1
+        ld de, 300
+        sbc hl, de
+cr1:    ld hl, tWrite
+        call result
+        ; 4Ah, 48h: back to the start and read them again; then the end
+        ld a, (handle)
+        ld b, a
+        xor a
+        ld de, 0
+        ld hl, 0
+        ld c, 4Ah
+        call BDOS
+        ld a, (handle)
+        ld b, a
+        ld de, readback
+        ld hl, 1000
+        ld c, 48h
+        call BDOS
+        or a
+        jr nz, rd1
+        ld de, 300
+        sbc hl, de
+        jr nz, rd1
+        ld a, (readback + 299)
+        ld hl, text + 299
+        cp (hl)
+rd1:    ld hl, tRead
+        call result
+        ld a, (handle)
+        ld b, a
+        ld de, readback
+        ld hl, 10
+        ld c, 48h
+        call BDOS
+        cp 0C7h
+        ld hl, tEof
+        call result
+        ld a, (handle)
+        ld b, a
+        ld c, 45h
+        call BDOS
+        or a
+        ld hl, tClose
+        call result
+        ; 44h with the directory attribute: SUB; 5Ah: into it
+        ld de, nSub
+        xor a
+        ld b, 10h
+        ld c, 44h
+        call BDOS
+        or a
+        ld hl, tMkdir
+        call result
+        ld de, nSub
+        ld c, 5Ah
+        call BDOS
+        or a
+        ld hl, tChdir
+        call result
+        ; a file inside it, through the current directory
+        ld de, nInner
+        xor a
+        ld b, 0
+        ld c, 44h
+        call BDOS
+        ld a, b
+        ld (handle), a
+        ld de, inner
+        ld hl, innerEnd - inner
+        ld c, 49h
+        call BDOS
+        ld a, (handle)
+        ld b, a
+        ld c, 45h
+        call BDOS
+        or a
+        ld hl, tInner
+        call result
+        ; 59h: the current directory is SUB
+        ld b, 0
+        ld de, readback
+        ld c, 59h
+        call BDOS
+        or a
+        jr nz, cd1
+        ld hl, readback
+        ld de, nSub
+        call same
+cd1:    ld hl, tGetcd
+        call result
+        ld de, nRoot
+        ld c, 5Ah
+        call BDOS
+        ; 40h, 41h: SUB\*.* finds INNER.TXT and nothing more
+        ld de, nSubAll
+        ld b, 0
+        ld ix, fib
+        ld c, 40h
+        call BDOS
+        or a
+        jr nz, ff1
+        ld hl, fib + 1
+        ld de, nInner
+        call same
+ff1:    ld hl, tFirst
+        call result
+        ld ix, fib
+        ld c, 41h
+        call BDOS
+        cp 0D7h
+        ld hl, tNext
+        call result
+        ; 4Eh, 4Dh: rename NEW2.TXT, delete it, then it is gone
+        ld de, nNew
+        ld hl, nRenamed
+        ld c, 4Eh
+        call BDOS
+        or a
+        ld hl, tRename
+        call result
+        ld de, nRenamed
+        ld c, 4Dh
+        call BDOS
+        or a
+        ld hl, tDelete
+        call result
+        ld de, nRenamed
+        xor a
+        ld c, 43h
+        call BDOS
+        cp 0D7h
+        ld hl, tGone
+        call result
+        ; 50h: SUB\INNER.TXT read only; deleting it is refused
+        ld de, nSubInner
+        ld a, 1
+        ld l, 21h
+        ld c, 50h
+        call BDOS
+        ld de, nSubInner
+        ld c, 4Dh
+        call BDOS
+        cp 0D1h
+        ld hl, tReadOnly
+        call result
+        ; 6Ch, 6Bh: an environment item
+        ld hl, nItem
+        ld de, nValue
+        ld c, 6Ch
+        call BDOS
+        ld hl, nItem
+        ld de, readback
+        ld b, 20
+        ld c, 6Bh
+        call BDOS
+        or a
+        jr nz, env1
+        ld hl, readback
+        ld de, nValue
+        call same
+env1:   ld hl, tEnv
+        call result
+        ; 5Ch: a name parsed into 11 bytes
+        ld de, nParse
+        ld hl, readback
+        ld c, 5Ch
+        call BDOS
+        ld hl, readback
+        ld de, parsed
+        ld b, 11
+        call sameb
+        ld hl, tParse
+        call result
+        ; 66h: the text of an error
+        ld b, 0D7h
+        ld de, readback
+        ld c, 66h
+        call BDOS
+        ld hl, readback
+        ld de, notFound
+        call same
+        ld hl, tExplain
+        call result
+        ; 31h: the disk's parameters
+        ld de, readback
+        ld l, 0
+        ld c, 31h
+        call BDOS
+        ld a, (readback + 3)
+        cp 2
+        ld hl, tDpb
+        call result
+        ; 49h on handle 1: the console
+        ld b, 1
+        ld de, hello
+        ld hl, 5
+        ld c, 49h
+        call BDOS
+        or a
+        jr nz, con1
+        ld a, l
+        cp 5
+con1:   ld hl, tConsole
+        call result
+        ; an unknown function
+        ld c, 7Fh
+        call BDOS
+        cp 0DCh
+        ld hl, tUnknown
+        call result
+        ld de, done
+        ld c, 09h
+        call BDOS
+        ld hl, done
+        call printer
+        ld b, 0
+        ld c, 62h
+        jp BDOS
+
+; Z when the zero-ended texts at HL and DE are the same.
+same:   ld a, (de)
+        cp (hl)
+        ret nz
+        or a
+        ret z
+        inc hl
+        inc de
+        jr same
+; Z when B bytes at HL and DE are the same.
+sameb:  ld a, (de)
+        cp (hl)
+        ret nz
+        inc hl
+        inc de
+        djnz sameb
+        ret
+
+result: push af
+        push hl
+        ex de, hl
+        ld c, 09h
+        call BDOS
+        pop hl
+        call printer
+        pop af
+        ld hl, ok
+        jr z, result1
+        ld hl, bad
+result1:
+        push hl
+        ex de, hl
+        ld c, 09h
+        call BDOS
+        pop hl
+printer:
+        ld a, (hl)
+        cp '$'
+        ret z
+        out (91h), a
+        inc hl
+        jr printer
+
+tVersion:       db "version$"
+tWrite:         db "handle write$"
+tRead:          db "handle read$"
+tEof:           db "end of file$"
+tClose:         db "close$"
+tMkdir:         db "make directory$"
+tChdir:         db "change directory$"
+tInner:         db "file in directory$"
+tGetcd:         db "current directory$"
+tFirst:         db "find first$"
+tNext:          db "find next$"
+tRename:        db "rename$"
+tDelete:        db "delete$"
+tGone:          db "deleted$"
+tReadOnly:      db "read only$"
+tEnv:           db "environment$"
+tParse:         db "parse name$"
+tExplain:       db "explain$"
+tDpb:           db "disk parameters$"
+tConsole:       db "console handle$"
+tUnknown:       db "unknown function$"
+ok:             db " ok", 13, 10, "$"
+bad:            db " BAD", 13, 10, "$"
+done:           db "done", 13, 10, "$"
+hello:          db "hello"
+nNew:           db "A:\\NEW2.TXT", 0
+nRenamed:       db "RENAMED.TXT", 0
+nSub:           db "SUB", 0
+nRoot:          db "\\", 0
+nInner:         db "INNER.TXT", 0
+nSubAll:        db "SUB\\*.*", 0
+nSubInner:      db "SUB\\INNER.TXT", 0
+nItem:          db "VEXA", 0
+nValue:         db "YES", 0
+nParse:         db "abc.de", 0
+parsed:         db "ABC     DE "
+notFound:       db "File not found", 0
+inner:          db "Inside a sub-directory, through a handle.", 13, 10
+innerEnd:
+handle:         db 0
+fib:            ds 64
+text:
+        rept 30
+        db "0123456789"
+        endm
+readback:       ds 1000
