@@ -116,6 +116,14 @@ block:
         db 0EDh, 0FEh, 0C9h     ; +75 the command interpreter's next step
         jp putn + K             ; +78 HL characters at DE (a write to the console handle)
         jp getc + K             ; +81 one character into (DE) (a read from it)
+        db 0EDh, 0FEh, 0C9h     ; +84 the extended BIOS (0FFCAh)
+        db 0EDh, 0FEh, 0C9h     ; +87 back from a routine called in a segment
+        ; +90: the mapper support routines, in the order DOS 2 publishes them
+        ; (ALL_SEG, FRE_SEG, RD_SEG, WR_SEG, CAL_SEG, CALLS, PUT_PH, GET_PH,
+        ; PUT_P0, GET_P0, PUT_P1, GET_P1, PUT_P2, GET_P2, PUT_P3, GET_P3).
+        rept 16
+        db 0EDh, 0FEh, 0C9h
+        endm
 
 initxt: push hl
         ld hl, INITXT

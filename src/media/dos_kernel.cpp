@@ -166,6 +166,7 @@ void Boot(Z80State& state) {
   SetUpWorkArea();
   RamAroundTheRom();
   SetUpPageZero();
+  MapperInstall();
   state.sp.word = KernelBase;
   Push(state, KernelAbort);
   state.af.high = 0;
@@ -185,6 +186,7 @@ void Abort(Z80State& state) {
     return ShellStart(state);
   }
   dosKernel.booted = false;
+  MapperUninstall();
   SetSubslotRegister(dosKernel.biosSubslot);
   PpiPortWrite(0, dosKernel.biosPrimary);
   WriteMemory(dosKernel.biosSp, dosKernel.biosStack, dosKernel.biosStackLength);
@@ -257,7 +259,9 @@ void DosKernelTrap(Z80State& state, uint16_t address) {
     case KernelWarm: return Abort(state);
     case KernelRoms: return Roms();
     case KernelShell: return ShellStep(state);
-    default: return;
+    default:
+      if (address >= KernelExtbio) MapperTrap(state, address);
+      return;
   }
 }
 

@@ -24,11 +24,17 @@ constexpr uint16_t KernelConin = KernelBase + 15, KernelConout = KernelBase + 18
                    KernelPuts = KernelBase + 69, KernelInitxt = KernelBase + 72;
 constexpr uint16_t KernelShell = KernelBase + 75;  // the command interpreter's next step
 constexpr uint16_t KernelPutn = KernelBase + 78, KernelGetc = KernelBase + 81;
-// The drive parameter blocks, 21 bytes per drive.
+constexpr uint16_t KernelExtbio = KernelBase + 84, KernelSegmentReturn = KernelBase + 87;
+constexpr uint16_t KernelMapperTable = KernelBase + 90, KernelMapperTableEnd = KernelMapperTable + 16 * 3;
+// The drive parameter blocks, 21 bytes per drive; the mapper variable
+// table; the extended BIOS hook as the kernel found it.
 constexpr uint16_t KernelDpbs = KernelBase + 0x1C0;
+constexpr uint16_t KernelMapperVariables = KernelDpbs + 2 * 21;
+constexpr uint16_t KernelOldExtbio = KernelMapperVariables + 9;
 
 inline bool IsKernelTrap(uint16_t address) {
-  return (address >= KernelBase && address < KernelTrapsEnd) || address == KernelShell;
+  return (address >= KernelBase && address < KernelTrapsEnd) || address == KernelShell ||
+         (address >= KernelExtbio && address < KernelMapperTableEnd && (address - KernelExtbio) % 3 == 0);
 }
 // A trap of the block (address = its own address).
 void DosKernelTrap(Z80State& state, uint16_t address);

@@ -58,6 +58,12 @@ bool Dos2Function(Z80State& state, uint8_t function);
 void Dos2Reset();
 void Dos2ProgramEnded();
 
+// The mapper support routines (dos_mapper.cpp): the extended BIOS hook set
+// and put back, and the routines' traps.
+void MapperInstall();
+void MapperUninstall();
+void MapperTrap(Z80State& state, uint16_t address);
+
 // Absolute sectors (2Fh, 30h) and allocation information (1Bh).
 void AbsoluteSectors(Z80State& state, bool write);
 void AllocationInfo(Z80State& state);

@@ -516,6 +516,7 @@ void ShellStart(Z80State& state) {
   Dos2Reset();
   AllPagesRam();
   SetUpPageZero();
+  MapperInstall();
   QueueStartUp();
   Hand(state, KernelInitxt);
 }

@@ -238,6 +238,87 @@ env1:   ld hl, tEnv
         cp 5
 con1:   ld hl, tConsole
         call result
+        ; the mapper support routines through the extended BIOS
+        xor a
+        ld de, 0402h
+        call 0FFCAh
+        ld (maptab), hl
+        cp 16                   ; 256 KB of RAM
+        jr nz, map1
+        ld a, c
+        cp 12                   ; the four segments of the pages are the system's
+map1:   ld hl, tMapper
+        call result
+        xor a
+        ld b, 0
+        ld hl, 0                ; ALL_SEG
+        call mapcall
+        ld (segment), a
+        ld a, 0
+        jr c, map2
+        ld a, (segment)
+        cp 4
+map2:   ld hl, tAllocate
+        call result
+        ; WR_SEG the routine LD A,77h / RET, then RD_SEG its last byte
+        ld b, 3
+        ld hl, 0
+        ld de, routine
+map3:   push bc
+        push hl
+        push de
+        ld a, (de)
+        ld e, a
+        ld a, (segment)
+        ld bc, 9                ; WR_SEG
+        call mapcallbc
+        pop de
+        pop hl
+        pop bc
+        inc hl
+        inc de
+        djnz map3
+        ld a, (segment)
+        ld hl, 2
+        ld bc, 6                ; RD_SEG
+        call mapcallbc
+        cp 0C9h
+        ld hl, tReadWrite
+        call result
+        ; CAL_SEG at 8000h: page 2 shows the segment for the call only
+        ld hl, 27h              ; GET_P2
+        call mapcall
+        ld (page2), a
+        ld a, (segment)
+        ld iyh, a
+        ld ix, 8000h
+        ld hl, 0Ch              ; CAL_SEG
+        call mapcall
+        cp 77h
+        jr nz, map4
+        ld hl, 27h
+        call mapcall
+        ld hl, page2
+        cp (hl)
+map4:   ld hl, tCallSegment
+        call result
+        ; FRE_SEG frees it once
+        ld a, (segment)
+        ld b, 0
+        ld hl, 3                ; FRE_SEG
+        call mapcall
+        ld a, 1
+        jr c, map5
+        ld a, (segment)
+        ld b, 0
+        ld hl, 3
+        call mapcall
+        ld a, 0
+        jr nc, map5
+        xor a
+map5:   or a
+        ld hl, tFree
+        call result
         ; an unknown function
         ld c, 7Fh
         call BDOS
@@ -252,6 +333,21 @@ con1:   ld hl, tConsole
         ld b, 0
         ld c, 62h
         jp BDOS
+
+; Calls the mapper routine at offset HL of the jump table (BC: offset in BC
+; with HL kept for the routine).
+mapcall:
+        push de
+        ld de, (maptab)
+        add hl, de
+        pop de
+        jp (hl)
+mapcallbc:
+        push hl
+        ld hl, (maptab)
+        add hl, bc
+        ex (sp), hl
+        ret
 
 ; Z when the zero-ended texts at HL and DE are the same.
 same:   ld a, (de)
@@ -317,6 +413,15 @@ tExplain:       db "explain$"
 tDpb:           db "disk parameters$"
 tConsole:       db "console handle$"
 tUnknown:       db "unknown function$"
+tMapper:        db "mapper support$"
+tAllocate:      db "allocate segment$"
+tReadWrite:     db "segment read and write$"
+tCallSegment:   db "call in segment$"
+tFree:          db "free segment$"
+routine:        db 3Eh, 77h, 0C9h
+maptab:         dw 0
+segment:        db 0
+page2:          db 0
 ok:             db " ok", 13, 10, "$"
 bad:            db " BAD", 13, 10, "$"
 done:           db "done", 13, 10, "$"

@@ -40,11 +40,32 @@ const char* const Dos1Checks[] = {"version",
                                   "unknown function",
                                   "keep"};
 
-const char* const Dos2Checks[] = {
-    "version",          "handle write",      "handle read",       "end of file", "close",      "make directory",
-    "change directory", "file in directory", "current directory", "find first",  "find next",  "rename",
-    "delete",           "deleted",           "read only",         "environment", "parse name", "explain",
-    "disk parameters",  "console handle",    "unknown function"};
+const char* const Dos2Checks[] = {"version",
+                                  "handle write",
+                                  "handle read",
+                                  "end of file",
+                                  "close",
+                                  "make directory",
+                                  "change directory",
+                                  "file in directory",
+                                  "current directory",
+                                  "find first",
+                                  "find next",
+                                  "rename",
+                                  "delete",
+                                  "deleted",
+                                  "read only",
+                                  "environment",
+                                  "parse name",
+                                  "explain",
+                                  "disk parameters",
+                                  "console handle",
+                                  "mapper support",
+                                  "allocate segment",
+                                  "segment read and write",
+                                  "call in segment",
+                                  "free segment",
+                                  "unknown function"};
 
 std::string KeepText() {
   std::string text = "Written by the MSX through the FCB functions.\r\n";
