@@ -397,10 +397,31 @@ void Ioctl(Z80State& state) {
   }
 }
 
-void DeleteByName(Z80State& state) {
+// The entry a call names: by path or FIB at DE, or by the handle in B.
+DosError Target(Z80State& state, bool byHandle, Path& path, DirSlot& slot) {
+  if (!byHandle) return EntryOf(state.de.word, path, slot);
+  Handle* h = HandleOf(state.bc.high);
+  if (!h || h->device != Device::File) return DosError::InvalidHandle;
+  path.drive = h->drive;
+  if (DosError e = MountDrive(h->drive, path.volume); e != DosError::None) return e;
+  if (DosError e = DirSlotAt(path.volume, h->slot.dir, h->slot.index, slot); e != DosError::None) return e;
+  if (EntryFree(slot.entry)) return DosError::FileNotFound;
+  path.dir = h->slot.dir;
+  std::memcpy(path.name, slot.entry, 11);
+  path.hasName = true;
+  return DosError::None;
+}
+
+DosError Finish(Path& path, DosError e) {
+  if (!path.volume.device.read) return e;
+  const DosError finished = FinishDrive(path.drive, path.volume);
+  return e == DosError::None ? finished : e;
+}
+
+void Delete(Z80State& state, uint8_t function, bool byHandle) {
   Path path;
   DirSlot slot;
-  DosError e = EntryOf(state.de.word, path, slot);
+  DosError e = Target(state, byHandle, path, slot);
   if (e == DosError::None && (slot.entry[11] & AttrDirectory)) {
     // A directory goes only when it holds nothing but "." and "..".
     DirSlot inside;
@@ -417,37 +438,71 @@ void DeleteByName(Z80State& state) {
     e = DosError::ReadOnly;
   }
   if (e == DosError::None) e = DeleteEntry(path.volume, slot);
-  const DosError finished = path.volume.device.read ? FinishDrive(path.drive, path.volume) : DosError::None;
-  if (e == DosError::None) e = finished;
-  Fail(state, 0x4D, e);
+  Fail(state, function, Finish(path, e));
 }
 
-void RenameByName(Z80State& state) {
+void Rename(Z80State& state, uint8_t function, bool byHandle) {
   Path path;
   DirSlot slot, other;
-  DosError e = EntryOf(state.de.word, path, slot);
+  DosError e = Target(state, byHandle, path, slot);
   uint8_t pattern[11], name[11];
   if (e == DosError::None && !ItemName(ReadString(state.hl.word, 13), pattern)) e = DosError::InvalidFilename;
   if (e == DosError::None) {
     RenamedName(slot.entry, pattern, name);
     if (!ValidName(name))
       e = DosError::InvalidFilename;
-    else if (FindEntry(path.volume, path.dir, name, 0, SearchAll, other) == DosError::None)
+    else if (std::memcmp(name, slot.entry, 11) != 0 &&
+             FindEntry(path.volume, path.dir, name, 0, SearchAll, other) == DosError::None)
       e = DosError::Duplicate;
   }
   if (e == DosError::None) {
     std::memcpy(slot.entry, name, 11);
     e = DirWriteSlot(path.volume, slot);
-    const DosError finished = FinishDrive(path.drive, path.volume);
-    if (e == DosError::None) e = finished;
   }
-  Fail(state, 0x4E, e);
+  Fail(state, function, Finish(path, e));
 }
 
-void Attributes(Z80State& state) {
+// To another directory of the same drive; a directory keeps its "..".
+void Move(Z80State& state, uint8_t function, bool byHandle) {
+  Path path, target;
+  DirSlot slot, other, moved;
+  DosError e = Target(state, byHandle, path, slot);
+  if (e == DosError::None) {
+    std::string to = ReadString(state.hl.word);
+    if (to.empty() || (to.back() != '\\' && to.back() != '/')) to.push_back('\\');
+    e = ResolvePath(to, target);
+    if (e == DosError::None && target.drive != path.drive) e = DosError::InvalidMove;
+  }
+  if (e == DosError::None && (slot.entry[11] & AttrDirectory) && target.dir == EntryCluster(slot.entry))
+    e = DosError::InvalidMove;
+  if (e == DosError::None && target.dir != path.dir) {
+    if (FindEntry(path.volume, target.dir, slot.entry, 0, SearchAll, other) == DosError::None) e = DosError::Duplicate;
+    if (e == DosError::None) e = FreeSlot(path.volume, target.dir, moved);
+    if (e == DosError::None) {
+      std::memcpy(moved.entry, slot.entry, FatEntrySize);
+      e = DirWriteSlot(path.volume, moved);
+    }
+    if (e == DosError::None) {
+      slot.entry[0] = 0xE5;
+      e = DirWriteSlot(path.volume, slot);
+    }
+    if (e == DosError::None && (moved.entry[11] & AttrDirectory)) {
+      DirSlot up;
+      const uint8_t dotdot[11] = {'.', '.', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+      if (FindEntry(path.volume, EntryCluster(moved.entry), dotdot, 0, SearchAll, up) == DosError::None) {
+        SetEntryCluster(up.entry, target.dir);
+        e = DirWriteSlot(path.volume, up);
+      }
+    }
+    if (e == DosError::None && byHandle) HandleOf(state.bc.high)->slot = moved;
+  }
+  Fail(state, function, Finish(path, e));
+}
+
+void Attributes(Z80State& state, uint8_t function, bool byHandle) {
   Path path;
   DirSlot slot;
-  DosError e = EntryOf(state.de.word, path, slot);
+  DosError e = Target(state, byHandle, path, slot);
   if (e == DosError::None && state.af.high == 1) {
     const uint8_t wanted = state.hl.low;
     if ((wanted ^ slot.entry[11]) & (AttrDirectory | AttrVolume)) {
@@ -455,12 +510,109 @@ void Attributes(Z80State& state) {
     } else {
       slot.entry[11] = wanted;
       e = DirWriteSlot(path.volume, slot);
-      const DosError finished = FinishDrive(path.drive, path.volume);
-      if (e == DosError::None) e = finished;
     }
   }
   if (e == DosError::None) state.hl.low = slot.entry[11];
-  Fail(state, 0x50, e);
+  Fail(state, function, Finish(path, e));
+}
+
+// The date and time words: A = 1 sets them from IX (time) and HL (date).
+void FileTime(Z80State& state, uint8_t function, bool byHandle) {
+  Path path;
+  DirSlot slot;
+  DosError e = Target(state, byHandle, path, slot);
+  if (e == DosError::None && state.af.high == 1) {
+    const unsigned time = state.ix.word, date = state.hl.word;
+    if ((time >> 11) > 23 || (time >> 5 & 63) > 59 || (time & 31) > 29)
+      e = DosError::InvalidTime;
+    else if ((date >> 5 & 15) < 1 || (date >> 5 & 15) > 12 || (date & 31) < 1)
+      e = DosError::InvalidDate;
+    if (e == DosError::None) {
+      slot.entry[22] = static_cast<uint8_t>(time);
+      slot.entry[23] = static_cast<uint8_t>(time >> 8);
+      slot.entry[24] = static_cast<uint8_t>(date);
+      slot.entry[25] = static_cast<uint8_t>(date >> 8);
+      e = DirWriteSlot(path.volume, slot);
+    }
+  }
+  if (e == DosError::None) {
+    state.de.word = static_cast<uint16_t>(slot.entry[22] | slot.entry[23] << 8);
+    state.hl.word = static_cast<uint16_t>(slot.entry[24] | slot.entry[25] << 8);
+  }
+  Fail(state, function, Finish(path, e));
+}
+
+// 42h: a new file made from the FIB's or path's name, its FIB at IX.
+void FindNew(Z80State& state) {
+  Path path;
+  DirSlot slot;
+  DosError e;
+  if (MemoryRead(state.de.word) == 0xFF) {
+    DirSlot dir;
+    e = EntryOf(state.de.word, path, dir);
+    if (e == DosError::None) {
+      path.dir = EntryCluster(dir.entry);
+      path.hasName = ItemName(ReadString(state.hl.word, 13), path.name);
+    }
+  } else {
+    e = ResolvePath(ReadString(state.de.word), path);
+  }
+  if (e == DosError::None && (!path.hasName || !ValidName(path.name))) e = DosError::InvalidFilename;
+  if (e == DosError::None) {
+    const DosError found = FindEntry(path.volume, path.dir, path.name, 0, SearchAll, slot);
+    if (found == DosError::None)
+      e = (state.bc.high & 0x80) || (slot.entry[11] & AttrDirectory) ? DosError::FileExists : DosError::None;
+    if (found == DosError::None && e == DosError::None) {
+      if ((e = FreeChain(path.volume, EntryCluster(slot.entry))) == DosError::None)
+        e = UpdateEntry(path.volume, slot, 0, 0);
+    } else if (found == DosError::FileNotFound) {
+      e = CreateEntry(path.volume, path.dir, path.name, static_cast<uint8_t>((state.bc.high & 0x07) | AttrArchive),
+                      slot);
+    } else if (found != DosError::None) {
+      e = found;
+    }
+  }
+  e = Finish(path, e);
+  if (e == DosError::None) FillFib(state.ix.word, path.drive, slot, path.name, state.bc.high);
+  Fail(state, 0x42, e);
+}
+
+// 5Bh: where the items of a path start and end, and what they hold.
+void ParsePath(Z80State& state) {
+  const uint16_t start = state.de.word;
+  const std::string text = ReadString(start, 128);
+  size_t end = 0;
+  while (end < text.size() && !std::strchr(" \t,;=+<>|\"[]", text[end])) ++end;
+  uint8_t flags = 0;
+  size_t at = 0;
+  int drive = dosKernel.currentDrive + 1;
+  if (end >= 2 && text[1] == ':') {
+    drive = (text[0] & ~0x20) - 'A' + 1;
+    flags |= 0x04;
+    at = 2;
+  }
+  const size_t separator = text.find_last_of("\\/", end ? end - 1 : 0);
+  size_t last = at;
+  if (separator != std::string::npos && separator >= at && separator < end) {
+    flags |= 0x02;
+    last = separator + 1;
+  }
+  const std::string item = text.substr(last, end - last);
+  if (end > 0) flags |= 0x01;
+  if (item == "." || item == "..") {
+    flags |= 0x40;
+    if (item == "..") flags |= 0x80;
+  } else if (!item.empty()) {
+    const size_t dot = item.find('.');
+    if (dot != 0) flags |= 0x08;
+    if (dot != std::string::npos) flags |= 0x10;
+    if (item.find_first_of("*?") != std::string::npos) flags |= 0x20;
+  }
+  state.de.word = static_cast<uint16_t>(start + end);
+  state.hl.word = static_cast<uint16_t>(start + last);
+  state.bc.high = flags;
+  state.bc.low = static_cast<uint8_t>(drive);
+  Fail(state, 0x5B, drive >= 1 && drive <= DriveCount ? DosError::None : DosError::InvalidDrive);
 }
 
 void CurrentDirectory(Z80State& state) {
@@ -626,9 +778,18 @@ bool Dos2Function(Z80State& state, uint8_t function) {
     case 0x49: Write(state); return true;
     case 0x4A: Seek(state); return true;
     case 0x4B: Ioctl(state); return true;
-    case 0x4D: DeleteByName(state); return true;
-    case 0x4E: RenameByName(state); return true;
-    case 0x50: Attributes(state); return true;
+    case 0x42: FindNew(state); return true;
+    case 0x4D:
+    case 0x52: Delete(state, function, function == 0x52); return true;
+    case 0x4E:
+    case 0x53: Rename(state, function, function == 0x53); return true;
+    case 0x4F:
+    case 0x54: Move(state, function, function == 0x54); return true;
+    case 0x50:
+    case 0x55: Attributes(state, function, function == 0x55); return true;
+    case 0x51:
+    case 0x56: FileTime(state, function, function == 0x56); return true;
+    case 0x5B: ParsePath(state); return true;
     case 0x57:
       state.de.word = dosKernel.dma;
       Fail(state, function, DosError::None);

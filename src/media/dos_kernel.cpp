@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "devices/ppi.h"
+#include "devices/rtc.h"
 #include "media/bios_traps.h"
 #include "media/disk.h"
 #include "media/dos_files.h"
@@ -217,6 +218,42 @@ void GetDate(Z80State& state) {
   state.af.high = static_cast<uint8_t>((y + y / 4 - y / 100 + y / 400 + offsets[month - 1] + t.day) % 7);
 }
 
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+int64_t DaysFromCivil(int year, int month, int day) {
+  year -= month <= 2;
+  const int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const int64_t yearOfEra = year - era * 400;
+  const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+// 2Bh: HL year, D month, E day; 2Dh: H hour, L minute, D second. The clock
+// chip then counts on from there; A = 0FFh for a date or time that is none.
+void SetClock(Z80State& state, uint8_t function) {
+  DosTime t = DosClock();
+  if (function == 0x2B) {
+    t.year = state.hl.word;
+    t.month = state.de.high;
+    t.day = state.de.low;
+  } else {
+    t.hour = state.hl.high;
+    t.minute = state.hl.low;
+    t.second = state.de.high;
+  }
+  static const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (t.year % 4 == 0 && t.year % 100 != 0) || t.year % 400 == 0;
+  const bool dateOk = t.year >= 1980 && t.year <= 2079 && t.month >= 1 && t.month <= 12 && t.day >= 1 &&
+                      t.day <= days[t.month - 1] - (t.month == 2 && !leap);
+  const bool timeOk = t.hour < 24 && t.minute < 60 && t.second < 60;
+  if (!dateOk || !timeOk) {
+    NoteFailure(function, function == 0x2B ? DosError::InvalidDate : DosError::InvalidTime);
+    return ReturnByte(state, 0xFF);
+  }
+  RtcSetPosition({DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second, 0});
+  ReturnByte(state, 0);
+}
+
 void GetTime(Z80State& state) {
   const DosTime t = DosClock();
   state.hl.high = static_cast<uint8_t>(t.hour);
@@ -305,10 +342,7 @@ void DosFunctionCall(Z80State& state) {
     case 0x2A: return GetDate(state);
     case 0x2C: return GetTime(state);
     case 0x2B:
-    case 0x2D:
-      // The clock chip is set through its own ports, not here.
-      NoteFailure(function, DosError::UnknownFunction);
-      return ReturnByte(state, 0xFF);
+    case 0x2D: return SetClock(state, function);
     case 0x2E: dosKernel.verify = state.de.low != 0; return;
     case 0x2F: return AbsoluteSectors(state, false);
     case 0x30: return AbsoluteSectors(state, true);

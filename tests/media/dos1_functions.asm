@@ -273,6 +273,32 @@ ab1:    ld hl, tAbsolute
         sbc hl, de
         ld hl, tDate
         call result
+        ; 2Bh: a new date that 2Ah reads back; 30 February is refused
+        ld hl, 2030
+        ld de, 070Fh
+        ld c, 2Bh
+        call BDOS
+        or a
+        jr nz, sd1
+        ld c, 2Ah
+        call BDOS
+        ld a, d
+        cp 7
+        jr nz, sd1
+        ld a, e
+        cp 15
+        jr nz, sd1
+        ld de, 2030
+        or a
+        sbc hl, de
+        jr nz, sd1
+        ld hl, 2031
+        ld de, 021Eh
+        ld c, 2Bh
+        call BDOS
+        inc a
+sd1:    ld hl, tSetDate
+        call result
         ; an unknown function answers the DOS 2 error
         ld c, 7Fh
         call BDOS
@@ -380,6 +406,7 @@ tAlloc:         db "allocation$"
 tAbsolute:      db "absolute read$"
 tDate:          db "date$"
 tUnknown:       db "unknown function$"
+tSetDate:       db "set date$"
 tKeep:          db "keep$"
 ok:             db " ok", 13, 10, "$"
 bad:            db " BAD", 13, 10, "$"

@@ -179,6 +179,80 @@ ff1:    ld hl, tFirst
         cp 0D1h
         ld hl, tReadOnly
         call result
+        ; 42h, 4Fh: a new file made through a FIB, moved into SUB
+        ld de, nMoveMe
+        ld b, 0
+        ld ix, fib
+        ld c, 42h
+        call BDOS
+        or a
+        jr nz, mv1
+        ld de, nMoveMe
+        ld hl, nSub
+        ld c, 4Fh
+        call BDOS
+        or a
+mv1:    ld hl, tMove
+        call result
+        ; 51h: its date and time set and read back
+        ld de, nSubMoved
+        ld a, 1
+        ld ix, 6458h            ; 12:34:48
+        ld hl, 2A43h            ; 2001-02-03
+        ld c, 51h
+        call BDOS
+        or a
+        jr nz, ft1
+        ld de, nSubMoved
+        xor a
+        ld c, 51h
+        call BDOS
+        or a
+        jr nz, ft1
+        ld bc, 2A43h
+        sbc hl, bc
+        jr nz, ft1
+        ex de, hl
+        ld bc, 6458h
+        sbc hl, bc
+ft1:    ld hl, tTime
+        call result
+        ; 43h, 55h: the attributes through a handle
+        ld de, nSubInner
+        ld a, 1                 ; no writes
+        ld c, 43h
+        call BDOS
+        or a
+        jr nz, ha1
+        push bc
+        xor a
+        ld c, 55h
+        call BDOS
+        pop bc
+        or a
+        jr nz, ha1
+        ld a, l
+        cp 21h
+        push af
+        ld c, 45h
+        call BDOS
+        pop af
+ha1:    ld hl, tHandleAttr
+        call result
+        ; 5Bh: a whole path's parts
+        ld de, nParsePath
+        ld b, 0
+        ld c, 5Bh
+        call BDOS
+        or a
+        jr nz, pp1
+        ld a, c
+        cp 2
+        jr nz, pp1
+        ld a, b
+        cp 1Fh
+pp1:    ld hl, tParsePath
+        call result
         ; 6Ch, 6Bh: an environment item
         ld hl, nItem
         ld de, nValue
@@ -414,6 +488,13 @@ tDpb:           db "disk parameters$"
 tConsole:       db "console handle$"
 tUnknown:       db "unknown function$"
 tMapper:        db "mapper support$"
+tMove:          db "new and move$"
+tTime:          db "file time$"
+tHandleAttr:    db "handle attributes$"
+tParsePath:     db "parse path$"
+nMoveMe:        db "MOVEME.TXT", 0
+nSubMoved:      db "SUB\\MOVEME.TXT", 0
+nParsePath:     db "B:\\DIR\\NAME.EXT", 0
 tAllocate:      db "allocate segment$"
 tReadWrite:     db "segment read and write$"
 tCallSegment:   db "call in segment$"

@@ -14,31 +14,13 @@ void ReturningBootSector(const std::string& image) {
   std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-const char* const Dos1Checks[] = {"version",
-                                  "drive",
-                                  "login",
-                                  "create",
-                                  "sequential write",
-                                  "close",
-                                  "open",
-                                  "sequential read",
-                                  "random read",
-                                  "end of file",
-                                  "file size",
-                                  "set random record",
-                                  "block write",
-                                  "block read",
-                                  "zero fill",
-                                  "rename",
-                                  "search first",
-                                  "search next",
-                                  "delete",
-                                  "deleted",
-                                  "allocation",
-                                  "absolute read",
-                                  "date",
-                                  "unknown function",
-                                  "keep"};
+const char* const Dos1Checks[] = {"version",          "drive",         "login",     "create",
+                                  "sequential write", "close",         "open",      "sequential read",
+                                  "random read",      "end of file",   "file size", "set random record",
+                                  "block write",      "block read",    "zero fill", "rename",
+                                  "search first",     "search next",   "delete",    "deleted",
+                                  "allocation",       "absolute read", "date",      "set date",
+                                  "unknown function", "keep"};
 
 const char* const Dos2Checks[] = {"version",
                                   "handle write",
@@ -124,6 +106,8 @@ TEST_F(DosProgramsTest, TheDos2HandleDirectoryAndEnvironmentCallsAnswer) {
   const auto inner = MediaTest::ReadFile(Path("inner.txt"));
   EXPECT_EQ(std::string(inner.begin(), inner.end()), "Inside a sub-directory, through a handle.\r\n");
   EXPECT_NE(MediaTest::Shell(Mtools("mdir", image, "::NEW2.TXT")), 0);
+  EXPECT_NE(MediaTest::Shell(Mtools("mdir", image, "::MOVEME.TXT")), 0);
+  EXPECT_EQ(MediaTest::Shell(Mtools("mdir", image, "::SUB/MOVEME.TXT") + " | grep -q 2001-02-03"), 0);
   ExpectClean(image);
 }
 
