@@ -278,8 +278,7 @@ unsigned RoomBelowTop(uint16_t address, unsigned length) {
 }
 
 void NoteFailure(uint8_t function, DosError error) {
-  if (MediaMessagesOn())
-    Log(LogChannel::Media, LogLevel::Info, "DOS function %02Xh failed: %s\n", function, DosErrorName(error));
+  Log(LogChannel::Media, LogLevel::Trace, "DOS function %02Xh failed: %s\n", function, DosErrorName(error));
 }
 
 void DosKernelReset() {
@@ -288,18 +287,15 @@ void DosKernelReset() {
   Dos2Reset();
 }
 
-void DosKernelTrap(Z80State& state, uint16_t address) {
-  switch (address) {
-    case KernelEntry: return DosFunctionCall(state);
-    case KernelBoot: return Boot(state);
-    case KernelAbort:
-    case KernelWarm: return Abort(state);
-    case KernelRoms: return Roms();
-    case KernelShell: return ShellStep(state);
-    default:
-      if (address >= KernelExtbio) MapperTrap(state, address);
-      return;
-  }
+void DosKernelEntry(Z80State& state) { DosFunctionCall(state); }
+void DosKernelBoot(Z80State& state) { Boot(state); }
+void DosKernelAbort(Z80State& state) { Abort(state); }
+void DosKernelRoms(Z80State&) { Roms(); }
+void DosKernelShellStep(Z80State& state) { ShellStep(state); }
+void DosKernelExtbio(Z80State& state) { MapperTrap(state, KernelExtbio); }
+void DosKernelSegmentReturn(Z80State& state) { MapperTrap(state, KernelSegmentReturn); }
+void DosMapperRoutine(Z80State& state, int routine) {
+  MapperTrap(state, static_cast<uint16_t>(KernelMapperTable + 3 * routine));
 }
 
 void DosFunctionCall(Z80State& state) {

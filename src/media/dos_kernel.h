@@ -32,12 +32,23 @@ constexpr uint16_t KernelDpbs = KernelBase + 0x1C0;
 constexpr uint16_t KernelMapperVariables = KernelDpbs + 2 * 21;
 constexpr uint16_t KernelOldExtbio = KernelMapperVariables + 9;
 
-inline bool IsKernelTrap(uint16_t address) {
-  return (address >= KernelBase && address < KernelTrapsEnd) || address == KernelShell ||
-         (address >= KernelExtbio && address < KernelMapperTableEnd && (address - KernelExtbio) % 3 == 0);
+// The block's length: the traps lie inside it.
+constexpr uint16_t KernelBlockSize = 0x1C0;
+
+// The traps of the block, one handler each (the machine's trap table).
+void DosKernelEntry(Z80State& state);
+void DosKernelBoot(Z80State& state);
+void DosKernelAbort(Z80State& state);
+void DosKernelRoms(Z80State& state);
+void DosKernelShellStep(Z80State& state);
+void DosKernelExtbio(Z80State& state);
+void DosKernelSegmentReturn(Z80State& state);
+void DosMapperRoutine(Z80State& state, int routine);
+// The mapper support routine `Routine` of the jump table (0 ALL_SEG ... 15 GET_P3).
+template <int Routine>
+void DosMapperEntry(Z80State& state) {
+  DosMapperRoutine(state, Routine);
 }
-// A trap of the block (address = its own address).
-void DosKernelTrap(Z80State& state, uint16_t address);
 // One function call as 0005h or F37Dh make it (C = function).
 void DosFunctionCall(Z80State& state);
 // Forgets the boot and every search; the machine's reset calls it.
