@@ -152,3 +152,25 @@ TEST_F(DosProgramsTest, ThePromptRunsTypedCommandsAndProgramsOnEitherDrive) {
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), KeepText());
   ExpectClean(other);
 }
+
+TEST_F(DosProgramsTest, AFolderDiskAndAComProgramOnTheCommandLineRunAndKeepWhatTheyWrite) {
+  struct Case {
+    const char* what;
+    std::string arguments;
+  };
+  const std::vector<Case> cases = {{"folder", "-diska prog"}, {"program", "prog/DOS1FN.COM"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(Path("prog"));
+    std::filesystem::create_directories(Path("prog"));
+    std::filesystem::copy_file(Z80("dos1_functions"), Path("prog/DOS1FN.COM"));
+    const CommandResult run =
+        RunCommand(HeadlessProgram() + " --frames 600 --time 2026-06-01T12:00:00 " + c.arguments, folder);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("done"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("BAD"), std::string::npos) << run.output;
+    const auto kept = MediaTest::ReadFile(Path("prog/KEEP.TXT"));
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), KeepText()) << "written back at the end of the run";
+    EXPECT_FALSE(std::filesystem::exists(Path("prog/TEST.DAT"))) << "the program deleted it";
+  }
+}
