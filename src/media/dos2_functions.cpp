@@ -11,6 +11,7 @@
 #include "media/dos_kernel.h"
 #include "media/dos_kernel_internal.h"
 #include "memory/memory.h"
+#include "support/state_stream.h"
 
 namespace {
 
@@ -826,3 +827,53 @@ bool Dos2Function(Z80State& state, uint8_t function) {
     default: return false;
   }
 }
+
+namespace {
+Dos2State stagedDos2;
+}  // namespace
+
+void SaveDos2State(StateWriter& out) {
+  for (const Handle& h : dos2.handles) {
+    out.Put32(static_cast<uint32_t>(h.device));
+    out.Put32(static_cast<uint32_t>(h.drive));
+    out.Put16(static_cast<uint16_t>(h.slot.dir));
+    out.Put32(h.slot.index);
+    out.Put32(h.slot.sector);
+    out.Put32(h.slot.offset);
+    out.PutBytes(h.slot.entry, FatEntrySize);
+    out.Put32(h.pointer);
+    out.Put8(h.mode);
+  }
+  out.Put8(dos2.lastError);
+  out.Put32(static_cast<uint32_t>(dos2.environment.size()));
+  for (const auto& item : dos2.environment) {
+    PutStateString(out, item.first);
+    PutStateString(out, item.second);
+  }
+}
+
+bool ReadDos2State(StateReader& in) {
+  stagedDos2 = Dos2State{};
+  for (Handle& h : stagedDos2.handles) {
+    h.device = static_cast<Device>(in.GetInRange(0, 3, "file handle device"));
+    h.drive = static_cast<int>(in.GetInRange(0, DriveCount - 1, "file handle drive"));
+    h.slot.dir = in.Get16();
+    h.slot.index = in.GetInRange(0, 0x100000, "file handle entry");
+    h.slot.sector = in.Get32();
+    h.slot.offset = in.GetInRange(0, FatSectorSize - FatEntrySize, "file handle entry offset");
+    in.GetBytes(h.slot.entry, FatEntrySize);
+    h.pointer = in.Get32();
+    h.mode = in.Get8();
+  }
+  stagedDos2.lastError = in.Get8();
+  const unsigned items = in.GetInRange(0, 256, "environment items");
+  stagedDos2.environment.clear();
+  for (unsigned i = 0; i < items && in.Ok(); ++i) {
+    std::string name, value;
+    if (!GetStateString(in, name, 255) || !GetStateString(in, value, 255)) return false;
+    stagedDos2.environment.emplace_back(name, value);
+  }
+  return in.Ok();
+}
+
+void ApplyDos2State() { dos2 = stagedDos2; }

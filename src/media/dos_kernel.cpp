@@ -285,6 +285,7 @@ void DosKernelReset() {
   dosKernel = DosKernelState{};
   ShellReset();
   Dos2Reset();
+  MapperReset();
 }
 
 void DosKernelEntry(Z80State& state) { DosFunctionCall(state); }

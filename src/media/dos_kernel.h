@@ -51,5 +51,12 @@ void DosMapperEntry(Z80State& state) {
 }
 // One function call as 0005h or F37Dh make it (C = function).
 void DosFunctionCall(Z80State& state);
-// Forgets the boot and every search; the machine's reset calls it.
+// Forgets the boot, the interpreter, every handle and search; the machine's
+// start-up and reset call it, and a state file without the kernel's part.
 void DosKernelReset();
+// The kernel's state part (dos_kernel_state.cpp).
+class StateWriter;
+class StateReader;
+void SaveDosKernelState(StateWriter& out);
+void ReadDosKernelState(StateReader& in);
+void ApplyDosKernelState();

@@ -2,6 +2,7 @@
 // caller's memory, and the ways results go back in the registers.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "cpu/z80.h"
 #include "media/dos_errors.h"
@@ -63,6 +64,25 @@ void Dos2ProgramEnded();
 void MapperInstall();
 void MapperUninstall();
 void MapperTrap(Z80State& state, uint16_t address);
+
+// Each group's part of the kernel's state part (dos_kernel_state.cpp):
+// save, read into a staged copy (false when a value is out of range), and
+// apply the staged copy.
+class StateWriter;
+class StateReader;
+void SaveShellState(StateWriter& out);
+bool ReadShellState(StateReader& in);
+void ApplyShellState();
+void SaveDos2State(StateWriter& out);
+bool ReadDos2State(StateReader& in);
+void ApplyDos2State();
+void SaveMapperState(StateWriter& out);
+bool ReadMapperState(StateReader& in);
+void ApplyMapperState();
+void MapperReset();
+// Strings in a state part: a 32-bit length (at most `limit`), then the bytes.
+void PutStateString(StateWriter& out, const std::string& text);
+bool GetStateString(StateReader& in, std::string& text, unsigned limit);
 
 // Absolute sectors (2Fh, 30h) and allocation information (1Bh).
 void AbsoluteSectors(Z80State& state, bool write);

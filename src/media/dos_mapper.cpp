@@ -7,6 +7,7 @@
 #include "media/dos_kernel.h"
 #include "media/dos_kernel_internal.h"
 #include "memory/memory.h"
+#include "support/state_stream.h"
 
 namespace {
 
@@ -166,3 +167,26 @@ void MapperTrap(Z80State& state, uint16_t address) {
       return;
   }
 }
+
+namespace {
+MapperState stagedMapper;
+}  // namespace
+
+void MapperReset() { mapper = MapperState{}; }
+
+void SaveMapperState(StateWriter& out) {
+  out.PutBool(mapper.installed);
+  out.PutBytes(mapper.oldHook, sizeof mapper.oldHook);
+  out.PutBytes(mapper.owner, sizeof mapper.owner);
+}
+
+bool ReadMapperState(StateReader& in) {
+  stagedMapper.installed = in.GetBool();
+  in.GetBytes(stagedMapper.oldHook, sizeof stagedMapper.oldHook);
+  in.GetBytes(stagedMapper.owner, sizeof stagedMapper.owner);
+  for (uint8_t owner : stagedMapper.owner)
+    if (owner > 2) in.Fail("a mapper segment's owner is out of range");
+  return in.Ok();
+}
+
+void ApplyMapperState() { mapper = stagedMapper; }

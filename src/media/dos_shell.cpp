@@ -19,6 +19,7 @@
 #include "media/dos_kernel.h"
 #include "media/dos_kernel_internal.h"
 #include "memory/memory.h"
+#include "support/state_stream.h"
 
 namespace {
 
@@ -573,3 +574,38 @@ void ShellStep(Z80State& state) {
     }
   }
 }
+
+namespace {
+Shell stagedShell;
+}  // namespace
+
+void SaveShellState(StateWriter& out) {
+  out.PutBool(shell.running);
+  out.Put32(static_cast<uint32_t>(shell.phase));
+  out.Put32(static_cast<uint32_t>(shell.queue.size()));
+  for (const std::string& line : shell.queue) PutStateString(out, line);
+  out.Put32(static_cast<uint32_t>(shell.output.size()));
+  out.PutBytes(shell.output.data(), shell.output.size());
+  for (const std::string& path : shell.path) PutStateString(out, path);
+}
+
+bool ReadShellState(StateReader& in) {
+  stagedShell = Shell{};
+  stagedShell.running = in.GetBool();
+  stagedShell.phase = static_cast<Phase>(in.GetInRange(0, 2, "interpreter step"));
+  const unsigned lines = in.GetInRange(0, 4096, "interpreter lines");
+  for (unsigned i = 0; i < lines && in.Ok(); ++i) {
+    std::string line;
+    if (!GetStateString(in, line, 4096)) return false;
+    stagedShell.queue.push_back(line);
+  }
+  const unsigned output = in.GetInRange(0, OutputLimit * 2, "interpreter output");
+  if (!in.Ok() || in.Left() < output) return false;
+  stagedShell.output.resize(output);
+  in.GetBytes(stagedShell.output.data(), output);
+  for (std::string& path : stagedShell.path)
+    if (!GetStateString(in, path, 256) || path.empty()) return false;
+  return in.Ok();
+}
+
+void ApplyShellState() { shell = stagedShell; }

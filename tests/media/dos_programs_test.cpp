@@ -174,3 +174,16 @@ TEST_F(DosProgramsTest, AFolderDiskAndAComProgramOnTheCommandLineRunAndKeepWhatT
     EXPECT_FALSE(std::filesystem::exists(Path("prog/TEST.DAT"))) << "the program deleted it";
   }
 }
+
+TEST_F(DosProgramsTest, AStateSavedAtThePromptResumesTheInterpreter) {
+  const std::string image = MakeDisk("resume.dsk");
+  for (const char* name : {"::ONE.COM", "::TWO.COM"})
+    ASSERT_EQ(MediaTest::Shell(Mtools("mcopy", image, Quoted(Z80("dos1_functions")) + " " + name)), 0);
+  ReturningBootSector(image);
+  Run(image, "--frames 400 --save-state prompt.sta");
+  ASSERT_TRUE(std::filesystem::exists(Path("prompt.sta")));
+  const std::string output = Run(image, "--frames 200 -state prompt.sta --type '30:DIR\\n'");
+  EXPECT_NE(output.find("Loading state from prompt.sta...OK"), std::string::npos) << output;
+  EXPECT_NE(Screen().find(Hex("TWO      COM")), std::string::npos) << "the resumed interpreter ran DIR";
+  EXPECT_NE(Screen().find(Hex("2 files")), std::string::npos);
+}
