@@ -15,7 +15,6 @@
 #include "media/disk.h"
 #include "media/dos_files.h"
 #include "media/fat12.h"
-#include "support/files.h"
 #include "support/log.h"
 
 namespace {
@@ -125,6 +124,27 @@ bool ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes) {
   }
   close(fd);
   return true;
+}
+
+// Writes a file of the folder through a new temporary file of its own
+// (created, never followed through a link) renamed over the name.
+bool WriteInFolder(const std::string& folder, const std::string& host, const std::vector<uint8_t>& data) {
+  std::string temporary = folder + "/.vexa-disk-XXXXXX";
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) return false;
+  bool ok = true;
+  for (size_t done = 0; ok && done < data.size();) {
+    const ssize_t put = write(fd, data.data() + done, data.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    ok = put > 0;
+    if (ok) done += static_cast<size_t>(put);
+  }
+  ok = fchmod(fd, 0644) == 0 && ok;
+  ok = fsync(fd) == 0 && ok;
+  ok = close(fd) == 0 && ok;
+  if (ok) ok = rename(temporary.c_str(), (folder + "/" + host).c_str()) == 0;
+  if (!ok) unlink(temporary.c_str());
+  return ok;
 }
 
 void BlankDisk(MemoryImage& image) {
@@ -281,7 +301,15 @@ void CloseFolderDisk(int drive, int fd) {
         folder.path.c_str(), DosErrorName(e));
     return;
   }
-  std::vector<bool> kept(folder.files.size(), false);
+  // A disk formatted on the MSX (its boot sector is no longer ours) gives
+  // no reason to remove the folder's files: only what it holds is written.
+  MemoryImage blank;
+  BlankDisk(blank);
+  const bool formatted = std::memcmp(blank.bytes.data(), image.bytes.data(), DiskSectorSize) != 0;
+  if (formatted)
+    Log(LogChannel::Media, LogLevel::Info, "Folder disk %s: the disk was formatted; no file of the folder is removed\n",
+        folder.path.c_str());
+  std::vector<bool> kept(folder.files.size(), formatted);
   for (const DirSlot& slot : slots) {
     std::string host;
     for (size_t i = 0; i < folder.files.size(); ++i)
@@ -305,7 +333,7 @@ void CloseFolderDisk(int drive, int fd) {
     const std::string full = folder.path + "/" + host;
     std::vector<uint8_t> old;
     if (ReadHostFile(full, old) && old == data) continue;
-    if (!WriteFileAtomically(full.c_str(), data.data(), data.size()))
+    if (!WriteInFolder(folder.path, host, data))
       Log(LogChannel::Media, LogLevel::Error, "Folder disk %s: could not write %s\n", folder.path.c_str(),
           host.c_str());
   }

@@ -145,3 +145,29 @@ TEST_F(FolderDiskTest, AComProgramIsADiskHoldingOnlyIt) {
   EXPECT_EQ(Text(ReadFile((disk / "OUTPUT.TXT").string())), "result") << "written beside the program";
   EXPECT_TRUE(std::filesystem::exists(disk / "readme.txt"));
 }
+
+TEST_F(FolderDiskTest, ALinkInTheFolderNeverLeadsAWriteOutside) {
+  std::filesystem::create_symlink(folder / "outside.txt", disk / "LINK.TXT");
+  ::testing::internal::CaptureStdout();
+  ASSERT_TRUE(ChangeDisk(0, disk.c_str()));
+  EXPECT_NE(::testing::internal::GetCapturedStdout().find("leaving out LINK.TXT"), std::string::npos);
+  WriteToDrive(reinterpret_cast<const uint8_t*>("LINK    TXT"), "from the MSX");
+  ASSERT_TRUE(ChangeDisk(0, nullptr));
+  EXPECT_EQ(Text(ReadFile(Path("outside.txt"))), "beside the folder");
+  EXPECT_FALSE(std::filesystem::is_symlink(disk / "LINK.TXT"));
+  EXPECT_EQ(Text(ReadFile((disk / "LINK.TXT").string())), "from the MSX");
+}
+
+TEST_F(FolderDiskTest, AFolderDiskFormattedOnTheMsxRemovesNoFileOfTheFolder) {
+  ASSERT_TRUE(ChangeDisk(0, disk.c_str()));
+  Z80State format = At(TrapDskfmt);
+  format.af.high = 1;
+  ASSERT_FALSE(Carry(RunTrap(format)));
+  WriteToDrive(reinterpret_cast<const uint8_t*>("AFTER   TXT"), "written after the format");
+  ::testing::internal::CaptureStdout();
+  ASSERT_TRUE(ChangeDisk(0, nullptr));
+  EXPECT_NE(::testing::internal::GetCapturedStdout().find("the disk was formatted"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(disk / "readme.txt"));
+  EXPECT_TRUE(std::filesystem::exists(disk / "GAME.COM"));
+  EXPECT_EQ(Text(ReadFile((disk / "AFTER.TXT").string())), "written after the format");
+}
