@@ -175,11 +175,16 @@ void StampFromHost(uint8_t* entry, time_t when) {
 
 struct Collect {
   std::vector<DirSlot>* slots;
+  unsigned directories = 0;
 };
 
 bool CollectFile(void* context, const DirSlot& slot) {
-  if (EntryVisible(slot.entry) && !(slot.entry[11] & AttrDirectory))
-    static_cast<Collect*>(context)->slots->push_back(slot);
+  auto& collect = *static_cast<Collect*>(context);
+  if (!EntryVisible(slot.entry)) return false;
+  if (slot.entry[11] & AttrDirectory)
+    ++collect.directories;
+  else
+    collect.slots->push_back(slot);
   return false;
 }
 
@@ -309,6 +314,10 @@ void CloseFolderDisk(int drive, int fd) {
   if (formatted)
     Log(LogChannel::Media, LogLevel::Info, "Folder disk %s: the disk was formatted; no file of the folder is removed\n",
         folder.path.c_str());
+  if (collect.directories)
+    Log(LogChannel::Media, LogLevel::Info,
+        "Folder disk %s: %u sub-directories made on the disk are not written back (a folder disk is flat)\n",
+        folder.path.c_str(), collect.directories);
   std::vector<bool> kept(folder.files.size(), formatted);
   for (const DirSlot& slot : slots) {
     std::string host;
