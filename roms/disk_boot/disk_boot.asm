@@ -124,6 +124,9 @@ block:
         rept 16
         db 0EDh, 0FEh, 0C9h
         endm
+        db 0EDh, 0FEh, 0C9h     ; +138 ENASLT while page 0 holds RAM
+        db 0EDh, 0FEh, 0C9h     ; +141 CALLF while page 0 holds RAM
+        db 0EDh, 0FEh, 0C9h     ; +144 back from a CALLF
 
 initxt: push hl
         ld hl, INITXT
@@ -335,7 +338,7 @@ biosa:  db 0
 biosslots:
         db 0
 blockend:
-        if blockend - block > 1C0h
+        if blockend - block > 200h
         error "the page-3 block runs into the kernel's drive parameter blocks"
         endif
 

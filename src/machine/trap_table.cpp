@@ -62,6 +62,9 @@ constexpr TrapEntry trapTable[] = {
     {KernelMapperTable + 39, TrapRom::KernelBlock, "GET_P2",  DosMapperEntry<13>},
     {KernelMapperTable + 42, TrapRom::KernelBlock, "PUT_P3",  DosMapperEntry<14>},
     {KernelMapperTable + 45, TrapRom::KernelBlock, "GET_P3",  DosMapperEntry<15>},
+    {KernelEnaslt,      TrapRom::KernelBlock, "ENASLT",        DosKernelEnaslt},
+    {KernelCallf,       TrapRom::KernelBlock, "CALLF",         DosKernelCallf},
+    {KernelCallfReturn, TrapRom::KernelBlock, "CALLF return",  DosKernelCallfReturn},
 };
 // clang-format on
 

@@ -127,6 +127,8 @@ void SetUpPageZero() {
   Jump(0x000C, KernelRdslt);
   Jump(0x0014, KernelWrslt);
   Jump(0x001C, KernelCalslt);
+  Jump(0x0024, KernelEnaslt);
+  Jump(0x0030, KernelCallf);
   Jump(0x0038, KernelIrq);
   Jump(0x009C, KernelChsns);
   Jump(0x009F, KernelChget);
@@ -288,7 +290,42 @@ void DosKernelReset() {
   MapperReset();
 }
 
+// Selects slot id `slot` (as RAMAD0 holds one) in the page of `address`; only
+// slot 3 is expanded.
+void SelectSlot(uint8_t slot, uint16_t address) {
+  const int shift = (address >> 14) * 2;
+  const unsigned primary = slot & 3;
+  if ((slot & 0x80) && primary == 3) {
+    // The secondary register of slot 3 is written with slot 3 in page 3.
+    SetSubslotRegister(static_cast<uint8_t>((subslotRegister & ~(3 << shift)) | ((slot >> 2) & 3) << shift));
+  }
+  PpiPortWrite(0, static_cast<uint8_t>((primarySlotRegister & ~(3 << shift)) | primary << shift));
+}
+
 void DosKernelEntry(Z80State& state) { DosFunctionCall(state); }
+
+// ENASLT: A the slot id, H the page.
+void DosKernelEnaslt(Z80State& state) { SelectSlot(state.af.high, state.hl.word); }
+
+// CALLF: the slot id and the address follow the call (RST 30h's form); the
+// page's slots come back when the routine returns.
+void DosKernelCallf(Z80State& state) {
+  const uint16_t back = static_cast<uint16_t>(MemoryRead(state.sp.word) | MemoryRead(state.sp.word + 1) << 8);
+  const uint8_t slot = MemoryRead(back);
+  const uint16_t target = static_cast<uint16_t>(MemoryRead(back + 1) | MemoryRead(back + 2) << 8);
+  Word(state.sp.word, static_cast<uint16_t>(back + 3));
+  Push(state, static_cast<uint16_t>(primarySlotRegister << 8 | subslotRegister));
+  Push(state, KernelCallfReturn);
+  SelectSlot(slot, target);
+  state.pc.word = target;
+}
+
+void DosKernelCallfReturn(Z80State& state) {
+  const uint16_t saved = static_cast<uint16_t>(MemoryRead(state.sp.word) | MemoryRead(state.sp.word + 1) << 8);
+  state.sp.word = static_cast<uint16_t>(state.sp.word + 2);
+  SetSubslotRegister(static_cast<uint8_t>(saved));
+  PpiPortWrite(0, static_cast<uint8_t>(saved >> 8));
+}
 void DosKernelBoot(Z80State& state) { Boot(state); }
 void DosKernelAbort(Z80State& state) { Abort(state); }
 void DosKernelRoms(Z80State&) { Roms(); }

@@ -26,14 +26,16 @@ constexpr uint16_t KernelShell = KernelBase + 75;  // the command interpreter's 
 constexpr uint16_t KernelPutn = KernelBase + 78, KernelGetc = KernelBase + 81;
 constexpr uint16_t KernelExtbio = KernelBase + 84, KernelSegmentReturn = KernelBase + 87;
 constexpr uint16_t KernelMapperTable = KernelBase + 90, KernelMapperTableEnd = KernelMapperTable + 16 * 3;
+constexpr uint16_t KernelEnaslt = KernelBase + 138, KernelCallf = KernelBase + 141,
+                   KernelCallfReturn = KernelBase + 144;
 // The drive parameter blocks, 21 bytes per drive; the mapper variable
 // table; the extended BIOS hook as the kernel found it.
-constexpr uint16_t KernelDpbs = KernelBase + 0x1C0;
+constexpr uint16_t KernelDpbs = KernelBase + 0x200;
 constexpr uint16_t KernelMapperVariables = KernelDpbs + 2 * 21;
 constexpr uint16_t KernelOldExtbio = KernelMapperVariables + 9;
 
 // The block's length: the traps lie inside it.
-constexpr uint16_t KernelBlockSize = 0x1C0;
+constexpr uint16_t KernelBlockSize = 0x200;
 
 // The traps of the block, one handler each (the machine's trap table).
 void DosKernelEntry(Z80State& state);
@@ -44,6 +46,9 @@ void DosKernelShellStep(Z80State& state);
 void DosKernelExtbio(Z80State& state);
 void DosKernelSegmentReturn(Z80State& state);
 void DosMapperRoutine(Z80State& state, int routine);
+void DosKernelEnaslt(Z80State& state);
+void DosKernelCallf(Z80State& state);
+void DosKernelCallfReturn(Z80State& state);
 // The mapper support routine `Routine` of the jump table (0 ALL_SEG ... 15 GET_P3).
 template <int Routine>
 void DosMapperEntry(Z80State& state) {

@@ -393,6 +393,28 @@ map4:   ld hl, tCallSegment
 map5:   or a
         ld hl, tFree
         call result
+        ; 0024h, 0030h: ENASLT and CALLF with RAM in page 0
+        ld a, 5Ah
+        ld (4000h), a
+        xor a
+        ld h, 40h
+        call 0024h              ; the main ROM in page 1
+        ld a, (4000h)
+        cp 5Ah
+        jr z, es1
+        ld a, (0F342h)
+        ld h, 40h
+        call 0024h              ; page 1's RAM again
+        ld a, (4000h)
+        cp 5Ah
+        jr nz, es1
+        rst 30h                 ; CALLF: the main ROM's KILBUF
+        db 0
+        dw 0156h
+        ld a, (0005h)
+        cp 0C3h                 ; page 0 holds RAM again
+es1:    ld hl, tSlots
+        call result
         ; an unknown function
         ld c, 7Fh
         call BDOS
@@ -488,6 +510,7 @@ tDpb:           db "disk parameters$"
 tConsole:       db "console handle$"
 tUnknown:       db "unknown function$"
 tMapper:        db "mapper support$"
+tSlots:         db "slot calls$"
 tMove:          db "new and move$"
 tTime:          db "file time$"
 tHandleAttr:    db "handle attributes$"

@@ -47,6 +47,7 @@ const char* const Dos2Checks[] = {"version",
                                   "segment read and write",
                                   "call in segment",
                                   "free segment",
+                                  "slot calls",
                                   "unknown function"};
 
 std::string KeepText() {
