@@ -30,6 +30,7 @@ constexpr uint16_t ShellStack = 0xEE00;
 constexpr uint16_t ProgramStart = 0x0100;
 constexpr uint16_t TpaTop = KernelEntry;
 constexpr size_t OutputLimit = 0x10000;
+constexpr size_t QueueLimit = 1024;
 
 enum class Phase { Next, Reading, GotLine };
 
@@ -459,6 +460,13 @@ bool RunByName(Z80State& state, const std::string& word, const std::string& argu
       }
     }
     if (!Trim(current).empty()) lines.push_back(Trim(current));
+    // A batch file that runs itself would grow the queue without end: every
+    // waiting line is dropped.
+    if (shell.queue.size() + lines.size() > QueueLimit) {
+      Say("Too many batch lines waiting: " + word + " and the rest not run\r\n");
+      shell.queue.clear();
+      return false;
+    }
     shell.queue.insert(shell.queue.begin(), lines.begin(), lines.end());
     return false;
   }
@@ -593,7 +601,7 @@ bool ReadShellState(StateReader& in) {
   stagedShell = Shell{};
   stagedShell.running = in.GetBool();
   stagedShell.phase = static_cast<Phase>(in.GetInRange(0, 2, "interpreter step"));
-  const unsigned lines = in.GetInRange(0, 4096, "interpreter lines");
+  const unsigned lines = in.GetInRange(0, QueueLimit + 4096, "interpreter lines");
   for (unsigned i = 0; i < lines && in.Ok(); ++i) {
     std::string line;
     if (!GetStateString(in, line, 4096)) return false;

@@ -188,3 +188,13 @@ TEST_F(DosProgramsTest, AStateSavedAtThePromptResumesTheInterpreter) {
   EXPECT_NE(Screen().find(Hex("TWO      COM")), std::string::npos) << "the resumed interpreter ran DIR";
   EXPECT_NE(Screen().find(Hex("2 files")), std::string::npos);
 }
+
+TEST_F(DosProgramsTest, ABatchFileThatRunsItselfStopsWithAMessage) {
+  const std::string image = MakeDisk("loop.dsk");
+  std::ofstream(Path("autoexec.bat"), std::ios::binary) << "AUTOEXEC\r\nAUTOEXEC\r\n";
+  ASSERT_EQ(MediaTest::Shell(Mtools("mcopy", image, Quoted(Path("autoexec.bat")) + " ::AUTOEXEC.BAT")), 0);
+  ReturningBootSector(image);
+  Run(image, "--frames 300");
+  EXPECT_NE(Screen().find(Hex("Too many batch lines")), std::string::npos);
+  EXPECT_NE(Screen().find(Hex("A>")), std::string::npos) << "the prompt follows";
+}
