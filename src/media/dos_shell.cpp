@@ -114,6 +114,10 @@ std::string ShownName(const uint8_t* name) {
 bool HasWildcard(const uint8_t* name) { return std::memchr(name, '?', 11) != nullptr; }
 
 bool ReadWholeFile(const FatVolume& volume, const DirSlot& slot, std::vector<uint8_t>& data, DosError& e) {
+  if (!FatSizeFits(volume, EntrySize(slot.entry))) {
+    e = DosError::BadFat;
+    return false;
+  }
   data.resize(EntrySize(slot.entry));
   uint32_t got = 0;
   e = FileRead(volume, EntryCluster(slot.entry), EntrySize(slot.entry), 0, data.data(),

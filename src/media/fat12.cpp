@@ -314,6 +314,10 @@ bool NameMatches(const uint8_t* name, const uint8_t* pattern) {
   return true;
 }
 
+bool FatSizeFits(const FatVolume& v, uint32_t size) {
+  return size <= static_cast<uint64_t>(v.clusterCount) * ClusterBytes(v);
+}
+
 DosError FileRead(const FatVolume& v, unsigned first, uint32_t size, uint32_t offset, uint8_t* out, uint32_t length,
                   uint32_t& got) {
   got = 0;

@@ -100,6 +100,10 @@ bool EntryVisible(const uint8_t* e);
 // 11-byte name against an 11-byte pattern where '?' matches any character.
 bool NameMatches(const uint8_t* name, const uint8_t* pattern);
 
+// Whether a file of this size could be on the volume at all (a damaged
+// entry may say anything): callers check before they make room for it.
+bool FatSizeFits(const FatVolume& volume, uint32_t size);
+
 // File data through its cluster chain. Reads stop at `size`; `got` is what
 // was read. A chain shorter than the size is BadFat.
 DosError FileRead(const FatVolume& volume, unsigned firstCluster, uint32_t size, uint32_t offset, uint8_t* out,

@@ -331,9 +331,11 @@ void CloseFolderDisk(int drive, int fd) {
           folder.path.c_str(), reinterpret_cast<const char*>(slot.entry));
       continue;
     }
-    std::vector<uint8_t> data(EntrySize(slot.entry));
+    std::vector<uint8_t> data;
     uint32_t got = 0;
-    if (FileRead(volume, EntryCluster(slot.entry), EntrySize(slot.entry), 0, data.data(),
+    if (FatSizeFits(volume, EntrySize(slot.entry))) data.resize(EntrySize(slot.entry));
+    if (data.size() != EntrySize(slot.entry) ||
+        FileRead(volume, EntryCluster(slot.entry), EntrySize(slot.entry), 0, data.data(),
                  static_cast<uint32_t>(data.size()), got) != DosError::None) {
       Log(LogChannel::Media, LogLevel::Error, "Folder disk %s: %s is damaged on the disk, not written back\n",
           folder.path.c_str(), host.c_str());

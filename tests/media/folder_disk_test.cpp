@@ -171,3 +171,21 @@ TEST_F(FolderDiskTest, AFolderDiskFormattedOnTheMsxRemovesNoFileOfTheFolder) {
   EXPECT_TRUE(std::filesystem::exists(disk / "GAME.COM"));
   EXPECT_EQ(Text(ReadFile((disk / "AFTER.TXT").string())), "written after the format");
 }
+
+TEST_F(FolderDiskTest, AnEntryWhoseSizeNoDiskHoldsIsNotWrittenBack) {
+  ASSERT_TRUE(ChangeDisk(0, disk.c_str()));
+  WriteToDrive(reinterpret_cast<const uint8_t*>("HUGE    DAT"), "small");
+  {
+    FatVolume volume;
+    DirSlot slot;
+    ASSERT_EQ(MountDrive(0, volume), DosError::None);
+    ASSERT_EQ(FindEntry(volume, 0, reinterpret_cast<const uint8_t*>("HUGE    DAT"), 0, 0, slot), DosError::None);
+    SetEntrySize(slot.entry, 0xFFFFFFF0u);
+    ASSERT_EQ(DirWriteSlot(volume, slot), DosError::None);
+  }
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(ChangeDisk(0, nullptr));
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("HUGE.DAT is damaged on the disk"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(disk / "HUGE.DAT"));
+  EXPECT_TRUE(std::filesystem::exists(disk / "readme.txt"));
+}
