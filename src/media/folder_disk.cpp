@@ -1,3 +1,7 @@
+// 64-bit inode numbers and sizes on 32-bit hosts too: without it stat and
+// readdir fail there (EOVERFLOW) for files of a modern file system.
+#define _FILE_OFFSET_BITS 64
+
 #include "media/folder_disk.h"
 
 #include <dirent.h>
