@@ -32,8 +32,9 @@ prepare() { # folder words...
     local what=${word%%:*} name=${word#*:}
     case $what in
       -) ;;
-      # a Z80 program of the build as a cartridge: rom:PROGRAM=NAME
-      rom) cp "$z80/${name%%=*}.bin" "$folder/${name#*=}" ;;
+      # a Z80 program of the build as a cartridge (rom:PROGRAM=NAME) or as a
+      # DOS program (com:PROGRAM=NAME.COM)
+      rom | com) cp "$z80/${name%%=*}.bin" "$folder/${name#*=}" ;;
       # a Game Master 2 image (64 KB) around the SRAM counter
       gm2) cp "$z80/sram_counter.bin" "$folder/$name" && truncate -s 65536 "$folder/$name" ;;
       # a 720 KB disk whose boot sector is our boot marker program
@@ -101,6 +102,8 @@ joystick         | rom:frontend_joystick=joy.rom   | $T --frames 200 --press 100
 gm2-sram         | gm2:gm2.rom                     | $T --frames 200 -rom 6 gm2.rom ; $T --frames 200 -rom 6 gm2.rom
 boot-disk        | bootdisk:boot.dsk blankdisk:other.dsk | $T --frames 200 -diska boot.dsk -diska other.dsk --dump-state dump.txt ; $T -msx1 --frames 200 -diska boot.dsk ; $T --frames 400 --press 150:R+VOLDOWN:2 --press 170:R+START:2 -diska boot.dsk -diska other.dsk --screenshot shot.png
 blank-disk       | blankdisk:blank.dsk             | $T --frames 500 --press 300:R+A:10 --dump-state dump.txt -diska blank.dsk
+dos1-program     | com:dos1_functions=DOS1FN.COM   | $T --frames 600 --time 2026-06-01T12:00:00 --dump-state dump.txt DOS1FN.COM
+dos2-program     | com:dos2_functions=DOS2FN.COM   | $T --frames 600 --time 2026-06-01T12:00:00 --dump-state dump.txt DOS2FN.COM
 tape             | tape:empty.cas                  | $T --frames 120 -tape empty.cas --dump-state dump.txt
 tape-block       | rom:tape_block=tape.rom tape:t.cas | $T --frames 300 -tape t.cas --dump-state dump.txt tape.rom
 state            | rom:bench_busy=GAME.ROM         | $T --frames 120 --dump-state whole.txt --screenshot whole.png --save-state whole.sta GAME.ROM ; $T --frames 60 --save-state GAME.sta GAME.ROM ; $T --frames 60 --dump-state resumed.txt --screenshot resumed.png --save-state resumed.sta GAME.ROM

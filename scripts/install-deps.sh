@@ -24,7 +24,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libsdl1.2-dev libpng-dev zlib1g-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  cbios pasmo mtools xvfb xauth xdotool
+  cbios pasmo mtools dosfstools xvfb xauth xdotool
   clang-format-14
   clang-14 libclang-rt-14-dev
 )

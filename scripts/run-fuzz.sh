@@ -11,7 +11,7 @@ seconds=${2:?usage: run-fuzz.sh BUILD_DIR SECONDS}
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "$build" && pwd)"
 
-targets=(cartridge state disk tape command_line)
+targets=(cartridge state disk tape command_line dos_kernel)
 for target in "${targets[@]}"; do
   program="$build/fuzz/fuzz_$target"
   corpus="$build/fuzz-corpus/$target"
@@ -20,7 +20,7 @@ for target in "${targets[@]}"; do
   echo "fuzz: $target for $seconds s"
   # Cartridge and disk inputs hold whole images: allow more than the default 4 KB.
   max_len=4096
-  case "$target" in cartridge | disk) max_len=65536 ;; esac
+  case "$target" in cartridge | disk | dos_kernel) max_len=65536 ;; esac
   seeds=("$top/fuzz/corpus/$target")
   [ -d "$top/fuzz/regressions/$target" ] && seeds+=("$top/fuzz/regressions/$target")
   if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

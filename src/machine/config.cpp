@@ -1,5 +1,6 @@
 #include "machine/config.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -25,6 +26,11 @@ struct NamedFile {
 constexpr int MaxNamedFiles = 2 * MaxDisksPerDrive + 4;
 NamedFile namedFiles[MaxNamedFiles];
 int namedFileCount;
+
+bool IsComProgramName(const char* name) {
+  const size_t length = std::strlen(name);
+  return length > 4 && strcasecmp(name + length - 4, ".com") == 0;
+}
 
 void NameFile(const char* option, const char* name, bool writable = false, bool mayBeNew = false) {
   if (namedFileCount < MaxNamedFiles) namedFiles[namedFileCount++] = {option, name, writable, mayBeNew};
@@ -139,7 +145,7 @@ const MachineOption machineOptions[] = {
        return AddDisk(c, value, c.config.diskListA, c.diskCountA, "Too many disks for drive A");
      },
      .missing = "No file for drive A",
-     .helpName = "-diska FILE, -diskb FILE", .help = "disk image for drive A / B; repeat to cycle through"},
+     .helpName = "-diska FILE, -diskb FILE", .help = "disk image (or a folder, or a .COM program) for drive A / B; repeat to cycle through"},
     {.name = "-diskb", .kind = ValueKind::Text,
      .apply = [](ParseContext& c, const char* value, long long) {
        return AddDisk(c, value, c.config.diskListB, c.diskCountB, "Too many disks for drive B");
@@ -265,12 +271,23 @@ int ParseCommandLine(int argc, char** argv) {
   namedFileCount = 0;
   ParseContext context{config, argc > 0 ? argv[0] : "vexa", nullptr};
   int fileNames = 0;
+  const char* comProgram = nullptr;
 
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     context.arg = arg;
     const MachineOption* option = FindOption(arg);
     if (!option && arg[0] != '-') {
+      // A .COM program where a cartridge goes boots a disk holding it.
+      if (IsComProgramName(arg)) {
+        if (comProgram) {
+          Log(LogChannel::Program, LogLevel::Error, "%s: Excessive filename '%s'\n", context.program, arg);
+          return 2;
+        }
+        comProgram = arg;
+        NameFile(nullptr, arg);
+        continue;
+      }
       if (fileNames == 0) {
         config.cartridgeAFileName = arg;
       } else if (fileNames == 1) {
@@ -300,6 +317,15 @@ int ParseCommandLine(int argc, char** argv) {
     if (status != Continue) return status;
   }
 
+  if (comProgram) {
+    if (context.diskCountA >= MaxDisksPerDrive) {
+      Log(LogChannel::Program, LogLevel::Error, "%s: Too many disks for drive A\n", context.program);
+      return 2;
+    }
+    for (int i = context.diskCountA; i > 0; --i) config.diskListA[i] = config.diskListA[i - 1];
+    config.diskListA[0] = comProgram;
+    ++context.diskCountA;
+  }
   if (context.diskCountA > 0) {
     config.diskListA[context.diskCountA] = nullptr;
     config.diskAFileName = config.diskListA[0];
@@ -316,6 +342,10 @@ void PrintMachineOptions() {
     if (option.helpName) PrintOptionHelp(option.helpName, WithRange(option, option.help).c_str());
 }
 
+bool IsDiskOption(const char* option) {
+  return std::strcmp(option, "-diska") == 0 || std::strcmp(option, "-diskb") == 0;
+}
+
 bool CheckNamedFiles(const char* program) {
   for (int i = 0; i < namedFileCount; ++i) {
     const NamedFile& file = namedFiles[i];
@@ -325,8 +355,8 @@ bool CheckNamedFiles(const char* program) {
     if (!stream && errno == ENOENT && file.mayBeNew && FolderOfExists(file.name)) continue;  // a save creates it
     if (!stream)
       reason = std::strerror(errno);
-    else if (fstat(fileno(stream), &info) == 0 && S_ISDIR(info.st_mode))
-      reason = "it is a folder";
+    else if (fstat(fileno(stream), &info) == 0 && S_ISDIR(info.st_mode) && !(file.option && IsDiskOption(file.option)))
+      reason = "it is a folder";  // only a drive takes a folder (as a disk of its files)
     if (stream) std::fclose(stream);
     if (!reason) continue;
     if (file.option)

@@ -13,6 +13,7 @@
 #include "machine/trap_table.h"
 #include "machine/user_input.h"
 #include "media/disk.h"
+#include "media/dos_kernel.h"
 #include "media/tape.h"
 #include "memory/memory.h"
 #include "ports/ports.h"
@@ -264,6 +265,7 @@ int StartMachine() {
   VdpReset();
   PortsReset(true);
   RtcStart();
+  DosKernelReset();
   ProcessorReset(z80);
 
   Say("OK\n  %d CPU cycles per HBlank\n", config.cyclesPerLine);
@@ -295,6 +297,7 @@ void MachineReset(bool clearRam) {
   if (clearRam && ramData) std::memset(ramData, 0xFF, static_cast<size_t>(machineConfig.ramPages) * SegmentSize);
   SoundReset();
   TapeStopSearch();
+  DosKernelReset();
   ProcessorReset(z80);
 }
 

@@ -11,6 +11,7 @@
 #include "cpu/z80.h"
 #include "machine/config.h"
 #include "machine/machine.h"
+#include "media/dos_kernel.h"
 #include "memory/memory.h"
 #include "ports/ports.h"
 #include "sound/msx_audio.h"
@@ -57,6 +58,7 @@ constexpr StatePart StateParts[] = {
     {"OPLL", 1, SaveOpllState,          ReadOpllState,          ApplyOpllState,          ResetOpllState},
     {"MSXA", 1, SaveMsxAudioState,      ReadMsxAudioState,      ApplyMsxAudioState,      ResetMsxAudioState},
     {"CLCK", 1, SaveSoundClockState,    ReadSoundClockState,    ApplySoundClockState,    nullptr},
+    {"DOSK", 1, SaveDosKernelState,     ReadDosKernelState,     ApplyDosKernelState,     DosKernelReset},
 };
 // clang-format on
 constexpr size_t PartCount = sizeof StateParts / sizeof StateParts[0];

@@ -8,6 +8,7 @@
 
 #include "media/bios_traps.h"
 #include "media/disk.h"
+#include "media/dos_kernel.h"
 #include "media/tape.h"
 #include "support/log.h"
 
@@ -16,8 +17,12 @@ namespace {
 constexpr uint8_t TrapPatch[3] = {0xED, 0xFE, 0xC9};
 
 // Where each image starts in the processor's address space, and its size.
-constexpr uint16_t RomBase(TrapRom rom) { return rom == TrapRom::DiskRom ? 0x4000 : 0x0000; }
-constexpr size_t RomSize(TrapRom rom) { return rom == TrapRom::DiskRom ? 0x4000 : 0x8000; }
+constexpr uint16_t RomBase(TrapRom rom) {
+  return rom == TrapRom::KernelBlock ? KernelBase : rom == TrapRom::DiskRom ? 0x4000 : 0x0000;
+}
+constexpr size_t RomSize(TrapRom rom) {
+  return rom == TrapRom::KernelBlock ? KernelBlockSize : rom == TrapRom::DiskRom ? 0x4000 : 0x8000;
+}
 
 // clang-format off
 constexpr TrapEntry trapTable[] = {
@@ -33,6 +38,33 @@ constexpr TrapEntry trapTable[] = {
     {0x4016, TrapRom::DiskRom,  "GETDPB", DiskGetParameterBlock},
     {0x401C, TrapRom::DiskRom,  "DSKFMT", DiskFormat},
     {0x401F, TrapRom::DiskRom,  "DRVSTP", DiskStopDrives},
+    {KernelEntry,  TrapRom::KernelBlock, "kernel call",    DosKernelEntry},
+    {KernelBoot,   TrapRom::KernelBlock, "kernel boot",    DosKernelBoot},
+    {KernelAbort,  TrapRom::KernelBlock, "back to BIOS",   DosKernelAbort},
+    {KernelRoms,   TrapRom::KernelBlock, "ROMs back",      DosKernelRoms},
+    {KernelWarm,   TrapRom::KernelBlock, "warm boot",      DosKernelAbort},
+    {KernelShell,  TrapRom::KernelBlock, "interpreter",    DosKernelShellStep},
+    {KernelExtbio, TrapRom::KernelBlock, "EXTBIO",         DosKernelExtbio},
+    {KernelSegmentReturn, TrapRom::KernelBlock, "segment return", DosKernelSegmentReturn},
+    {KernelMapperTable + 0,  TrapRom::KernelBlock, "ALL_SEG", DosMapperEntry<0>},
+    {KernelMapperTable + 3,  TrapRom::KernelBlock, "FRE_SEG", DosMapperEntry<1>},
+    {KernelMapperTable + 6,  TrapRom::KernelBlock, "RD_SEG",  DosMapperEntry<2>},
+    {KernelMapperTable + 9,  TrapRom::KernelBlock, "WR_SEG",  DosMapperEntry<3>},
+    {KernelMapperTable + 12, TrapRom::KernelBlock, "CAL_SEG", DosMapperEntry<4>},
+    {KernelMapperTable + 15, TrapRom::KernelBlock, "CALLS",   DosMapperEntry<5>},
+    {KernelMapperTable + 18, TrapRom::KernelBlock, "PUT_PH",  DosMapperEntry<6>},
+    {KernelMapperTable + 21, TrapRom::KernelBlock, "GET_PH",  DosMapperEntry<7>},
+    {KernelMapperTable + 24, TrapRom::KernelBlock, "PUT_P0",  DosMapperEntry<8>},
+    {KernelMapperTable + 27, TrapRom::KernelBlock, "GET_P0",  DosMapperEntry<9>},
+    {KernelMapperTable + 30, TrapRom::KernelBlock, "PUT_P1",  DosMapperEntry<10>},
+    {KernelMapperTable + 33, TrapRom::KernelBlock, "GET_P1",  DosMapperEntry<11>},
+    {KernelMapperTable + 36, TrapRom::KernelBlock, "PUT_P2",  DosMapperEntry<12>},
+    {KernelMapperTable + 39, TrapRom::KernelBlock, "GET_P2",  DosMapperEntry<13>},
+    {KernelMapperTable + 42, TrapRom::KernelBlock, "PUT_P3",  DosMapperEntry<14>},
+    {KernelMapperTable + 45, TrapRom::KernelBlock, "GET_P3",  DosMapperEntry<15>},
+    {KernelEnaslt,      TrapRom::KernelBlock, "ENASLT",        DosKernelEnaslt},
+    {KernelCallf,       TrapRom::KernelBlock, "CALLF",         DosKernelCallf},
+    {KernelCallfReturn, TrapRom::KernelBlock, "CALLF return",  DosKernelCallfReturn},
 };
 // clang-format on
 
@@ -88,6 +120,7 @@ const TrapEntry* FindTrap(uint16_t address) {
 }
 
 void PlantTraps(TrapRom rom, uint8_t* image) {
+  if (rom == TrapRom::KernelBlock) return;  // built into the ROM's block
   for (const TrapEntry& entry : trapTable)
     if (entry.rom == rom) std::memcpy(image + (entry.address - RomBase(rom)), TrapPatch, sizeof TrapPatch);
 }

@@ -11,6 +11,9 @@
 enum class TrapRom : uint8_t {
   MainBios,  // the main BIOS ROM, seen at 0x0000-0x7FFF
   DiskRom,   // the disk ROM, seen at 0x4000-0x7FFF
+  // The page-3 block that our disk ROM copies to RAM: its traps are part of
+  // the ROM, so nothing is planted; with another disk ROM they never run.
+  KernelBlock,
 };
 
 struct TrapEntry {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <cerrno>
 
+#include "media/folder_disk.h"
 #include "support/packed_image.h"
 
 const DiskGeometry DiskGeometryTable[8] = {
@@ -79,22 +80,23 @@ bool diskReadOnly[DriveCount];
 
 bool ChangeDisk(int drive, const char* fileName) {
   if (!ValidDrive(drive)) return false;
-  if (diskHandle[drive] >= 0) close(diskHandle[drive]);
+  if (diskHandle[drive] >= 0) {
+    CloseFolderDisk(drive, diskHandle[drive]);
+    close(diskHandle[drive]);
+  }
   diskHandle[drive] = -1;
   diskReadOnly[drive] = false;
   if (!fileName) return true;
+  // A folder, or a .COM program, is a disk built in memory.
+  if (IsFolderDiskName(fileName)) {
+    diskHandle[drive] = OpenFolderDisk(drive, fileName);
+    return diskHandle[drive] >= 0;
+  }
   // An image unpacked from an archive keeps no changes: it is used read-only.
   int fd = IsUnpackedCopy(fileName) ? -1 : open(fileName, O_RDWR | O_CLOEXEC);
   if (fd < 0) {
     fd = open(fileName, O_RDONLY | O_CLOEXEC);
     diskReadOnly[drive] = fd >= 0;
-  }
-  // A folder opens read-only but holds no sectors: leave the drive empty.
-  struct stat info;
-  if (fd >= 0 && fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    close(fd);
-    fd = -1;
-    diskReadOnly[drive] = false;
   }
   diskHandle[drive] = fd;
   return fd >= 0;

@@ -21,8 +21,6 @@ TEST_F(DiskImageTest, MissingFileLeavesTheDriveEmpty) {
   ASSERT_TRUE(ChangeDisk(0, MakeImage("a.dsk", 4).c_str()));
   EXPECT_FALSE(ChangeDisk(0, Path("missing.dsk").c_str()));
   EXPECT_FALSE(DiskPresent(0));
-  EXPECT_FALSE(ChangeDisk(0, folder.c_str())) << "a folder is no image";
-  EXPECT_FALSE(DiskPresent(0));
   EXPECT_TRUE(ChangeDisk(0, nullptr));
   EXPECT_FALSE(DiskPresent(0));
 }

@@ -332,7 +332,7 @@ TEST_F(StateFiles, FilesThatDoNotFitAreRefusedWithTheirReasonAndChangeNothing) {
   cases.push_back({"value out of range", resealed(payload + 14, 0x40), "",
                    "damaged extension part VDPT: frame countdown out of range"});
   const std::vector<Part> parts = PartsOf(good);
-  ASSERT_EQ(parts.size(), 10u);
+  ASSERT_EQ(parts.size(), 11u);
   {
     std::vector<Part> newer = parts;
     newer[5].version = 2;
@@ -346,8 +346,8 @@ TEST_F(StateFiles, FilesThatDoNotFitAreRefusedWithTheirReasonAndChangeNothing) {
     cases.push_back(
         {"part with a byte too many", WithParts(good, longer), "", "damaged extension part VDPT: 1 bytes too many"});
     std::vector<uint8_t> miscounted = good;
-    miscounted[base + 6] = 9;
-    cases.push_back({"part count", miscounted, "", "the extension holds 10 parts, not the 9 its header says"});
+    miscounted[base + 6] = 10;
+    cases.push_back({"part count", miscounted, "", "the extension holds 11 parts, not the 10 its header says"});
     // A part's length beyond the payload, with the checksum made right.
     std::vector<uint8_t> beyond = good;
     SetWord(beyond, payload + 6, 0x7FFFFFFF);
@@ -390,7 +390,7 @@ TEST_F(StateFiles, PartsThatAFileLacksOrThisProgramDoesNotKnow) {
   ASSERT_EQ(Run("--frames 40 --dump-state straight.txt -state none GAME.ROM").status, 0);
   const std::vector<uint8_t> good = ReadBytes(At("good.sta"));
   const std::vector<Part> parts = PartsOf(good);
-  ASSERT_EQ(parts.size(), 10u);
+  ASSERT_EQ(parts.size(), 11u);
 
   struct Case {
     std::string name;
@@ -436,7 +436,7 @@ TEST_F(StateFiles, PartsThatAFileLacksOrThisProgramDoesNotKnow) {
   // Loaded while running, the same message follows the load's.
   const CommandResult running = Run("--frames 10 --load-state-at 5:bad.sta -state none GAME.ROM");
   EXPECT_NE(running.output.find("Loading state from bad.sta...OK\nState file bad.sta: parts not in the file, left at "
-                                "their reset state: CLCK\n"),
+                                "their reset state: DOSK\n"),
             std::string::npos)
       << running.output;
 }

@@ -1,0 +1,32 @@
+// End to end: disks boot through our disk kernel on the free ROMs, as the
+// common MSX-DOS boot sector does.
+#include "kernel_fixture.h"
+
+using KernelBootTest = KernelDiskTest;
+
+TEST_F(KernelBootTest, ALoaderBootSectorReadsItsFileThroughTheKernel) {
+  for (const char* model : {"-msx1", "-msx2+"}) {
+    SCOPED_TRACE(model);
+    const std::string image = MakeDisk("loader.dsk");
+    ASSERT_EQ(MediaTest::Shell(Mtools("mcopy", image, Quoted(Z80("loader_file")) + " ::LOADER.BIN")), 0);
+    PlaceBootProgram(image, Z80("loader_boot"));
+    const auto before = MediaTest::ReadFile(image);
+    const CommandResult run =
+        RunCommand(HeadlessProgram() + " --frames 300 --dump-state dump.txt " + model + " -diska loader.dsk", folder);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("LOADER: whole"), std::string::npos) << run.output;
+    EXPECT_NE(VramOfDump(folder + "/dump.txt").find(Hex("LOADER RAN")), std::string::npos);
+    EXPECT_EQ(MediaTest::ReadFile(image), before) << "reading writes nothing";
+  }
+}
+
+TEST_F(KernelBootTest, ABootProgramThatFindsNoFileGoesBackToTheBios) {
+  const std::string image = MakeDisk("empty.dsk");
+  PlaceBootProgram(image, Z80("loader_boot"));
+  const CommandResult run =
+      RunCommand(HeadlessProgram() + " --frames 400 --dump-state dump.txt -diska empty.dsk", folder);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("RUNNING ROM CODE...\nF"), std::string::npos) << run.output;
+  EXPECT_NE(VramOfDump(folder + "/dump.txt").find(Hex("No cartridge found")), std::string::npos)
+      << "the BIOS went on with its own stack";
+}
