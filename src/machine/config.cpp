@@ -9,25 +9,40 @@
 #include <cstring>
 #include <string>
 
+#include "cartridge/cartridge.h"
+#include "machine/state_file.h"
 #include "machine/usage.h"
+#include "media/disk.h"
 #include "support/log.h"
 
 namespace {
 
 // The files named on the command line (not the defaults), checked before
 // the machine starts.
+enum class FileKind : uint8_t { Cartridge, Disk, Tape, State };
 struct NamedFile {
   const char* option;  // "-diska", ..., or null for a cartridge
   const char* name;
-  bool writable;  // opened for reading and writing (the tape)
-  bool mayBeNew;  // may not exist yet when its folder does (the state file)
+  FileKind kind;
 };
 constexpr int MaxNamedFiles = 2 * MaxDisksPerDrive + 4;
 NamedFile namedFiles[MaxNamedFiles];
 int namedFileCount;
 
-void NameFile(const char* option, const char* name, bool writable = false, bool mayBeNew = false) {
-  if (namedFileCount < MaxNamedFiles) namedFiles[namedFileCount++] = {option, name, writable, mayBeNew};
+void NameFile(const char* option, const char* name, FileKind kind) {
+  if (namedFileCount < MaxNamedFiles) namedFiles[namedFileCount++] = {option, name, kind};
+}
+
+// Why a file that opens cannot be used as what the command line names it;
+// empty when it can.
+std::string UseProblem(const NamedFile& file) {
+  switch (file.kind) {
+    case FileKind::Cartridge: return CheckCartridgeImage(file.name).problem;
+    case FileKind::Disk: return DiskImageProblem(file.name);
+    case FileKind::State: return StateFileHeaderProblem(file.name);
+    case FileKind::Tape: break;
+  }
+  return {};
 }
 
 // True when the folder that would hold `name` exists.
@@ -84,7 +99,7 @@ int AddDisk(ParseContext& context, const char* value, const char** list, int& co
     return 2;
   }
   list[count++] = value;
-  NameFile(context.arg, value);
+  NameFile(context.arg, value, FileKind::Disk);
   return Continue;
 }
 
@@ -148,7 +163,7 @@ const MachineOption machineOptions[] = {
     {.name = "-tape", .kind = ValueKind::Text,
      .apply = [](ParseContext& c, const char* value, long long) {
        c.config.tapeFileName = value;
-       NameFile(c.arg, value, true);
+       NameFile(c.arg, value, FileKind::Tape);
        return Continue;
      },
      .missing = "No file for the tape",
@@ -156,7 +171,7 @@ const MachineOption machineOptions[] = {
     {.name = "-state", .kind = ValueKind::Text,
      .apply = [](ParseContext& c, const char* value, long long) {
        c.config.stateFileName = value;
-       NameFile(c.arg, value, false, true);
+       NameFile(c.arg, value, FileKind::State);
        return Continue;
      },
      .missing = "No file to save emulation state",
@@ -271,7 +286,7 @@ int ParseCommandLine(int argc, char** argv) {
         Log(LogChannel::Program, LogLevel::Error, "%s: Excessive filename '%s'\n", context.program, arg);
         return 2;
       }
-      NameFile(nullptr, arg);
+      NameFile(nullptr, arg, FileKind::Cartridge);
       ++fileNames;
       continue;
     }
@@ -311,21 +326,29 @@ void PrintMachineOptions() {
 bool CheckNamedFiles(const char* program) {
   for (int i = 0; i < namedFileCount; ++i) {
     const NamedFile& file = namedFiles[i];
-    const char* reason = nullptr;
+    std::string reason;
     struct stat info;
-    FILE* stream = std::fopen(file.name, file.writable ? "r+b" : "rb");
-    if (!stream && errno == ENOENT && file.mayBeNew && FolderOfExists(file.name)) continue;  // a save creates it
+    const bool writable = file.kind == FileKind::Tape;
+    FILE* stream = std::fopen(file.name, writable ? "r+b" : "rb");
+    // A state file that does not exist yet is made by the first save.
+    if (!stream && errno == ENOENT && file.kind == FileKind::State && FolderOfExists(file.name)) continue;
     if (!stream)
       reason = std::strerror(errno);
     else if (fstat(fileno(stream), &info) == 0 && S_ISDIR(info.st_mode))
       reason = "it is a folder";
     if (stream) std::fclose(stream);
-    if (!reason) continue;
+    const char* verb = "open";
+    if (reason.empty()) {
+      reason = UseProblem(file);
+      verb = "use";
+    }
+    if (reason.empty()) continue;
     if (file.option)
-      Log(LogChannel::Program, LogLevel::Error, "%s: cannot open '%s' (%s %s): %s\n", program, file.name, file.option,
-          file.name, reason);
+      Log(LogChannel::Program, LogLevel::Error, "%s: cannot %s '%s' (%s %s): %s\n", program, verb, file.name,
+          file.option, file.name, reason.c_str());
     else
-      Log(LogChannel::Program, LogLevel::Error, "%s: cannot open the cartridge '%s': %s\n", program, file.name, reason);
+      Log(LogChannel::Program, LogLevel::Error, "%s: cannot %s the cartridge '%s': %s\n", program, verb, file.name,
+          reason.c_str());
     return false;
   }
   return true;

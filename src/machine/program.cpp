@@ -13,7 +13,9 @@ int ProgramMain(int argc, char** argv) {
   if (!CheckNamedFiles(argc > 0 ? argv[0] : "vexa")) return 2;
   if (!host->frontEndOpen()) return 1;
   const int started = StartMachine();
-  StopMachine();
+  const bool saved = StopMachine();
   host->frontEndClose();
-  return started ? 0 : 1;
+  if (started == StartFailed) return 1;
+  if (started == StartRefused) return 2;
+  return saved ? 0 : 3;
 }
