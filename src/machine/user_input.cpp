@@ -167,7 +167,7 @@ void NextDisk(int drive) {
   // An image that cannot be used changes nothing: the drive keeps what it
   // holds. The default name of a drive no disk was named for is absent as a
   // rule: the drive is empty, and the message says so.
-  if (!DiskPresent(drive) && access(name, F_OK) != 0) {
+  if (!DiskPresent(drive) && access(name, F_OK) != 0 && errno == ENOENT) {
     text = std::string("\n Drive ") + letter + " is empty (no " + name + ") \n\n";
     Announce(LogChannel::Media, text.c_str());
     return;

@@ -31,7 +31,7 @@ TEST(CartridgeRun, GameMaster2SramCountsTheRuns) {
   ASSERT_EQ(first.status, 0) << first.output;
   EXPECT_NE(first.output.find("  Cartridge A: 64kB GMASTER2/SRAM ROM...starts at 4010h...OK\n"), std::string::npos)
       << first.output;
-  EXPECT_NE(first.output.find("Writing GMASTER.RAM...OK\n"), std::string::npos) << first.output;
+  EXPECT_NE(first.output.find("Writing GMASTER2.RAM...OK\n"), std::string::npos) << first.output;
   std::vector<uint8_t> saved = Bytes(save);
   ASSERT_EQ(saved.size(), 8192u);
   EXPECT_EQ(saved[0], 0x00);  // 0xFF + 1
