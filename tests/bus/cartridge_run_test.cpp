@@ -41,6 +41,18 @@ TEST(CartridgeRun, GameMaster2SramCountsTheRuns) {
   saved = Bytes(save);
   ASSERT_EQ(saved.size(), 8192u);
   EXPECT_EQ(saved[0], 0x01);
+
+  // A save that cannot be written keeps the old file, says why, and the run
+  // ends with status 3.
+  fs::create_directory(fs::path(folder) / "GMASTER2.RAM.tmp");
+  const CommandResult third = RunCommand(command, folder);
+  EXPECT_EQ(third.status, 3) << third.output;
+  EXPECT_NE(third.output.find("Writing GMASTER2.RAM...FAILED\n"), std::string::npos) << third.output;
+  EXPECT_NE(third.output.find("GMASTER2.RAM not written, the cartridge's SRAM is not saved: cannot create it: Is a "
+                              "directory\n"),
+            std::string::npos)
+      << third.output;
+  EXPECT_EQ(Bytes(save)[0], 0x01);
   fs::remove_all(folder);
 }
 

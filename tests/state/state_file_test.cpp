@@ -525,6 +525,16 @@ TEST_F(StateFiles, ButtonsSaveAndLoadTheCurrentSlot) {
   EXPECT_EQ(empty.output.find("FAILED"), std::string::npos) << empty.output;
 }
 
+// A --load-state-at file that is missing or refused is said on standard
+// error with its reason; the run goes on without it and ends with status 2.
+TEST_F(StateFiles, AScriptedLoadThatFailsEndsWithStatus2) {
+  const CommandResult run = Run("--frames 10 --load-state-at 5:missing.sta -state none GAME.ROM");
+  EXPECT_EQ(run.status, 2) << run.output;
+  EXPECT_NE(run.output.find("Loading state from missing.sta...FAILED: No such file or directory\n"), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("EXITED at PC"), std::string::npos) << run.output;
+}
+
 TEST_F(StateFiles, EveryRequestOfOneFrameIsCarriedOutInOrder) {
   // Five loads at the last frame, then the save the run ends with: each one
   // is carried out, none dropped.

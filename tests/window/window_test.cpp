@@ -65,7 +65,8 @@ struct ScaleCase {
   std::string options;
   std::string screen;  // Xvfb's screen
   int scale;
-  int left, top;  // where the picture is; the rest of the screen is black
+  int left, top;     // where the picture is; the rest of the screen is black
+  std::string keys;  // typed into the window once the machine runs
 };
 
 TEST(Window, VexaShowsTheHeadlessPictureScaledAndInFullScreenAndQuitsOnSigterm) {
@@ -81,14 +82,20 @@ TEST(Window, VexaShowsTheHeadlessPictureScaledAndInFullScreenAndQuitsOnSigterm) 
   // Wait for the machine to run, give the BIOS time to draw its final
   // screen (150 frames), take Xvfb's screen, then ask vexa to stop.
   const ScaleCase cases[] = {
-      {"", "320x240x16", 1, 0, 0},
-      {"-scale 2", "640x480x16", 2, 0, 0},
-      {"-fullscreen", "800x600x16", 2, 80, 60},  // the desktop's size, the picture centred
+      {"", "320x240x16", 1, 0, 0, ""},
+      {"-scale 2", "640x480x16", 2, 0, 0, ""},
+      {"-fullscreen", "800x600x16", 2, 80, 60, ""},  // the desktop's size, the picture centred
+      // Full screen takes the largest scale that fits, whether asked for on
+      // the command line or with F11 from a window of another scale.
+      {"-fullscreen", "1280x1024x16", 4, 0, 32, ""},
+      {"-scale 2", "1280x1024x16", 4, 0, 32, "F11"},
   };
   bool allSame = true;
+  int caseNumber = 0;
   for (const ScaleCase& c : cases) {
-    SCOPED_TRACE("vexa " + c.options);
-    const std::string pictureFolder = folder + "/screen" + std::to_string(c.scale);
+    SCOPED_TRACE("vexa " + c.options + " " + c.keys);
+    if (!c.keys.empty() && std::system("command -v xdotool >/dev/null 2>&1") != 0) continue;
+    const std::string pictureFolder = folder + "/screen" + std::to_string(++caseNumber);
     std::filesystem::create_directories(pictureFolder);
     XvfbServer server;
     ASSERT_TRUE(server.Start(c.screen, pictureFolder, error)) << error;
@@ -99,7 +106,10 @@ TEST(Window, VexaShowsTheHeadlessPictureScaledAndInFullScreenAndQuitsOnSigterm) 
                 "i=0\n"
                 "while [ $i -lt 100 ] && ! grep -q 'RUNNING ROM CODE' out.txt; do\n"
                 "  sleep 0.1; i=$((i+1))\n"
-                "done\n"
+                "done\n" +
+                (c.keys.empty() ? std::string()
+                                : "window=$(timeout 10 xdotool search --sync --name '^Vexa$' | head -n 1)\n"
+                                  "xdotool windowfocus --sync $window key " + c.keys + "\n") +
                 "sleep 4.5\n"
                 "cp '" + pictureFolder + "/Xvfb_screen0' window.xwd\n"
                 "kill -TERM $pid\n"
