@@ -228,6 +228,43 @@ TEST(Window, DesktopKeysReachTheCartridgeAndEmulatorKeysDoNot) {
   if (!HasFailure()) std::filesystem::remove_all(folder);
 }
 
+// Without an audio device the program says once that sound is off, and why,
+// and runs on.
+TEST(Window, NoAudioDeviceIsSaidOnceAndTheMachineRuns) {
+  if (!WindowProgramBuilt) GTEST_SKIP() << "vexa is not built (no SDL 1.2 for this target)";
+  const std::string folder = CopyOfRunFolder("vexa-no-audio");
+  XvfbServer server;
+  std::string error;
+  ASSERT_TRUE(server.Start("320x240x16", "", error)) << error;
+  // clang-format off
+  WriteScript(folder + "/audio.sh",
+              "export SDL_AUDIODRIVER=no-such-driver\n"
+              "'" + VexaProgram() + "' >out.txt 2>&1 &\n"
+              "pid=$!\n"
+              "i=0\n"
+              "while [ $i -lt 100 ] && ! grep -q 'RUNNING ROM CODE' out.txt; do\n"
+              "  sleep 0.1; i=$((i+1))\n"
+              "done\n"
+              "sleep 1\n"
+              "kill -TERM $pid\n"
+              "(sleep 10; kill -KILL $pid) >/dev/null 2>&1 &\n"
+              "watchdog=$!\n"
+              "wait $pid\n"
+              "echo \"vexa exit status $?\"\n"
+              "kill $watchdog 2>/dev/null\n"
+              "cat out.txt\n");
+  // clang-format on
+  const CommandResult run = RunRetryingDisplayFailure(server, "timeout 60 sh audio.sh", folder);
+  EXPECT_NE(run.output.find("vexa exit status 0"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("RUNNING ROM CODE...\n"), std::string::npos) << run.output;
+  const std::string said = "vexa: no audio device, sound is off: ";
+  const size_t at = run.output.find(said);
+  ASSERT_NE(at, std::string::npos) << run.output;
+  EXPECT_GT(run.output.find('\n', at), at + said.size()) << "no reason given\n" << run.output;
+  EXPECT_EQ(run.output.find(said, at + 1), std::string::npos) << "said more than once\n" << run.output;
+  if (!HasFailure()) std::filesystem::remove_all(folder);
+}
+
 TEST(Window, AScreenThatCannotBeOpenedGivesSdlsReasonAndStatus1) {
   if (!WindowProgramBuilt) GTEST_SKIP() << "vexa is not built (no SDL 1.2 for this target)";
   const CommandResult run =
