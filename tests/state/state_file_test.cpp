@@ -525,14 +525,24 @@ TEST_F(StateFiles, ButtonsSaveAndLoadTheCurrentSlot) {
   EXPECT_EQ(empty.output.find("FAILED"), std::string::npos) << empty.output;
 }
 
-// A --load-state-at file that is missing or refused is said on standard
-// error with its reason; the run goes on without it and ends with status 2.
-TEST_F(StateFiles, AScriptedLoadThatFailsEndsWithStatus2) {
-  const CommandResult run = Run("--frames 10 --load-state-at 5:missing.sta -state none GAME.ROM");
-  EXPECT_EQ(run.status, 2) << run.output;
-  EXPECT_NE(run.output.find("Loading state from missing.sta...FAILED: No such file or directory\n"), std::string::npos)
-      << run.output;
-  EXPECT_NE(run.output.find("EXITED at PC"), std::string::npos) << run.output;
+// A --load-state-at file that is missing or refused, or a --save-state file
+// that cannot be written, is said on standard error with its reason; the run
+// goes on and ends with status 2.
+TEST_F(StateFiles, ScriptedLoadsAndSavesThatFailSayWhyAndEndWithStatus2) {
+  const struct {
+    const char* options;
+    const char* message;
+  } cases[] = {
+      {"--load-state-at 5:missing.sta", "Loading state from missing.sta...FAILED: No such file or directory\n"},
+      {"--save-state nowhere/out.sta",
+       "vexa-headless: cannot save the state to 'nowhere/out.sta': cannot create it: No such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    const CommandResult run = Run(std::string("--frames 10 ") + c.options + " -state none GAME.ROM");
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("EXITED at PC"), std::string::npos) << run.output;
+  }
 }
 
 TEST_F(StateFiles, EveryRequestOfOneFrameIsCarriedOutInOrder) {
