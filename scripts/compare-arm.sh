@@ -97,7 +97,7 @@ fm-tones         | rom:fm_tone_fixture=fm.rom      | $T -msxmusic -msxaudio -ste
 fm-busy          | rom:bench_busy=busy.rom         | $T -msxmusic -msxaudio --frames 300 --wav busy.wav --screenshot busy.png busy.rom
 fm-music         | rom:fm_music_fixture=music.rom  | $T -msxmusic -msxaudio --frames 640 --wav music.wav --dump-state dump.txt music.rom
 psg-tone         | rom:tone_fixture=tone.rom       | $T -msx2 --frames 150 --wav tone.wav tone.rom
-ports            | rom:port_protocols=ports.rom    | $T --frames 120 --dump-state dump.txt ports.rom
+ports            | rom:vdp_probe=vdp.rom rom:msx_audio_probe=audio.rom rom:clock_probe=clock.rom | $T --frames 200 --dump-state dump.txt vdp.rom ; $T -msxaudio --frames 600 audio.rom ; $T --frames 500 clock.rom
 joystick         | rom:frontend_joystick=joy.rom   | $T --frames 200 --press 100:UP:20 --press 130:A+B:10 --screenshot shot.png --dump-state dump.txt joy.rom
 gm2-sram         | gm2:gm2.rom                     | $T --frames 200 -rom 6 gm2.rom ; $T --frames 200 -rom 6 gm2.rom
 boot-disk        | bootdisk:boot.dsk blankdisk:other.dsk | $T --frames 200 -diska boot.dsk -diska other.dsk --dump-state dump.txt ; $T -msx1 --frames 200 -diska boot.dsk ; $T --frames 400 --press 150:R+VOLDOWN:2 --press 170:R+START:2 -diska boot.dsk -diska other.dsk --screenshot shot.png

@@ -1,8 +1,12 @@
 #include "cartridge/cartridge.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "memory/memory.h"
 #include "sound/sound.h"
@@ -114,6 +118,7 @@ void LoadSram() {
     Step("OK\n");
   } else {
     Step("FAILED\n");
+    Log(LogChannel::Media, LogLevel::Error, "GMASTER2.RAM: shorter than its %d bytes, not loaded\n", SramFileSize);
   }
   std::fclose(file);
 }
@@ -140,31 +145,67 @@ void LoadStartupCartridge(const char* fileName, int c) {
 
 const char* MapperTypeName(uint8_t type) { return MapperTypeNames[type > 7 ? 7 : type]; }
 
-int LoadCartridge(const char* fileName, int c) {
-  if (c < 0 || c > 1 || !fileName) return 0;
-  FILE* file = std::fopen(fileName, "rb");
-  if (!file) return 0;
-  Step("Found %s:\n", fileName);
-
-  // The "AB" header: at the start, after 16 KB meant for 0x0000, or in the last 16 KB.
-  bool startsAtZero = false, headerAtEnd = false;
-  if (!HeaderAt(file, 0, SEEK_SET)) {
-    startsAtZero = HeaderAt(file, 0x4000, SEEK_SET);
-    headerAtEnd = !startsAtZero && HeaderAt(file, -16384, SEEK_END);
-    if (!startsAtZero && !headerAtEnd) {
-      Step("  Not a valid cartridge ROM\n");
-      std::fclose(file);
-      return 0;
+CartridgeImageCheck CheckCartridgeImage(const char* fileName) {
+  CartridgeImageCheck check;
+  FILE* file = fileName ? std::fopen(fileName, "rb") : nullptr;
+  if (!file) {
+    check.absent = fileName && errno == ENOENT;
+    check.problem = fileName ? std::strerror(errno) : "no file name";
+    check.cannotOpen = true;
+    return check;
+  }
+  struct stat info;
+  const bool folder = fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode);
+  check.size = !folder && std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+  if (folder) {
+    check.problem = "it is a folder";
+    check.cannotOpen = true;
+  } else if (check.size == 0) {
+    check.problem = "it is empty";
+  } else if (check.size < 0) {
+    check.problem = "its size cannot be told";
+  } else if (!HeaderAt(file, 0, SEEK_SET)) {
+    // The "AB" header: at the start, after 16 KB meant for 0x0000, or in the last 16 KB.
+    check.startsAtZero = HeaderAt(file, 0x4000, SEEK_SET);
+    check.headerAtEnd = !check.startsAtZero && check.size >= 16384 && HeaderAt(file, -16384, SEEK_END);
+    if (!check.startsAtZero && !check.headerAtEnd) {
+      check.problem = "not a cartridge image (no \"AB\" header at 0, 4000h or in the last 16 KB)";
+      check.noHeader = true;
     }
   }
-
-  Step("  Cartridge %c: ", 'A' + c);
-  const long size = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
   std::fclose(file);
+  if (!check.problem.empty()) return check;
   // An image laid out from 0x0000 holds 32 to 64 KB: code for page 0 and the
   // header in page 1, and up to two more pages.
-  if (size <= 0 || size % PageSize != 0 || (startsAtZero && (size < 32768 || size > 65536))) {
+  if (check.size % PageSize != 0) {
+    check.problem = "its size, " + std::to_string(check.size) + " bytes, is not a whole number of 8 KB blocks";
+  } else if (check.startsAtZero && (check.size < 32768 || check.size > 65536)) {
+    check.problem =
+        "an image with its header at 4000h holds 32 to 64 KB, not " + std::to_string(check.size / 1024) + " KB";
+  }
+  return check;
+}
+
+int LoadCartridge(const char* fileName, int c) {
+  if (c < 0 || c > 1 || !fileName) return 0;
+  const CartridgeImageCheck check = CheckCartridgeImage(fileName);
+  // Absent (an optional default) says nothing; a folder or a file that
+  // cannot be read is a failure.
+  if (check.absent) return 0;
+  Step("Found %s:\n", fileName);
+  if (check.noHeader || check.size == 0 || check.cannotOpen) {
+    Step("  Not a valid cartridge ROM\n");
+    Log(LogChannel::Media, LogLevel::Error, "Cartridge %c: cannot use '%s': %s\n", 'A' + c, fileName,
+        check.problem.c_str());
+    return 0;
+  }
+  const bool startsAtZero = check.startsAtZero, headerAtEnd = check.headerAtEnd;
+  const long size = check.size;
+  Step("  Cartridge %c: ", 'A' + c);
+  if (!check.problem.empty()) {
     Step("FAILED\n");
+    Log(LogChannel::Media, LogLevel::Error, "Cartridge %c: cannot use '%s': %s\n", 'A' + c, fileName,
+        check.problem.c_str());
     return 0;
   }
   Step("%dkB %s ROM...", static_cast<int>(size / 1024),
@@ -285,24 +326,26 @@ void LoadStartupCartridges() {
   LoadStartupCartridge(machineConfig.cartridgeBFileName, 1);
   if (machineConfig.mapperTypeA == 6 || machineConfig.mapperTypeB == 6) LoadSram();
 
+  // MSX2 and MSX2+: the first free cartridge slot takes painter.rom when
+  // there is one. The main ROM's file is no cartridge and is not tried.
   if (machineConfig.model == ModelMsx) return;
-  int slot = FreeCartridgeSlot();
-  if (!slot) return;
-  if (diskRomPresent) {
-    MapperType(slot - 1) = 1;
-    if (LoadCartridge("msx2.rom", slot - 1)) SetSixteenKilobyteBanks(slot - 1);
-  }
-  slot = FreeCartridgeSlot();
-  if (slot) LoadCartridge("painter.rom", slot - 1);
+  if (const int slot = FreeCartridgeSlot()) LoadCartridge("painter.rom", slot - 1);
 }
 
-void SaveCartridgeSram() {
-  if (!sramDirty || !sram) return;
-  Step("Writing GMASTER.RAM...");
+bool SaveCartridgeSram() {
+  if (!sramDirty || !sram) return true;
+  Step("Writing GMASTER2.RAM...");
   uint8_t image[SramFileSize];
   std::memcpy(image, sram, 4096);
   std::memcpy(image + 4096, sram + 8192, 4096);
-  Step(WriteFileAtomically("GMASTER2.RAM", image, sizeof image) ? "OK\n" : "FAILED\n");
+  if (WriteFileAtomically("GMASTER2.RAM", image, sizeof image)) {
+    Step("OK\n");
+    return true;
+  }
+  Step("FAILED\n");
+  Log(LogChannel::Media, LogLevel::Error, "GMASTER2.RAM not written, the cartridge's SRAM is not saved: %s\n",
+      LastWriteFailure());
+  return false;
 }
 
 void ForgetCartridges() {

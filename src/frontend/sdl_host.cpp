@@ -66,9 +66,9 @@ bool SetScreenMode(bool full) {
     if (desktopWidth >= screenWidth && desktopHeight >= screenHeight) {
       width = desktopWidth;
       height = desktopHeight;
+      // The window's scale (-scale) is for windows: full screen, from the
+      // command line or F11, fills the screen as far as whole pixels allow.
       pictureScale = LargestScaleThatFits(screenWidth, screenHeight, width, height);
-      if (machineConfig.windowScale >= 1 && machineConfig.windowScale < pictureScale)
-        pictureScale = machineConfig.windowScale;
     } else {
       pictureScale = ChooseWindowScale(machineConfig.windowScale, 0, 0);
       width = screenWidth * pictureScale;
@@ -249,7 +249,11 @@ void ShowMessageNow(const char* text) {
 }
 
 void ToggleFullScreen() {
-  if (SetScreenMode(!fullScreen)) return;
+  // The menu's option follows F11, so that the next poll keeps the new mode.
+  if (SetScreenMode(!fullScreen)) {
+    machineConfig.fullScreen = fullScreen;
+    return;
+  }
   // Back to the mode that worked; without any screen the run ends.
   if (!SetScreenMode(fullScreen)) {
     Log(LogChannel::Host, LogLevel::Error, "vexa: cannot open the screen again: %s\n", SDL_GetError());
@@ -407,7 +411,11 @@ int OpenAudio(int rate, int* samples, AudioCallbackFunction callback) {
   wanted.userdata = nullptr;
   // Without an "obtained" record SDL converts to the device's format itself,
   // so the callback always gets the format asked for.
-  if (SDL_OpenAudio(&wanted, nullptr) < 0) return 0;
+  if (SDL_OpenAudio(&wanted, nullptr) < 0) {
+    // Opened once per run: said once.
+    Log(LogChannel::Sound, LogLevel::Error, "vexa: no audio device, sound is off: %s\n", SDL_GetError());
+    return 0;
+  }
   audioOpen = true;
   *samples = wanted.samples;
   return wanted.freq;

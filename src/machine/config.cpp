@@ -10,18 +10,22 @@
 #include <cstring>
 #include <string>
 
+#include "cartridge/cartridge.h"
+#include "machine/state_file.h"
 #include "machine/usage.h"
+#include "media/disk.h"
 #include "support/log.h"
+#include "support/packed_image.h"
 
 namespace {
 
 // The files named on the command line (not the defaults), checked before
 // the machine starts.
+enum class FileKind : uint8_t { Cartridge, Disk, Tape, State, Program };
 struct NamedFile {
   const char* option;  // "-diska", ..., or null for a cartridge
   const char* name;
-  bool writable;  // opened for reading and writing (the tape)
-  bool mayBeNew;  // may not exist yet when its folder does (the state file)
+  FileKind kind;
 };
 constexpr int MaxNamedFiles = 2 * MaxDisksPerDrive + 4;
 NamedFile namedFiles[MaxNamedFiles];
@@ -32,8 +36,23 @@ bool IsComProgramName(const char* name) {
   return length > 4 && strcasecmp(name + length - 4, ".com") == 0;
 }
 
-void NameFile(const char* option, const char* name, bool writable = false, bool mayBeNew = false) {
-  if (namedFileCount < MaxNamedFiles) namedFiles[namedFileCount++] = {option, name, writable, mayBeNew};
+void NameFile(const char* option, const char* name, FileKind kind) {
+  if (namedFileCount < MaxNamedFiles) namedFiles[namedFileCount++] = {option, name, kind};
+}
+
+// Why a file that opens cannot be used as what the command line names it;
+// empty when it can.
+std::string UseProblem(const NamedFile& file) {
+  // Packed images are looked at once they are unpacked.
+  if (IsGzipName(file.name) || IsZipName(file.name)) return {};
+  switch (file.kind) {
+    case FileKind::Cartridge: return CheckCartridgeImage(file.name).problem;
+    case FileKind::Disk: return DiskImageProblem(file.name);
+    case FileKind::State: return StateFileHeaderProblem(file.name);
+    case FileKind::Tape:
+    case FileKind::Program: break;
+  }
+  return {};
 }
 
 // True when the folder that would hold `name` exists.
@@ -90,7 +109,7 @@ int AddDisk(ParseContext& context, const char* value, const char** list, int& co
     return 2;
   }
   list[count++] = value;
-  NameFile(context.arg, value);
+  NameFile(context.arg, value, FileKind::Disk);
   return Continue;
 }
 
@@ -154,7 +173,7 @@ const MachineOption machineOptions[] = {
     {.name = "-tape", .kind = ValueKind::Text,
      .apply = [](ParseContext& c, const char* value, long long) {
        c.config.tapeFileName = value;
-       NameFile(c.arg, value, true);
+       NameFile(c.arg, value, FileKind::Tape);
        return Continue;
      },
      .missing = "No file for the tape",
@@ -162,7 +181,7 @@ const MachineOption machineOptions[] = {
     {.name = "-state", .kind = ValueKind::Text,
      .apply = [](ParseContext& c, const char* value, long long) {
        c.config.stateFileName = value;
-       NameFile(c.arg, value, false, true);
+       NameFile(c.arg, value, FileKind::State);
        return Continue;
      },
      .missing = "No file to save emulation state",
@@ -285,7 +304,7 @@ int ParseCommandLine(int argc, char** argv) {
           return 2;
         }
         comProgram = arg;
-        NameFile(nullptr, arg);
+        NameFile(nullptr, arg, FileKind::Program);
         continue;
       }
       if (fileNames == 0) {
@@ -296,7 +315,7 @@ int ParseCommandLine(int argc, char** argv) {
         Log(LogChannel::Program, LogLevel::Error, "%s: Excessive filename '%s'\n", context.program, arg);
         return 2;
       }
-      NameFile(nullptr, arg);
+      NameFile(nullptr, arg, FileKind::Cartridge);
       ++fileNames;
       continue;
     }
@@ -349,21 +368,29 @@ bool IsDiskOption(const char* option) {
 bool CheckNamedFiles(const char* program) {
   for (int i = 0; i < namedFileCount; ++i) {
     const NamedFile& file = namedFiles[i];
-    const char* reason = nullptr;
+    std::string reason;
     struct stat info;
-    FILE* stream = std::fopen(file.name, file.writable ? "r+b" : "rb");
-    if (!stream && errno == ENOENT && file.mayBeNew && FolderOfExists(file.name)) continue;  // a save creates it
+    const bool writable = file.kind == FileKind::Tape;
+    FILE* stream = std::fopen(file.name, writable ? "r+b" : "rb");
+    // A state file that does not exist yet is made by the first save.
+    if (!stream && errno == ENOENT && file.kind == FileKind::State && FolderOfExists(file.name)) continue;
     if (!stream)
       reason = std::strerror(errno);
     else if (fstat(fileno(stream), &info) == 0 && S_ISDIR(info.st_mode) && !(file.option && IsDiskOption(file.option)))
       reason = "it is a folder";  // only a drive takes a folder (as a disk of its files)
     if (stream) std::fclose(stream);
-    if (!reason) continue;
+    const char* verb = "open";
+    if (reason.empty()) {
+      reason = UseProblem(file);
+      verb = "use";
+    }
+    if (reason.empty()) continue;
     if (file.option)
-      Log(LogChannel::Program, LogLevel::Error, "%s: cannot open '%s' (%s %s): %s\n", program, file.name, file.option,
-          file.name, reason);
+      Log(LogChannel::Program, LogLevel::Error, "%s: cannot %s '%s' (%s %s): %s\n", program, verb, file.name,
+          file.option, file.name, reason.c_str());
     else
-      Log(LogChannel::Program, LogLevel::Error, "%s: cannot open the cartridge '%s': %s\n", program, file.name, reason);
+      Log(LogChannel::Program, LogLevel::Error, "%s: cannot %s the %s '%s': %s\n", program, verb,
+          file.kind == FileKind::Program ? "program" : "cartridge", file.name, reason.c_str());
     return false;
   }
   return true;

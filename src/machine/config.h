@@ -16,7 +16,10 @@ void PrintMachineOptions();
 bool MachineOptionRange(const char* name, long long& minimum, long long& maximum);
 
 // Opens every file the last command line named (cartridges, disks, tape,
-// state file; not the defaults). A state file that does not exist yet is
-// accepted when its folder exists: a save creates it. False after printing the first one that
-// cannot be opened, with the reason, on standard error.
+// state file; not the defaults) and checks that it can be used as what it
+// is named for: a cartridge image with its header, a disk image of a disk's
+// size, a state file's header. A state file that does not exist yet is
+// accepted when its folder exists: a save creates it. False after printing
+// the first one that cannot be opened or used, with the reason, on standard
+// error.
 bool CheckNamedFiles(const char* program);

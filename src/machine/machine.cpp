@@ -1,9 +1,12 @@
 #include "machine/machine.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "cartridge/cartridge.h"
 #include "cpu/z80.h"
@@ -111,6 +114,36 @@ bool LoadSystemRom(const char* message, const char* fileName, long size, int slo
   return true;
 }
 
+// An optional ROM or file: absent is no failure; one that is there but
+// cannot be used says why on standard error.
+uint8_t* LoadOptionalFile(const char* fileName, long size, uint8_t* buffer = nullptr) {
+  uint8_t* image = LoadRomFile(fileName, size, buffer);
+  if (!image) {
+    const std::string reason = RomFileFailure(fileName, size);
+    if (!reason.empty()) Log(LogChannel::Startup, LogLevel::Error, "%s not loaded: %s\n", fileName, reason.c_str());
+  }
+  return image;
+}
+
+bool FileExists(const char* fileName) {
+  struct stat info;
+  return fileName && stat(fileName, &info) == 0;
+}
+
+// Puts a disk image into a drive at start-up. Named images were checked with
+// the command line; an absent default leaves the drive empty without a word.
+void InsertStartupDisk(int drive, const char* fileName) {
+  if (!FileExists(fileName)) return;
+  const std::string problem = DiskImageProblem(fileName);
+  if (problem.empty() && ChangeDisk(drive, fileName)) {
+    Say("Inserting %s into drive %c\n", fileName, 'A' + drive);
+    return;
+  }
+  Say("Inserting %s into drive %c...FAILED\n", fileName, 'A' + drive);
+  Log(LogChannel::Startup, LogLevel::Error, "%s not inserted into drive %c: %s\n", fileName, 'A' + drive,
+      problem.empty() ? std::strerror(errno) : problem.c_str());
+}
+
 // Derives the state file name from the first cartridge name.
 const char* DeriveStateFileName() {
   const char* base = machineConfig.cartridgeAFileName;
@@ -208,7 +241,7 @@ int StartMachine() {
       break;
   }
 
-  uint8_t* diskRom = LoadRomFile("disk.rom", 16384, nullptr);
+  uint8_t* diskRom = LoadOptionalFile("disk.rom", 16384);
   if (diskRom) {
     diskRomPresent = true;
     Say("  Opening DISK.ROM...OK\n");
@@ -224,17 +257,17 @@ int StartMachine() {
   Say("Loading other ROMs: ");
   // Shut-down saves CMOS.ROM; where file names are case-sensitive that is
   // not cmos.rom, and the saved clock memory is the newer one.
-  if (LoadRomFile("CMOS.ROM", CmosSize, cmos) || LoadRomFile("cmos.rom", CmosSize, cmos))
+  if (LoadOptionalFile("CMOS.ROM", CmosSize, cmos) || LoadOptionalFile("cmos.rom", CmosSize, cmos))
     Say("CMOS.ROM..");
   else
     DefaultCmos();
-  kanjiRom = LoadRomFile("kanji.rom", 131072, nullptr);
+  kanjiRom = LoadOptionalFile("kanji.rom", 131072);
   if (kanjiRom) Say("KANJI.ROM..");
-  if (uint8_t* rs232 = LoadRomFile("rs232.rom", 16384, nullptr)) {
+  if (uint8_t* rs232 = LoadOptionalFile("rs232.rom", 16384)) {
     PlaceRom(3, 0, 2, rs232, 2);
     Say("RS232.ROM..");
   }
-  if (uint8_t* fmpac = LoadRomFile("fmpac.rom", 16384, nullptr)) {
+  if (uint8_t* fmpac = LoadOptionalFile("fmpac.rom", 16384)) {
     PlaceRom(3, 3, 2, fmpac, 2);
     Say("FMPAC.ROM..");
   }
@@ -243,18 +276,29 @@ int StartMachine() {
   // Cartridges, their guessed types, the SRAM and the MSX2 extra images.
   LoadStartupCartridges();
 
+  // An absent font is the usual case and no failure.
   Say("Loading %s font...", config.fontFileName);
   fontData = LoadRomFile(config.fontFileName, 2048, nullptr);
-  Say(fontData ? "OK\n" : "FAILED\n");
+  if (fontData) {
+    Say("OK\n");
+  } else {
+    const std::string reason = RomFileFailure(config.fontFileName, 2048);
+    Say(reason.empty() ? "absent\n" : "FAILED\n");
+    if (!reason.empty())
+      Log(LogChannel::Startup, LogLevel::Error, "%s not loaded as the font: %s\n", config.fontFileName, reason.c_str());
+  }
 
   printerStream = stdout;
 
-  if (ChangeDisk(0, config.diskAFileName)) Say("Inserting %s into drive A\n", config.diskAFileName);
-  if (ChangeDisk(1, config.diskBFileName)) Say("Inserting %s into drive B\n", config.diskBFileName);
+  InsertStartupDisk(0, config.diskAFileName);
+  InsertStartupDisk(1, config.diskBFileName);
 
   // An unpacked copy keeps no changes: it is read only.
   tapeStream = std::fopen(config.tapeFileName, IsUnpackedCopy(config.tapeFileName) ? "rb" : "r+b");
-  if (tapeStream) Say("Using %s as a tape\n", config.tapeFileName);
+  if (tapeStream)
+    Say("Using %s as a tape\n", config.tapeFileName);
+  else if (FileExists(config.tapeFileName))
+    Log(LogChannel::Startup, LogLevel::Error, "%s not used as a tape: %s\n", config.tapeFileName, std::strerror(errno));
 
   Say("Attaching %s to joystick port A\n", JoystickName(config.joystickTypeA));
   Say("Attaching %s to joystick port B\n", JoystickName(config.joystickTypeB));
@@ -272,14 +316,25 @@ int StartMachine() {
   Say("  %d CPU cycles per VBlank\n", config.cyclesPerFrame);
   Say("  %d scanlines\n", config.cyclesPerFrame / config.cyclesPerLine);
 
+  // A state file named with -state that cannot be used stops the start: the
+  // run would otherwise save over it. A derived one is only tried.
+  const bool stateNamed = config.stateFileName != nullptr;
   if (!config.stateFileName) config.stateFileName = DeriveStateFileName();
   if (config.stateFileName) {
     Say("Loading state from %s...", config.stateFileName);
     if (LoadState(config.stateFileName)) {
       Say("OK\n");
       ReportStateLoadNotes(config.stateFileName);
+    } else if (!FileExists(config.stateFileName)) {
+      Say("absent\n");
     } else {
       Say("FAILED: %s\n", StateRefusal());
+      if (stateNamed) {
+        Log(LogChannel::Startup, LogLevel::Error, "Cannot use the state file '%s' (-state %s): %s\n",
+            config.stateFileName, config.stateFileName, StateRefusal());
+        return StartRefused;
+      }
+      Log(LogChannel::Startup, LogLevel::Error, "State file %s not loaded: %s\n", config.stateFileName, StateRefusal());
     }
   }
 
@@ -287,7 +342,7 @@ int StartMachine() {
   Say("RUNNING ROM CODE...\n");
   const uint16_t pc = ProcessorRun(z80);
   Say("EXITED at PC = %04Xh.\n", pc);
-  return 1;
+  return StartRan;
 }
 
 void MachineReset(bool clearRam) {
@@ -301,12 +356,17 @@ void MachineReset(bool clearRam) {
   ProcessorReset(z80);
 }
 
-void StopMachine() {
+bool StopMachine() {
+  bool saved = true;
   if (cmosDirty) {
     Say("Writing CMOS.ROM...");
-    Say(WriteFileAtomically("CMOS.ROM", cmos, CmosSize) ? "OK\n" : "FAILED\n");
+    saved = WriteFileAtomically("CMOS.ROM", cmos, CmosSize);
+    Say(saved ? "OK\n" : "FAILED\n");
+    if (!saved)
+      Log(LogChannel::Startup, LogLevel::Error, "CMOS.ROM not written, the clock memory is not saved: %s\n",
+          LastWriteFailure());
   }
-  SaveCartridgeSram();
+  if (!SaveCartridgeSram()) saved = false;
   FreeAllBlocks();
   emptyPage = nullptr;
   ramData = nullptr;
@@ -321,4 +381,5 @@ void StopMachine() {
   tapeStream = nullptr;
   ChangeDisk(0, nullptr);
   ChangeDisk(1, nullptr);
+  return saved;
 }

@@ -9,9 +9,16 @@
 
 extern uint8_t* fontData;  // 2048 bytes, or null
 
-// 0 on failure, 1 after the emulation ended normally.
+// What StartMachine returns.
+enum StartResult : int {
+  StartFailed = 0,   // a system ROM or memory missing: nothing ran
+  StartRan = 1,      // the emulation ran and ended normally
+  StartRefused = 2,  // the state file named with -state cannot be used: nothing ran
+};
 int StartMachine();
-void StopMachine();
+// Saves the clock memory and the SRAM when they changed and frees
+// everything; false when a save file could not be written.
+bool StopMachine();
 void MachineReset(bool clearRam);
 
 // Installs the hooks through which the processor reaches the port map, the

@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "cartridge/cartridge.h"
 #include "machine/config.h"
 #include "machine/machine.h"
 #include "machine/menu.h"
 #include "machine/settings_file.h"
+#include "media/disk.h"
 #include "support/host.h"
 #include "support/log.h"
 #include "support/packed_image.h"
@@ -23,6 +25,14 @@ bool UnpackName(const char*& name, ImageKind kind, int index, const char* progra
   const std::string file = UnpackedImage(name, {}, kind, &error);
   if (file.empty()) {
     Log(LogChannel::Program, LogLevel::Error, "%s: cannot open '%s': %s\n", program, name, error.c_str());
+    return false;
+  }
+  // What was packed must be usable as what the command line names it.
+  const std::string problem = kind == ImageKind::Cartridge ? CheckCartridgeImage(file.c_str()).problem
+                              : kind == ImageKind::Disk    ? DiskImageProblem(file.c_str())
+                                                           : std::string();
+  if (!problem.empty()) {
+    Log(LogChannel::Program, LogLevel::Error, "%s: cannot use '%s': %s\n", program, name, problem.c_str());
     return false;
   }
   unpackedNames[index] = file;
@@ -61,11 +71,14 @@ int ProgramMain(int argc, char** argv) {
   runStartConfig = machineConfig;
   if (!host->frontEndOpen()) return 1;
   int started;
+  bool saved;
   do {
     restartRequested = false;
     started = StartMachine();
-    StopMachine();
-  } while (started && restartRequested);
+    saved = StopMachine();
+  } while (started == StartRan && restartRequested);
   host->frontEndClose();
-  return started ? 0 : 1;
+  if (started == StartFailed) return 1;
+  if (started == StartRefused) return 2;
+  return saved ? 0 : 3;
 }

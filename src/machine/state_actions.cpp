@@ -1,5 +1,8 @@
 #include "machine/state_actions.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -44,16 +47,41 @@ void CarryOut(Request& request, uint16_t& sliceRequest) {
   if (ok && request.action == StateAction::Load) ReportStateLoadNotes(name);
 }
 
+// The end of a reason, for the screen: "cannot create it: Permission
+// denied" gives "Permission denied", "made with other memory sizes (16 RAM
+// ...)" gives "made with other memory sizes".
+std::string ShortReason(const char* reason) {
+  std::string text(reason);
+  const size_t colon = text.rfind(": ");
+  if (colon != std::string::npos) text.erase(0, colon + 2);
+  const size_t bracket = text.find(" (");
+  if (bracket != std::string::npos) text.erase(bracket);
+  return text;
+}
+
 // The on-screen message after a button's request, framed by line ends as
-// the disk message is.
+// the disk message is; a failure also goes to standard error with its
+// whole reason, and its short form is a second line on the screen.
 void ShowOutcome(StateAction action, const char* fileName, bool ok) {
-  char text[160];
+  char text[200];
   if (action == StateAction::Save) {
-    if (ok) SaveStateThumbnail(fileName);
-    std::snprintf(text, sizeof text, "\n State %ssaved (slot %d) \n\n", ok ? "" : "NOT ", stateSlot);
+    if (ok) {
+      SaveStateThumbnail(fileName);
+      std::snprintf(text, sizeof text, "\n State saved (slot %d) \n\n", stateSlot);
+    } else {
+      Log(LogChannel::State, LogLevel::Error, "Cannot save the state to '%s': %s\n", fileName, StateSaveFailure());
+      std::snprintf(text, sizeof text, "\n State NOT saved (slot %d) \n %s \n\n", stateSlot,
+                    ShortReason(StateSaveFailure()).c_str());
+    }
+  } else if (ok) {
+    std::snprintf(text, sizeof text, "\n State loaded (slot %d) \n\n", stateSlot);
+  } else if (access(fileName, F_OK) != 0 && errno == ENOENT) {
+    Log(LogChannel::State, LogLevel::Info, "State slot %d is empty: there is no %s\n", stateSlot, fileName);
+    std::snprintf(text, sizeof text, "\n State slot %d is empty \n\n", stateSlot);
   } else {
-    std::snprintf(text, sizeof text, "\n State %sloaded (slot %d) \n\n", ok ? "" : "NOT ", stateSlot);
-    if (!ok) Log(LogChannel::State, LogLevel::Info, "Loading state from %s...FAILED: %s\n", fileName, StateRefusal());
+    Log(LogChannel::State, LogLevel::Error, "Loading state from %s...FAILED: %s\n", fileName, StateRefusal());
+    std::snprintf(text, sizeof text, "\n State NOT loaded (slot %d) \n %s \n\n", stateSlot,
+                  ShortReason(StateRefusal()).c_str());
   }
   SetMessage(text);
 }

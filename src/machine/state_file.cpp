@@ -82,6 +82,7 @@ char skippedParts[160];
 char missingParts[160];
 
 char refusal[160];
+const char* saveFailure = "";
 
 bool Refuse(const char* format, ...) __attribute__((format(printf, 1, 2)));
 bool Refuse(const char* format, ...) {
@@ -525,9 +526,27 @@ bool LoadStateBetweenSlices(const char* fileName) {
   return true;
 }
 
+std::string StateFileHeaderProblem(const char* fileName) {
+  FILE* file = std::fopen(fileName, "rb");
+  if (!file) return errno == ENOENT ? std::string() : std::strerror(errno);
+  uint8_t header[StateHeaderSize];
+  const size_t got = std::fread(header, 1, sizeof header, file);
+  std::fclose(file);
+  if (got < sizeof header || std::memcmp(header, StateMagic, 4) != 0) return "not a state file";
+  if (header[4] != StateMagic[4]) return "unknown version " + std::to_string(header[4]);
+  return {};
+}
+
+const char* StateSaveFailure() { return saveFailure; }
+
 bool SaveState(const char* fileName) {
+  saveFailure = "the machine is not running";
   // A file whose page counts the header cannot hold could never be loaded.
-  if (!fileName || !ramData || !vdp.vram || !PageCountsFitHeader()) return false;
+  if (!fileName || !ramData || !vdp.vram) return false;
+  if (!PageCountsFitHeader()) {
+    saveFailure = "the memory sizes do not fit a state file";
+    return false;
+  }
   std::vector<uint8_t> data(StateFileSize(), 0);
   uint8_t* p = data.data();
   std::memcpy(p, StateMagic, sizeof StateMagic);
@@ -549,5 +568,7 @@ bool SaveState(const char* fileName) {
   std::memcpy(p + RamOffset, ramData, RamBytes());
   std::memcpy(p + RamOffset + RamBytes(), vdp.vram, VramBytes());
   WriteExtension(data);
-  return WriteFileAtomically(fileName, data.data(), data.size());
+  if (WriteFileAtomically(fileName, data.data(), data.size())) return true;
+  saveFailure = LastWriteFailure();
+  return false;
 }

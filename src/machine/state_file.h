@@ -9,6 +9,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 constexpr size_t StateHeaderSize = 16;
 constexpr size_t StateFixedSize = 1816;  // header and blocks 1 to 9
@@ -39,3 +40,9 @@ const char* StateRefusal();
 void ReportStateLoadNotes(const char* fileName);
 // Writes the machine's state through a temporary file renamed into place.
 bool SaveState(const char* fileName);
+// Why the last SaveState failed ("cannot create it: Permission denied").
+const char* StateSaveFailure();
+// Why an existing file cannot be a state file, from its header alone (not
+// a state file, an unknown version); empty when the header is one, or when
+// the file does not exist. The rest is checked when it is loaded.
+std::string StateFileHeaderProblem(const char* fileName);

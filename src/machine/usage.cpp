@@ -78,7 +78,8 @@ void PrintUsage(const char* program, void (*printExtraOptions)()) {
   }
   Log(LogChannel::Program, LogLevel::Info, "%s",
       "\nExit status: 0 after a normal run, 1 when a system ROM or the screen cannot be\n"
-      "opened, 2 for a bad command line or a named file that cannot be opened.\n");
+      "opened, 2 for a bad command line or a named file that cannot be opened or\n"
+      "used, 3 when CMOS.ROM or GMASTER2.RAM could not be written at shut-down.\n");
 }
 
 void PrintVersion(const char* program) {

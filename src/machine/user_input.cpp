@@ -1,9 +1,13 @@
 #include "machine/user_input.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "machine/machine.h"
 #include "machine/menu.h"
@@ -204,16 +208,32 @@ void NextDisk(int drive) {
   if (!list[0]) return;
   int next = (currentDisk[drive] + 1) % MaxDisksPerDrive;
   if (!list[next]) next = 0;
+  // The index moves on even past an image that cannot be used, so that the
+  // next press tries the one after it.
   currentDisk[drive] = next;
-  ChangeDisk(drive, list[next]);
-
   const char* name = list[next];
-  const size_t size = std::strlen(name) + 16;
-  char* text = static_cast<char*>(std::malloc(size));
-  if (!text) return;
-  std::snprintf(text, size, "\n Disk %c: %s \n\n", drive == 0 ? 'A' : 'B', name);
-  Announce(LogChannel::Media, text);
-  std::free(text);
+  const char letter = drive == 0 ? 'A' : 'B';
+  const std::string problem = DiskImageProblem(name);
+  std::string text;
+  if (problem.empty() && ChangeDisk(drive, name)) {
+    text = std::string("\n Disk ") + letter + ": " + name + " \n\n";
+    Announce(LogChannel::Media, text.c_str());
+    return;
+  }
+  // An image that cannot be used changes nothing: the drive keeps what it
+  // holds. The default name of a drive no disk was named for is absent as a
+  // rule: the drive is empty, and the message says so.
+  if (!DiskPresent(drive) && access(name, F_OK) != 0 && errno == ENOENT) {
+    text = std::string("\n Drive ") + letter + " is empty (no " + name + ") \n\n";
+    Announce(LogChannel::Media, text.c_str());
+    return;
+  }
+  const std::string reason = problem.empty() ? std::strerror(errno) : problem;
+  Log(LogChannel::Media, LogLevel::Error, "Disk %c: %s not inserted: %s\n", letter, name, reason.c_str());
+  const bool badSize = reason.rfind("its size", 0) == 0;
+  text = std::string("\n Disk ") + letter + ": " + name + " NOT inserted \n " +
+         (badSize ? "its size matches no disk" : reason) + " \n\n";
+  SetMessage(text.c_str());
 }
 
 void PollInput() {

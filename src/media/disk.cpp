@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "media/folder_disk.h"
 #include "support/packed_image.h"
@@ -100,6 +102,22 @@ bool ChangeDisk(int drive, const char* fileName) {
   }
   diskHandle[drive] = fd;
   return fd >= 0;
+}
+
+std::string DiskImageProblem(const char* fileName) {
+  // A folder, or a .COM program, becomes a disk built from its files.
+  if (IsFolderDiskName(fileName)) return {};
+  struct stat info;
+  if (stat(fileName, &info) != 0) return std::strerror(errno);
+  if (S_ISDIR(info.st_mode)) return "it is a folder";
+  const int fd = open(fileName, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  close(fd);
+  for (const DiskGeometry& geometry : DiskGeometryTable)
+    if (static_cast<long long>(info.st_size) == static_cast<long long>(geometry.totalSectors) * DiskSectorSize)
+      return {};
+  return "its size, " + std::to_string(static_cast<long long>(info.st_size)) +
+         " bytes, matches no disk (160, 180, 320, 360, 640 or 720 KB)";
 }
 
 bool DiskPresent(int drive) { return ValidDrive(drive) && diskHandle[drive] >= 0; }

@@ -1,6 +1,7 @@
 // Disk images in drives A and B, and the disk driver traps served from them.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "cpu/z80.h"
 
@@ -29,6 +30,10 @@ extern bool diskReadOnly[DriveCount];
 // Falls back to read-only when the file cannot be opened for writing.
 bool ChangeDisk(int drive, const char* fileName);
 bool DiskPresent(int drive);
+// Why fileName cannot go into a drive from the command line or a button:
+// it cannot be opened, is a folder, or its size is none of the geometry
+// table's. Empty when it can.
+std::string DiskImageProblem(const char* fileName);
 // Move exactly one 512-byte sector at sector * 512 of the image.
 bool ReadDiskSector(int drive, uint8_t* buffer, uint32_t sector);
 bool WriteDiskSector(int drive, const uint8_t* buffer, uint32_t sector);

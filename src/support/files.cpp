@@ -1,12 +1,23 @@
 #include "support/files.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
+
+char writeFailure[128];
+
+// Keeps the reason of the step that failed (errno as it stands) and returns false.
+bool WriteFailed(const char* step) {
+  std::snprintf(writeFailure, sizeof writeFailure, "%s: %s", step, std::strerror(errno));
+  return false;
+}
 
 constexpr int MaxAllocations = 256;
 void* allocationList[MaxAllocations];
@@ -75,21 +86,40 @@ uint8_t* LoadRomFile(const char* fileName, long size, uint8_t* buffer, long* loa
 }
 
 bool WriteFileAtomically(const char* fileName, const uint8_t* data, size_t size) {
+  writeFailure[0] = '\0';
   const size_t length = std::strlen(fileName);
   char* temporary = static_cast<char*>(std::malloc(length + 8));
-  if (!temporary) return false;
+  if (!temporary) return WriteFailed("out of memory");
   std::memcpy(temporary, fileName, length);
   std::memcpy(temporary + length, ".tmp", 5);
   bool ok = false;
   FILE* file = std::fopen(temporary, "wb");
-  if (file) {
-    ok = std::fwrite(data, 1, size, file) == size;
-    ok = std::fflush(file) == 0 && ok;
-    ok = fsync(fileno(file)) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    if (ok) ok = std::rename(temporary, fileName) == 0;
+  if (!file) {
+    WriteFailed("cannot create it");
+  } else {
+    // Each step keeps the first failure's reason: a full disk shows at the
+    // write or only at the flush.
+    ok = std::fwrite(data, 1, size, file) == size || WriteFailed("cannot write it");
+    ok = (std::fflush(file) == 0 || (ok && WriteFailed("cannot write it"))) && ok;
+    ok = (fsync(fileno(file)) == 0 || (ok && WriteFailed("cannot write it"))) && ok;
+    ok = (std::fclose(file) == 0 || (ok && WriteFailed("cannot write it"))) && ok;
+    if (ok) ok = std::rename(temporary, fileName) == 0 || WriteFailed("cannot put it in place");
     if (!ok) std::remove(temporary);
   }
   std::free(temporary);
   return ok;
+}
+
+const char* LastWriteFailure() { return writeFailure[0] ? writeFailure : "unknown failure"; }
+
+std::string RomFileFailure(const char* fileName, long size) {
+  struct stat info;
+  if (stat(fileName, &info) != 0) return errno == ENOENT ? std::string() : std::strerror(errno);
+  if (S_ISDIR(info.st_mode)) return "it is a folder";
+  if (size > 0 && info.st_size < size)
+    return "it holds " + std::to_string(static_cast<long long>(info.st_size)) + " bytes, not " + std::to_string(size);
+  FILE* file = std::fopen(fileName, "rb");
+  if (!file) return std::strerror(errno);
+  std::fclose(file);
+  return "it cannot be read";
 }

@@ -31,7 +31,7 @@ TEST(CartridgeRun, GameMaster2SramCountsTheRuns) {
   ASSERT_EQ(first.status, 0) << first.output;
   EXPECT_NE(first.output.find("  Cartridge A: 64kB GMASTER2/SRAM ROM...starts at 4010h...OK\n"), std::string::npos)
       << first.output;
-  EXPECT_NE(first.output.find("Writing GMASTER.RAM...OK\n"), std::string::npos) << first.output;
+  EXPECT_NE(first.output.find("Writing GMASTER2.RAM...OK\n"), std::string::npos) << first.output;
   std::vector<uint8_t> saved = Bytes(save);
   ASSERT_EQ(saved.size(), 8192u);
   EXPECT_EQ(saved[0], 0x00);  // 0xFF + 1
@@ -41,6 +41,18 @@ TEST(CartridgeRun, GameMaster2SramCountsTheRuns) {
   saved = Bytes(save);
   ASSERT_EQ(saved.size(), 8192u);
   EXPECT_EQ(saved[0], 0x01);
+
+  // A save that cannot be written keeps the old file, says why, and the run
+  // ends with status 3.
+  fs::create_directory(fs::path(folder) / "GMASTER2.RAM.tmp");
+  const CommandResult third = RunCommand(command, folder);
+  EXPECT_EQ(third.status, 3) << third.output;
+  EXPECT_NE(third.output.find("Writing GMASTER2.RAM...FAILED\n"), std::string::npos) << third.output;
+  EXPECT_NE(third.output.find("GMASTER2.RAM not written, the cartridge's SRAM is not saved: cannot create it: Is a "
+                              "directory\n"),
+            std::string::npos)
+      << third.output;
+  EXPECT_EQ(Bytes(save)[0], 0x01);
   fs::remove_all(folder);
 }
 

@@ -85,10 +85,13 @@ class Cartridge : public testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
   // Loads an image into slot c and returns what the loader printed.
+  // What it said on standard error is kept in `errors`.
   static std::string Load(const std::vector<uint8_t>& image, int c = 0, const char* name = "GAME.ROM") {
     Save(name, image);
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     result = LoadCartridge(name, c);
+    errors = testing::internal::GetCapturedStderr();
     return testing::internal::GetCapturedStdout();
   }
   // The block number page k of cartridge slot c shows, or -1 for the empty page.
@@ -106,6 +109,7 @@ class Cartridge : public testing::Test {
   static int Visible(uint16_t address) { return MemoryRead(static_cast<uint16_t>((address & 0xE000) | Marker)); }
 
   static inline int result = 0;
+  static inline std::string errors;
   fs::path previous, folder;
 };
 
@@ -168,25 +172,35 @@ TEST_F(Cartridge, FourMegabyteImagesKeepBankNumbersAbove255) {
 }
 
 TEST_F(Cartridge, LoaderMessages) {
+  // A failure also says why on standard error.
+  const std::string notImage =
+      "Cartridge A: cannot use 'GAME.ROM': not a cartridge image (no \"AB\" header at 0, "
+      "4000h or in the last 16 KB)\n";
   const struct {
     std::vector<uint8_t> image;
     int result;
     const char* out;
+    std::string error;
   } cases[] = {
-      {Image(16 * Kb), 1, "Found GAME.ROM:\n  Cartridge A: 16kB NORMAL ROM...starts at 4010h...OK\n"},
-      {Image(128 * Kb), 1, "Found GAME.ROM:\n  Cartridge A: 128kB UNKNOWN ROM...starts at 4010h...OK\n"},
-      {Image(48 * Kb, 0x4000), 1, "Found GAME.ROM:\n  Cartridge A: 48kB NORMAL ROM...starts at 4010h...OK\n"},
-      {Image(32 * Kb, -1), 0, "Found GAME.ROM:\n  Not a valid cartridge ROM\n"},
-      {Image(32 * Kb, 0x4000), 1, "Found GAME.ROM:\n  Cartridge A: 32kB NORMAL ROM...starts at 4010h...OK\n"},
-      {Image(24 * Kb, 0x4000), 0, "Found GAME.ROM:\n  Cartridge A: FAILED\n"},  // starts at 0x0000 but under 32 KB
-      {Image(80 * Kb, 0x4000), 0, "Found GAME.ROM:\n  Cartridge A: FAILED\n"},
-      {Image(20 * Kb), 0, "Found GAME.ROM:\n  Cartridge A: FAILED\n"},  // not whole 8 KB blocks
-      {std::vector<uint8_t>{'A'}, 0, "Found GAME.ROM:\n  Not a valid cartridge ROM\n"},
-      {std::vector<uint8_t>{}, 0, "Found GAME.ROM:\n  Not a valid cartridge ROM\n"},
+      {Image(16 * Kb), 1, "Found GAME.ROM:\n  Cartridge A: 16kB NORMAL ROM...starts at 4010h...OK\n", ""},
+      {Image(128 * Kb), 1, "Found GAME.ROM:\n  Cartridge A: 128kB UNKNOWN ROM...starts at 4010h...OK\n", ""},
+      {Image(48 * Kb, 0x4000), 1, "Found GAME.ROM:\n  Cartridge A: 48kB NORMAL ROM...starts at 4010h...OK\n", ""},
+      {Image(32 * Kb, -1), 0, "Found GAME.ROM:\n  Not a valid cartridge ROM\n", notImage},
+      {Image(32 * Kb, 0x4000), 1, "Found GAME.ROM:\n  Cartridge A: 32kB NORMAL ROM...starts at 4010h...OK\n", ""},
+      {Image(24 * Kb, 0x4000), 0, "Found GAME.ROM:\n  Cartridge A: FAILED\n",
+       "Cartridge A: cannot use 'GAME.ROM': an image with its header at 4000h holds 32 to 64 KB, not 24 KB\n"},
+      {Image(80 * Kb, 0x4000), 0, "Found GAME.ROM:\n  Cartridge A: FAILED\n",
+       "Cartridge A: cannot use 'GAME.ROM': an image with its header at 4000h holds 32 to 64 KB, not 80 KB\n"},
+      {Image(20 * Kb), 0, "Found GAME.ROM:\n  Cartridge A: FAILED\n",
+       "Cartridge A: cannot use 'GAME.ROM': its size, 20480 bytes, is not a whole number of 8 KB blocks\n"},
+      {std::vector<uint8_t>{'A'}, 0, "Found GAME.ROM:\n  Not a valid cartridge ROM\n", notImage},
+      {std::vector<uint8_t>{}, 0, "Found GAME.ROM:\n  Not a valid cartridge ROM\n",
+       "Cartridge A: cannot use 'GAME.ROM': it is empty\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Load(c.image), c.out);
     EXPECT_EQ(result, c.result) << c.out;
+    EXPECT_EQ(errors, c.error) << c.out;
   }
   machineConfig.mapperTypeB = 2;
   EXPECT_EQ(Load(Image(128 * Kb), 1), "Found GAME.ROM:\n  Cartridge B: 128kB KONAMI5/8kB ROM...starts at 4010h...OK\n");
@@ -421,7 +435,7 @@ TEST_F(Cartridge, SramIsKeptAcrossRuns) {
   MapperWrite(0xBFFE, 0x22);  // bank 1
   testing::internal::CaptureStdout();
   SaveCartridgeSram();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Writing GMASTER.RAM...OK\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Writing GMASTER2.RAM...OK\n");
   const std::vector<uint8_t> saved = ReadBack("GMASTER2.RAM");
   ASSERT_EQ(saved.size(), 8192u);
   EXPECT_EQ(saved[0x0001], 0x11);
@@ -456,30 +470,47 @@ TEST_F(Cartridge, ShortSramFileIsReportedAndNothingIsSavedUnchanged) {
   EXPECT_FALSE(fs::exists("GMASTER2.RAM"));
 }
 
-TEST_F(Cartridge, Msx2ExtraImagesFillTheFreeSlots) {
+// MSX2 and MSX2+ put painter.rom into the first free slot. The main ROM's
+// file is no cartridge: it is never tried as one, with or without a disk ROM.
+TEST_F(Cartridge, PainterTakesTheFirstFreeSlotAndTheMainRomIsNoCartridge) {
   machineConfig.model = ModelMsx2;
-  diskRomPresent = true;
   Save("msx2.rom", Image(32 * Kb));
   Save("painter.rom", Image(16 * Kb));
-  testing::internal::CaptureStdout();
-  LoadStartupCartridges();
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("Found msx2.rom:"), std::string::npos) << out;
-  EXPECT_EQ(machineConfig.mapperTypeA, 1);
-  EXPECT_EQ(Pages(0), (std::vector<int>{0, 1, 0, 0, 0, 0, 2, 3}));  // 16 KB banks with mask 0
-  EXPECT_EQ(Pages(1), (std::vector<int>{0, 1, 0, 1, 0, 1, 0, 1}));  // painter.rom in slot 2
+  for (const bool diskRom : {true, false}) {
+    SCOPED_TRACE(diskRom);
+    ForgetCartridges();
+    for (auto& page : slotMap[1][0]) page = emptyPage;
+    for (auto& page : slotMap[2][0]) page = emptyPage;
+    diskRomPresent = diskRom;
+    machineConfig.mapperTypeA = 7;
+    testing::internal::CaptureStdout();
+    LoadStartupCartridges();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "Found painter.rom:\n  Cartridge A: 16kB NORMAL ROM...starts at 4010h...OK\n");
+    EXPECT_EQ(Pages(0), (std::vector<int>{0, 1, 0, 1, 0, 1, 0, 1}));
+    EXPECT_EQ(PageBlock(1, 2), -1);
+  }
+}
 
-  // Without the disk ROM only painter.rom is placed, in the first free slot.
-  ForgetCartridges();
-  for (auto& page : slotMap[1][0]) page = emptyPage;
-  for (auto& page : slotMap[2][0]) page = emptyPage;
-  diskRomPresent = false;
-  machineConfig.mapperTypeA = 7;
+// A save that fails keeps the old file, says FAILED and why, and tells
+// shut-down so.
+TEST_F(Cartridge, AFailedSramSaveSaysWhy) {
+  machineConfig.mapperTypeA = 6;
+  Save("CARTA.ROM", Image(128 * Kb));
   testing::internal::CaptureStdout();
   LoadStartupCartridges();
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(Pages(0), (std::vector<int>{0, 1, 0, 1, 0, 1, 0, 1}));
-  EXPECT_EQ(PageBlock(1, 2), -1);
+  SelectCartridge();
+  MapperWrite(0xA000, 0x10);
+  MapperWrite(0xB001, 0x11);
+  fs::create_directory("GMASTER2.RAM.tmp");  // the temporary file cannot be made
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(SaveCartridgeSram());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Writing GMASTER2.RAM...FAILED\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "GMASTER2.RAM not written, the cartridge's SRAM is not saved: cannot create it: Is a directory\n");
+  EXPECT_FALSE(fs::exists("GMASTER2.RAM"));
 }
 
 }  // namespace

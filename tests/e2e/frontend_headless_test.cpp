@@ -2,6 +2,7 @@
 // user runs them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -112,33 +113,41 @@ TEST(HeadlessRunner, ButtonScriptReachesJoystickAndKeys) {
 
 namespace {
 
-// The screenshot shows `line` as the middle of three 8-row bands, white on
-// black and centred, as a message "\n<line>\n\n" is drawn.
-void ExpectMessageBand(const std::string& shotFile, const std::string& line) {
+// The screenshot shows the lines as the middle bands of 8 rows between two
+// empty ones, white on black and centred, as a message "\n<line>\n...\n\n"
+// is drawn; every band is as wide as the longest line.
+void ExpectMessageBands(const std::string& shotFile, const std::vector<std::string>& lines) {
   std::vector<uint8_t> rgb;
   int width = 0, height = 0;
   std::string error;
   ASSERT_TRUE(ReadPngRgb(shotFile.c_str(), rgb, width, height, &error)) << error;
   ASSERT_EQ(width, 320);
-  const int columns = static_cast<int>(line.size());
-  const int top = 120 - 4 * 4, left = 160 - columns * 4;
-  for (int y = top; y < top + 24; ++y)
+  int columns = 0;
+  for (const std::string& line : lines) columns = std::max(columns, static_cast<int>(line.size()));
+  const int bands = static_cast<int>(lines.size()) + 2;
+  const int top = 120 - (bands + 1) * 4, left = 160 - columns * 4;
+  for (int y = top; y < top + bands * 8; ++y)
     for (int x = left; x < left + columns * 8; ++x) {
-      const int cell = (x - left) / 8, row = y - top - 8;
+      const int band = (y - top) / 8, cell = (x - left) / 8, row = (y - top) % 8;
       bool white = false;
-      if (row >= 0 && row < 8)
-        white = MessageFont[static_cast<unsigned char>(line[cell]) * 8 + row] & (0x80 >> ((x - left) % 8));
+      if (band >= 1 && band <= static_cast<int>(lines.size()) && cell < static_cast<int>(lines[band - 1].size()))
+        white = MessageFont[static_cast<unsigned char>(lines[band - 1][cell]) * 8 + row] & (0x80 >> ((x - left) % 8));
       const uint8_t* pixel = &rgb[(y * width + x) * 3];
       const uint8_t want = white ? 255 : 0;
-      ASSERT_TRUE(pixel[0] == want && pixel[1] == want && pixel[2] == want) << line << ": " << x << "," << y;
+      ASSERT_TRUE(pixel[0] == want && pixel[1] == want && pixel[2] == want) << lines[0] << ": " << x << "," << y;
     }
 }
+
+void ExpectMessageBand(const std::string& shotFile, const std::string& line) { ExpectMessageBands(shotFile, {line}); }
 
 // R + volume down puts the next image into drive A: the name goes to
 // standard output and onto the screen, white on black in the middle.
 TEST(HeadlessRunner, DiskChangeShowsItsMessageOnScreen) {
   const std::string folder = CopyOfRunFolder("vexa-disk-message");
-  for (const char* image : {"one.dsk", "two.dsk"}) std::ofstream(folder + "/" + image).put('\0');
+  for (const char* image : {"one.dsk", "two.dsk"}) {
+    std::ofstream(folder + "/" + image).put('\0');
+    std::filesystem::resize_file(folder + "/" + image, 1440 * 512);  // a 720 KB disk
+  }
   const CommandResult run = RunCommand(HeadlessProgram() +
                                            " -diska one.dsk -diska two.dsk --press 100:R+VOLDOWN:2 --frames 110"
                                            " --screenshot shot.png",
@@ -154,12 +163,13 @@ TEST(HeadlessRunner, StateSaveShowsItsMessageOnScreen) {
   const struct {
     const char* options;
     const char* stateFile;
-    const char* line;
+    std::vector<std::string> lines;
     bool saved;
   } cases[] = {
-      {"", "CARTA.sta", " State saved (slot 0) ", true},
-      // The save's temporary file cannot be made where a folder has its name.
-      {"-state game.sta", "game.sta", " State NOT saved (slot 0) ", false},
+      {"", "CARTA.sta", {" State saved (slot 0) "}, true},
+      // The save's temporary file cannot be made where a folder has its
+      // name: the reason goes to standard error, its short form on screen.
+      {"-state game.sta", "game.sta", {" State NOT saved (slot 0) ", " Is a directory "}, false},
   };
   for (const auto& c : cases) {
     const std::string folder = CopyOfRunFolder("vexa-state-message");
@@ -167,8 +177,13 @@ TEST(HeadlessRunner, StateSaveShowsItsMessageOnScreen) {
     const CommandResult run = RunCommand(
         HeadlessProgram() + " " + c.options + " --press 100:R+L:2 --frames 110 --screenshot shot.png", folder);
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(std::filesystem::exists(folder + "/" + c.stateFile), c.saved) << c.line;
-    ExpectMessageBand(folder + "/shot.png", c.line);
+    EXPECT_EQ(std::filesystem::exists(folder + "/" + c.stateFile), c.saved) << c.lines[0];
+    ExpectMessageBands(folder + "/shot.png", c.lines);
+    if (!c.saved) {
+      EXPECT_NE(run.output.find("Cannot save the state to 'game.sta': cannot create it: Is a directory\n"),
+                std::string::npos)
+          << run.output;
+    }
     if (c.saved) {  // the next start resumes from it
       const CommandResult again = RunCommand(HeadlessProgram() + " --frames 1", folder);
       EXPECT_NE(again.output.find(std::string("Loading state from ") + c.stateFile + "...OK"), std::string::npos)

@@ -8,14 +8,22 @@
 
 namespace {
 
+// A normal start on the free ROMs, without any optional file of the
+// user's, reports no failure: no FAILED line, no cartridge tried that is
+// none, nothing on standard error.
 TEST(Headless, RunsTheFreeBiosForSomeFramesAndExits) {
   for (const char* model : {"-msx1", "-msx2", "-msx2+"}) {
+    SCOPED_TRACE(model);
     const std::string folder = CopyOfRunFolder("vexa-headless-run");
-    const CommandResult run = RunCommand(HeadlessProgram() + " --frames 10 " + model, folder);
+    const CommandResult run = RunCommand(HeadlessProgram() + " --frames 10 " + model + " 2>errors.txt", folder);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("RUNNING ROM CODE...\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("EXITED at PC = "), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Shutting down...\n"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("FAILED"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Not a valid cartridge ROM"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Loading state from CARTA.sta...absent\n"), std::string::npos) << run.output;
+    EXPECT_EQ(std::filesystem::file_size(std::filesystem::path(folder) / "errors.txt"), 0u);
     std::filesystem::remove_all(folder);
   }
 }

@@ -1,6 +1,9 @@
 // The GP2X button table, the R shift and the disk actions.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,7 @@
 #include "machine/onscreen_keyboard.h"
 #include "machine/settings_file.h"
 #include "machine/user_input.h"
+#include "media/disk.h"
 #include "sound/sound.h"
 
 namespace {
@@ -18,6 +22,8 @@ struct Event {
   bool pressed;
 };
 
+namespace fs = std::filesystem;
+
 class Buttons : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -25,11 +31,28 @@ class Buttons : public ::testing::Test {
     userSettings = UserSettings{};
     ResetUserInput();
     quitRequested = 0;
+    previous = fs::current_path();
+    folder = fs::temp_directory_path() / ("vexa-buttons-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::current_path(folder);
   }
-  void TearDown() override { ClearMessage(); }
+  void TearDown() override {
+    ClearMessage();
+    ChangeDisk(0, nullptr);
+    ChangeDisk(1, nullptr);
+    fs::current_path(previous);
+    fs::remove_all(folder);
+  }
+  // A disk image of `size` bytes (a 720 KB disk unless told), sparse.
+  static void MakeDisk(const std::string& name, uintmax_t size = 1440 * DiskSectorSize) {
+    std::ofstream(name, std::ios::binary).flush();
+    fs::resize_file(name, size);
+  }
   static void Play(const std::vector<Event>& events) {
     for (const Event& e : events) ButtonEvent(e.button, e.pressed);
   }
+  fs::path previous, folder;
 };
 
 constexpr bool Down = true;
@@ -112,7 +135,10 @@ TEST_F(Buttons, SelectWithRQuits) {
 
 TEST_F(Buttons, VolumeDownWithRCyclesDriveA) {
   const char* names[] = {"one.dsk", "two.dsk", "three.dsk", "four.dsk"};
-  for (int i = 0; i < 4; ++i) machineConfig.diskListA[i] = names[i];
+  for (int i = 0; i < 4; ++i) {
+    MakeDisk(names[i]);
+    machineConfig.diskListA[i] = names[i];
+  }
   machineConfig.diskListA[4] = nullptr;
   ButtonEvent(ButtonR, true);
   for (const char* expected : {"two.dsk", "three.dsk", "four.dsk", "one.dsk"}) {
@@ -133,6 +159,7 @@ TEST_F(Buttons, VolumeUpWithRCyclesDriveBThroughAllThirtyTwo) {
   static std::vector<std::string> names;
   names.clear();
   for (int i = 0; i < MaxDisksPerDrive; ++i) names.push_back("disk" + std::to_string(i) + ".dsk");
+  for (const std::string& name : names) MakeDisk(name, 720 * DiskSectorSize);
   for (int i = 0; i < MaxDisksPerDrive; ++i) machineConfig.diskListB[i] = names[i].c_str();
   machineConfig.diskListB[MaxDisksPerDrive] = nullptr;
   ButtonEvent(ButtonR, true);
@@ -162,14 +189,64 @@ TEST_F(Buttons, DiskActionsNeedRAndTheVolumeButtonsAloneSetTheVolume) {
 }
 
 TEST_F(Buttons, SingleDiskIsInsertedAgainWithItsMessage) {
+  MakeDisk("DRIVEA.DSK");
   ButtonEvent(ButtonR, true);
   testing::internal::CaptureStdout();
   ButtonEvent(ButtonVolumeDown, true);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n Disk A: DRIVEA.DSK \n\n");
   EXPECT_EQ(currentDisk[0], 0);
+  EXPECT_TRUE(DiskPresent(0));
+}
+
+// With no disk named and no DRIVEA.DSK the drive is empty, and the message
+// says so instead of naming a file that is not there.
+TEST_F(Buttons, AnEmptyDriveSaysSo) {
+  ButtonEvent(ButtonR, true);
+  testing::internal::CaptureStdout();
+  ButtonEvent(ButtonVolumeUp, true);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n Drive B is empty (no DRIVEB.DSK) \n\n");
+  ASSERT_NE(messageText, nullptr);
+  EXPECT_EQ(std::string(messageText), "\n Drive B is empty (no DRIVEB.DSK) \n\n");
+  EXPECT_FALSE(DiskPresent(1));
+}
+
+// An image that cannot be used gives its reason on the screen and on
+// standard error, and the drive keeps the disk it held.
+TEST_F(Buttons, AnImageThatCannotBeUsedChangesNothing) {
+  MakeDisk("good.dsk");
+  MakeDisk("odd.dsk", 1000);
+  MakeDisk("empty.dsk", 0);
+  const struct {
+    const char* name;
+    const char* screen;  // the reason's line on the screen
+    const char* error;   // on standard error
+  } cases[] = {
+      {"odd.dsk", " its size matches no disk ", "its size, 1000 bytes, matches no disk (160, 180, 320, 360"},
+      {"empty.dsk", " its size matches no disk ", "its size, 0 bytes, matches no disk"},
+      {"gone.dsk", " No such file or directory ", "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    machineConfig.diskListA[0] = "good.dsk";
+    machineConfig.diskListA[1] = c.name;
+    machineConfig.diskListA[2] = nullptr;
+    currentDisk[0] = 0;
+    ASSERT_TRUE(ChangeDisk(0, "good.dsk"));
+    const int held = diskHandle[0];
+    ButtonEvent(ButtonR, true);
+    testing::internal::CaptureStderr();
+    ButtonEvent(ButtonVolumeDown, true);
+    const std::string error = testing::internal::GetCapturedStderr();
+    EXPECT_NE(error.find(std::string("Disk A: ") + c.name + " not inserted: " + c.error), std::string::npos) << error;
+    ASSERT_NE(messageText, nullptr);
+    EXPECT_EQ(std::string(messageText), std::string("\n Disk A: ") + c.name + " NOT inserted \n" + c.screen + "\n\n");
+    EXPECT_EQ(diskHandle[0], held);  // still good.dsk
+    ButtonEvent(ButtonR, false);
+  }
 }
 
 TEST_F(Buttons, PercentInFileNamesIsPrintedAsIs) {
+  MakeDisk("a%sb%n.dsk");
   machineConfig.diskListA[0] = "a%sb%n.dsk";
   ButtonEvent(ButtonR, true);
   testing::internal::CaptureStdout();

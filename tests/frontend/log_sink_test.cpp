@@ -53,18 +53,18 @@ TEST_F(Logger, AHostSinkReceivesEveryMessageWholeAndNothingIsPrinted) {
   EXPECT_EQ(SetLogSink(Record), DefaultLogSink);
   Say("  Cartridge %c: ", 'A');
   Log(LogChannel::Media, LogLevel::Trace, "CHECK DISK %c\n", 'B');
-  NextDisk(0);  // logged and shown with one call
+  NextDisk(0);  // a name too long for a file: its reason logged, and shown
   Log(LogChannel::Host, LogLevel::Report, "frames %ld\n", 20L);
   Log(LogChannel::State, LogLevel::Error, "vexa-headless: cannot save the state to '%s'\n", "x.sta");
   EXPECT_EQ(SetLogSink(nullptr), Record);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
-  const std::string disk = "\n Disk A: " + longName + " \n\n";
+  const std::string disk = "\n Disk A: " + longName + " NOT inserted \n File name too long \n\n";
   const std::vector<Message> expected = {
       {LogChannel::Startup, LogLevel::Progress, "  Cartridge A: "},
       {LogChannel::Media, LogLevel::Trace, "CHECK DISK B\n"},
-      {LogChannel::Media, LogLevel::Info, disk},
+      {LogChannel::Media, LogLevel::Error, "Disk A: " + longName + " not inserted: File name too long\n"},
       {LogChannel::Host, LogLevel::Report, "frames 20\n"},
       {LogChannel::State, LogLevel::Error, "vexa-headless: cannot save the state to 'x.sta'\n"},
   };

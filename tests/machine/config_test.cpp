@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <set>
 #include <string>
@@ -241,9 +242,11 @@ TEST(CommandLine, DiskLists) {
 }
 
 // Both programs as a user starts them: a bad command line or a named file
-// that cannot be opened fails with its message and status 2 before anything
-// starts (no start-up messages, no files written); --help and --version
-// print and end with 0.
+// that cannot be opened or used (a text, empty or random file as a
+// cartridge, a disk of no disk's size, a state file without a state's
+// header) fails with its message and status 2 before anything starts (no
+// start-up messages, no files written); --help and --version print and end
+// with 0.
 TEST(CommandLine, ProgramsAnswerBeforeStarting) {
   const std::string vexa = std::string(VEXA_BUILD_DIR).insert(0, 1, '\'').append("/vexa'");
   const std::string headless = HeadlessProgram() + " --frames 1 --screenshot shot.png --wav sound.wav";
@@ -263,9 +266,16 @@ TEST(CommandLine, ProgramsAnswerBeforeStarting) {
       {headless + " -msx1 -vram 99", "-vram 99 is out of range (2-8)", 2},
       {vexa + " a.rom b.rom c.rom", "Excessive filename 'c.rom'", 2},
       {vexa + " missing.rom", "cannot open the cartridge 'missing.rom': No such file or directory", 2},
-      {vexa + " msx2p.rom missing.rom", "cannot open the cartridge 'missing.rom': No such file or directory", 2},
+      {vexa + " good.rom missing.rom", "cannot open the cartridge 'missing.rom': No such file or directory", 2},
       {vexa + " screen", "cannot open the cartridge 'screen': it is a folder", 2},
-      {vexa + " -diska msx.rom -diska missing.dsk", "cannot open 'missing.dsk' (-diska missing.dsk): No such file", 2},
+      {vexa + " -diska good.dsk -diska missing.dsk", "cannot open 'missing.dsk' (-diska missing.dsk): No such file", 2},
+      // Files that open but cannot be used as what they are named for.
+      {vexa + " notes.txt", "cannot use the cartridge 'notes.txt': not a cartridge image (no \"AB\" header", 2},
+      {headless + " empty.rom", "cannot use the cartridge 'empty.rom': it is empty", 2},
+      {headless + " random.rom", "cannot use the cartridge 'random.rom': not a cartridge image", 2},
+      {headless + " -diska odd.dsk", "cannot use 'odd.dsk' (-diska odd.dsk): its size, 1000 bytes, matches no disk", 2},
+      {vexa + " -diskb msx.rom", "cannot use 'msx.rom' (-diskb msx.rom): its size, 32768 bytes, matches no disk", 2},
+      {headless + " -state notes.txt", "cannot use 'notes.txt' (-state notes.txt): not a state file", 2},
       {vexa + " -diskb missing.dsk", "cannot open 'missing.dsk' (-diskb missing.dsk): No such file", 2},
       {vexa + " -tape missing.cas", "cannot open 'missing.cas' (-tape missing.cas): No such file", 2},
       {vexa + " -state nowhere/game.sta", "cannot open 'nowhere/game.sta' (-state nowhere/game.sta): No such file", 2},
@@ -293,6 +303,22 @@ TEST(CommandLine, ProgramsAnswerBeforeStarting) {
   };
   const std::string folder = CopyOfRunFolder("vexa-command-lines");
   std::filesystem::create_directory(folder + "/screen");
+  std::ofstream(folder + "/notes.txt") << "Notes on the games to try.\n";
+  std::ofstream(folder + "/empty.rom").flush();
+  {
+    std::ofstream random(folder + "/random.rom", std::ios::binary);
+    uint32_t seed = 12345;
+    for (int i = 0; i < 100; ++i) random.put(static_cast<char>((seed = seed * 1103515245 + 12345) >> 24));
+  }
+  std::ofstream(folder + "/odd.dsk").flush();
+  std::filesystem::resize_file(folder + "/odd.dsk", 1000);
+  {
+    std::string cartridge(16384, '\0');
+    cartridge[0] = 'A', cartridge[1] = 'B';
+    std::ofstream(folder + "/good.rom", std::ios::binary) << cartridge;
+  }
+  std::ofstream(folder + "/good.dsk").flush();
+  std::filesystem::resize_file(folder + "/good.dsk", 1440 * 512);
   auto files = [&] {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) names.insert(entry.path().string());

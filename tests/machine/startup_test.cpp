@@ -16,6 +16,7 @@
 #include "machine/config.h"
 #include "machine/machine.h"
 #include "machine/state_actions.h"
+#include "machine/state_file.h"
 #include "machine/user_input.h"
 #include "memory/memory.h"
 #include "sound/sound.h"
@@ -68,8 +69,10 @@ class StartUp : public testing::Test {
     EXPECT_EQ(ParseCommandLine(static_cast<int>(arguments.size()), argv.data()), -1) << words[1];
     if (adjust) adjust(machineConfig);
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const int status = StartMachine();
     if (result) *result = status;
+    errors = testing::internal::GetCapturedStderr();
     return testing::internal::GetCapturedStdout();
   }
   std::string Stop() {
@@ -80,6 +83,7 @@ class StartUp : public testing::Test {
 
   fs::path previous, folder;
   std::vector<std::string> arguments;
+  std::string errors;  // what the last start printed on standard error
 };
 
 TEST_F(StartUp, Msx2PlusMessagesAndTrapPatches) {
@@ -100,7 +104,7 @@ TEST_F(StartUp, Msx2PlusMessagesAndTrapPatches) {
             "  Patching BIOS: 00E1..00E4..00E7..00EA..00ED..00F0..00F3..OK\n"
             "  Patching BDOS: 4010..4013..4016..401C..401F..OK\n"
             "Loading other ROMs: OK\n"
-            "Loading DEFAULT.FNT font...FAILED\n"
+            "Loading DEFAULT.FNT font...absent\n"
             "Attaching normal joystick to joystick port A\n"
             "Attaching nothing to joystick port B\n"
             "Initializing memory mappers...OK\n"
@@ -108,10 +112,12 @@ TEST_F(StartUp, Msx2PlusMessagesAndTrapPatches) {
             "  228 CPU cycles per HBlank\n"
             "  59736 CPU cycles per VBlank\n"
             "  262 scanlines\n"
-            "Loading state from CARTA.sta...FAILED: No such file or directory\n"
+            "Loading state from CARTA.sta...absent\n"
             "RUNNING ROM CODE...\n"
             "EXITED at PC = " +
                 out.substr(out.find("PC = ") + 5, 5) + ".\n");
+  // A normal start without the optional files reports no failure.
+  EXPECT_EQ(errors, "");
   // The trap bytes land in the images: BIOS in slot 0, disk ROM in slot 3-1.
   const uint8_t trap[3] = {0xED, 0xFE, 0xC9};
   for (uint16_t address : {0x00E1, 0x00E4, 0x00E7, 0x00EA, 0x00ED, 0x00F0, 0x00F3})
@@ -130,9 +136,7 @@ TEST_F(StartUp, MissingSystemRomStopsTheStart) {
   WriteFile("msx2.rom", 32768);
   WriteFile("msx2ext.rom", 1000);  // too short
   int status = 1;
-  testing::internal::CaptureStderr();
   const std::string out = Start({"-msx2"}, &status);
-  const std::string errors = testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 0);
   EXPECT_NE(errors.find("Cannot load the system ROM 'msx2ext.rom' (16384 bytes): it is shorter than its size."),
             std::string::npos)
@@ -223,11 +227,60 @@ TEST_F(StartUp, StateFileNameIsDerivedFromTheCartridge) {
   };
   for (const StateNameCase& c : cases) {
     const std::string out = Start(c.words);
-    EXPECT_NE(out.find(std::string("Loading state from ") + c.stateName + "...FAILED: No such file or directory\n"),
-              std::string::npos)
-        << out;
+    EXPECT_NE(out.find(std::string("Loading state from ") + c.stateName + "...absent\n"), std::string::npos) << out;
     Stop();
   }
+}
+
+// An optional file that is there but cannot be used is a real failure:
+// FAILED (or left out of the list) on standard output, and its name and
+// reason on standard error. The start goes on.
+TEST_F(StartUp, OptionalFilesThatCannotBeUsedSayWhy) {
+  WriteFile("msx2p.rom", 32768);
+  WriteFile("msx2pext.rom", 16384);
+  const struct {
+    const char* file;
+    size_t size;
+    const char* out;
+    const char* error;
+  } cases[] = {
+      {"DEFAULT.FNT", 100, "Loading DEFAULT.FNT font...FAILED\n",
+       "DEFAULT.FNT not loaded as the font: it holds 100 bytes, not 2048\n"},
+      {"kanji.rom", 20480, "Loading other ROMs: OK\n", "kanji.rom not loaded: it holds 20480 bytes, not 131072\n"},
+      {"CARTA.sta", 100, "Loading state from CARTA.sta...FAILED: not a state file\n",
+       "State file CARTA.sta not loaded: not a state file\n"},
+      {"DRIVEA.DSK", 1000, "Inserting DRIVEA.DSK into drive A...FAILED\n",
+       "DRIVEA.DSK not inserted into drive A: its size, 1000 bytes, matches no disk"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    WriteFile(c.file, c.size, 0x20);
+    int status = 0;
+    const std::string out = Start({}, &status);
+    EXPECT_EQ(status, StartRan);
+    EXPECT_NE(out.find(c.out), std::string::npos) << out;
+    EXPECT_NE(errors.find(c.error), std::string::npos) << errors;
+    Stop();
+    fs::remove(c.file);
+  }
+}
+
+// A state file named with -state that exists but is refused stops the start
+// before anything runs, so that no save can land on it.
+TEST_F(StartUp, ANamedStateFileThatIsRefusedStopsTheStart) {
+  WriteFile("msx2p.rom", 32768);
+  WriteFile("msx2pext.rom", 16384);
+  std::vector<uint8_t> other(StateFixedSize, 0);
+  std::copy(std::begin(StateMagic), std::end(StateMagic), other.begin());
+  std::ofstream("other.sta", std::ios::binary).write(reinterpret_cast<const char*>(other.data()), 16);
+  int status = 0;
+  const std::string out = Start({"-state", "other.sta"}, &status);
+  EXPECT_EQ(status, StartRefused);
+  EXPECT_EQ(out.find("RUNNING ROM CODE"), std::string::npos) << out;
+  EXPECT_NE(errors.find("Cannot use the state file 'other.sta' (-state other.sta): made with other ROMs\n"),
+            std::string::npos)
+      << errors;
+  Stop();
 }
 
 TEST_F(StartUp, ClockMemoryIsSavedOnlyWhenChanged) {
@@ -260,6 +313,18 @@ TEST_F(StartUp, ClockMemoryIsSavedOnlyWhenChanged) {
   EXPECT_NE(out.find("Loading other ROMs: CMOS.ROM..OK\n"), std::string::npos);
   EXPECT_EQ(cmos[0], 0x01);
   Stop();
+
+  // A save that cannot be written says so, and why, and shut-down tells its caller.
+  Start({});
+  cmosDirty = true;
+  fs::create_directory("CMOS.ROM.tmp");
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(StopMachine());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Writing CMOS.ROM...FAILED\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "CMOS.ROM not written, the clock memory is not saved: cannot create it: Is a directory\n");
+  EXPECT_FALSE(fs::exists("CMOS.ROM"));
 }
 
 // A host whose input poll asks for a state save at one frame (as a button

@@ -361,8 +361,11 @@ TEST_F(StateFiles, FilesThatDoNotFitAreRefusedWithTheirReasonAndChangeNothing) {
   }
   for (const Case& c : cases) {
     WriteBytes(At("bad.sta"), c.bytes);
-    const CommandResult run = Run("--frames 5 --dump-state after.txt -state bad.sta " + c.extra + " GAME.ROM");
-    ASSERT_EQ(run.status, 0) << c.name;
+    // Loaded while running: refused with its reason, the machine goes on as
+    // it was, and the run ends with status 2.
+    const CommandResult run =
+        Run("--frames 5 --dump-state after.txt --load-state-at 1:bad.sta -state none.sta " + c.extra + " GAME.ROM");
+    EXPECT_EQ(run.status, 2) << c.name;
     const size_t at = run.output.find("Loading state from bad.sta...FAILED: ");
     ASSERT_NE(at, std::string::npos) << c.name << "\n" << run.output;
     const std::string line = run.output.substr(at, run.output.find('\n', at) - at);
@@ -370,6 +373,18 @@ TEST_F(StateFiles, FilesThatDoNotFitAreRefusedWithTheirReasonAndChangeNothing) {
     if (c.extra.empty()) {
       EXPECT_TRUE(ReadText(At("after.txt")) == ReadText(At("fresh.txt"))) << c.name;
     }
+    // Named with -state: refused before anything runs, with status 2.
+    fs::remove(At("after.txt"));
+    const CommandResult named = Run("--frames 5 --dump-state after.txt -state bad.sta " + c.extra + " GAME.ROM");
+    EXPECT_EQ(named.status, 2) << c.name << "\n" << named.output;
+    const size_t refused = named.output.find("'bad.sta' (-state bad.sta): ");
+    ASSERT_NE(refused, std::string::npos) << c.name << "\n" << named.output;
+    EXPECT_NE(named.output.substr(refused, named.output.find('\n', refused) - refused).find(c.reason),
+              std::string::npos)
+        << c.name << "\n"
+        << named.output;
+    EXPECT_EQ(named.output.find("RUNNING ROM CODE"), std::string::npos) << c.name;
+    EXPECT_FALSE(fs::exists(At("after.txt"))) << c.name;
   }
 
   // The base blocks alone (a file of the base format) still load.
@@ -378,8 +393,11 @@ TEST_F(StateFiles, FilesThatDoNotFitAreRefusedWithTheirReasonAndChangeNothing) {
   EXPECT_NE(run.output.find("Loading state from base.sta...OK\n"), std::string::npos) << run.output;
 
   // Another cartridge gives another checksum.
-  fs::copy(At("msx2p.rom"), At("OTHER.ROM"));
+  std::vector<uint8_t> otherRom = ReadBytes(At("GAME.ROM"));
+  otherRom[0x20] ^= 0x01;  // within the bytes the checksum counts, past the header
+  WriteBytes(At("OTHER.ROM"), otherRom);
   const CommandResult other = Run("--frames 2 -state good.sta OTHER.ROM");
+  EXPECT_EQ(other.status, 2);
   EXPECT_NE(other.output.find("Loading state from good.sta...FAILED: made with other ROMs\n"), std::string::npos)
       << other.output;
 }
@@ -500,9 +518,31 @@ TEST_F(StateFiles, ButtonsSaveAndLoadTheCurrentSlot) {
   EXPECT_TRUE(ReadText(At("slot.txt")) == ReadText(At("straight.txt")));
 
   // Loading an empty slot says so and changes nothing.
-  const CommandResult empty = Run("--frames 60 --press 10:R+Y:1 --press 11:R+Y:1 --press 40:R+X:1 GAME.ROM");
-  EXPECT_NE(empty.output.find("Loading state from GAME2.sta...FAILED: No such file or directory\n"), std::string::npos)
-      << empty.output;
+  const CommandResult empty =
+      Run("--frames 60 --press 10:R+Y:1 --press 11:R+Y:1 --press 40:R+X:1 --dump-state empty.txt GAME.ROM");
+  EXPECT_EQ(empty.status, 0);
+  EXPECT_NE(empty.output.find("State slot 2 is empty: there is no GAME2.sta\n"), std::string::npos) << empty.output;
+  EXPECT_EQ(empty.output.find("FAILED"), std::string::npos) << empty.output;
+}
+
+// A --load-state-at file that is missing or refused, or a --save-state file
+// that cannot be written, is said on standard error with its reason; the run
+// goes on and ends with status 2.
+TEST_F(StateFiles, ScriptedLoadsAndSavesThatFailSayWhyAndEndWithStatus2) {
+  const struct {
+    const char* options;
+    const char* message;
+  } cases[] = {
+      {"--load-state-at 5:missing.sta", "Loading state from missing.sta...FAILED: No such file or directory\n"},
+      {"--save-state nowhere/out.sta",
+       "vexa-headless: cannot save the state to 'nowhere/out.sta': cannot create it: No such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    const CommandResult run = Run(std::string("--frames 10 ") + c.options + " -state none GAME.ROM");
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("EXITED at PC"), std::string::npos) << run.output;
+  }
 }
 
 TEST_F(StateFiles, EveryRequestOfOneFrameIsCarriedOutInOrder) {

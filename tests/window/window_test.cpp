@@ -67,7 +67,8 @@ struct ScaleCase {
   std::string options;
   std::string screen;  // Xvfb's screen
   int scale;
-  int left, top;  // where the picture is; the rest of the screen is black
+  int left, top;     // where the picture is; the rest of the screen is black
+  std::string keys;  // typed into the window once the machine runs
 };
 
 TEST(Window, VexaShowsTheHeadlessPictureScaledAndInFullScreenAndQuitsOnSigterm) {
@@ -75,7 +76,7 @@ TEST(Window, VexaShowsTheHeadlessPictureScaledAndInFullScreenAndQuitsOnSigterm) 
   const std::string folder = CopyOfRunFolder("vexa-window");
   // The folders Xvfb keeps its screens in are there from the start, so that
   // every run lists the same folder.
-  for (int scale : {1, 2}) std::filesystem::create_directories(folder + "/screen" + std::to_string(scale));
+  for (int n = 1; n <= 5; ++n) std::filesystem::create_directories(folder + "/screen" + std::to_string(n));
   // With nothing to run both open the file browser on the folder.
   const CommandResult headless =
       RunCommand(HeadlessProgram() + " --start-browser --frames 400 --screenshot headless.png", folder);
@@ -88,14 +89,20 @@ TEST(Window, VexaShowsTheHeadlessPictureScaledAndInFullScreenAndQuitsOnSigterm) 
   // Wait for the machine to run, give the BIOS time to draw its final
   // screen (150 frames), take Xvfb's screen, then ask vexa to stop.
   const ScaleCase cases[] = {
-      {"", "320x240x16", 1, 0, 0},
-      {"-scale 2", "640x480x16", 2, 0, 0},
-      {"-fullscreen", "800x600x16", 2, 80, 60},  // the desktop's size, the picture centred
+      {"", "320x240x16", 1, 0, 0, ""},
+      {"-scale 2", "640x480x16", 2, 0, 0, ""},
+      {"-fullscreen", "800x600x16", 2, 80, 60, ""},  // the desktop's size, the picture centred
+      // Full screen takes the largest scale that fits, whether asked for on
+      // the command line or with F11 from a window of another scale.
+      {"-fullscreen", "1280x1024x16", 4, 0, 32, ""},
+      {"-scale 2", "1280x1024x16", 4, 0, 32, "F11"},
   };
   bool allSame = true;
+  int caseNumber = 0;
   for (const ScaleCase& c : cases) {
-    SCOPED_TRACE("vexa " + c.options);
-    const std::string pictureFolder = folder + "/screen" + std::to_string(c.scale);
+    SCOPED_TRACE("vexa " + c.options + " " + c.keys);
+    if (!c.keys.empty() && std::system("command -v xdotool >/dev/null 2>&1") != 0) continue;
+    const std::string pictureFolder = folder + "/screen" + std::to_string(++caseNumber);
     std::filesystem::create_directories(pictureFolder);
     XvfbServer server;
     ASSERT_TRUE(server.Start(c.screen, pictureFolder, error)) << error;
@@ -106,7 +113,10 @@ TEST(Window, VexaShowsTheHeadlessPictureScaledAndInFullScreenAndQuitsOnSigterm) 
                 "i=0\n"
                 "while [ $i -lt 100 ] && ! grep -q 'RUNNING ROM CODE' out.txt; do\n"
                 "  sleep 0.1; i=$((i+1))\n"
-                "done\n"
+                "done\n" +
+                (c.keys.empty() ? std::string()
+                                : "window=$(timeout 10 xdotool search --sync --name '^Vexa$' | head -n 1)\n"
+                                  "xdotool windowfocus --sync $window key " + c.keys + "\n") +
                 "sleep 4.5\n"
                 "cp '" + pictureFolder + "/Xvfb_screen0' window.xwd\n"
                 "kill -TERM $pid\n"
@@ -282,6 +292,43 @@ TEST(Window, MenuKeysStartACartridgeAndTheKeyboardActsAsJoystick) {
   // Right held once, after the menu closed: nothing of the keys typed in the menu.
   EXPECT_EQ(run.output.substr(ready + 6, run.output.rfind("EXITED") - ready - 6), "J7F KFF\nJ77 KFF\nJ7F KFF\n")
       << run.output;
+  if (!HasFailure()) std::filesystem::remove_all(folder);
+}
+
+// Without an audio device the program says once that sound is off, and why,
+// and runs on.
+TEST(Window, NoAudioDeviceIsSaidOnceAndTheMachineRuns) {
+  if (!WindowProgramBuilt) GTEST_SKIP() << "vexa is not built (no SDL 1.2 for this target)";
+  const std::string folder = CopyOfRunFolder("vexa-no-audio");
+  XvfbServer server;
+  std::string error;
+  ASSERT_TRUE(server.Start("320x240x16", "", error)) << error;
+  // clang-format off
+  WriteScript(folder + "/audio.sh",
+              "export SDL_AUDIODRIVER=no-such-driver\n"
+              "'" + VexaProgram() + "' >out.txt 2>&1 &\n"
+              "pid=$!\n"
+              "i=0\n"
+              "while [ $i -lt 100 ] && ! grep -q 'RUNNING ROM CODE' out.txt; do\n"
+              "  sleep 0.1; i=$((i+1))\n"
+              "done\n"
+              "sleep 1\n"
+              "kill -TERM $pid\n"
+              "(sleep 10; kill -KILL $pid) >/dev/null 2>&1 &\n"
+              "watchdog=$!\n"
+              "wait $pid\n"
+              "echo \"vexa exit status $?\"\n"
+              "kill $watchdog 2>/dev/null\n"
+              "cat out.txt\n");
+  // clang-format on
+  const CommandResult run = RunRetryingDisplayFailure(server, "timeout 60 sh audio.sh", folder);
+  EXPECT_NE(run.output.find("vexa exit status 0"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("RUNNING ROM CODE...\n"), std::string::npos) << run.output;
+  const std::string said = "vexa: no audio device, sound is off: ";
+  const size_t at = run.output.find(said);
+  ASSERT_NE(at, std::string::npos) << run.output;
+  EXPECT_GT(run.output.find('\n', at), at + said.size()) << "no reason given\n" << run.output;
+  EXPECT_EQ(run.output.find(said, at + 1), std::string::npos) << "said more than once\n" << run.output;
   if (!HasFailure()) std::filesystem::remove_all(folder);
 }
 

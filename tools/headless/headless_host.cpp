@@ -33,6 +33,8 @@ namespace {
 
 constexpr int HeadlessPitch = 320 * 2;
 double emulatedSeconds;
+// Set when a file the command line asked for could not be written (a
+// capture, the dump, --save-state) or loaded (--load-state-at): status 2.
 bool captureFailed;
 bool stateSaved;  // --save-state done
 std::string benchProgram;
@@ -114,15 +116,20 @@ void HeadlessShowFrame() {
 
 void ReportSave(StateAction, const char* fileName, bool ok) {
   if (ok) return;
-  Log(LogChannel::State, LogLevel::Error, "vexa-headless: cannot save the state to '%s'\n", fileName);
+  Log(LogChannel::State, LogLevel::Error, "vexa-headless: cannot save the state to '%s': %s\n", fileName,
+      StateSaveFailure());
   captureFailed = true;
 }
 
+// A --load-state-at file that is missing or refused: the run goes on
+// without it, and ends with status 2.
 void ReportLoad(StateAction, const char* fileName, bool ok) {
-  if (ok)
+  if (ok) {
     Log(LogChannel::State, LogLevel::Info, "Loading state from %s...OK\n", fileName);
-  else
-    Log(LogChannel::State, LogLevel::Info, "Loading state from %s...FAILED: %s\n", fileName, StateRefusal());
+    return;
+  }
+  Log(LogChannel::State, LogLevel::Error, "Loading state from %s...FAILED: %s\n", fileName, StateRefusal());
+  captureFailed = true;
 }
 
 // Scripted buttons arrive as the events of a real device would: releases
