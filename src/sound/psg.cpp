@@ -116,7 +116,10 @@ uint8_t PsgReadRegister(const PsgSynth* psg, int reg) { return psg->registers[re
 
 namespace {
 
-inline int16_t RenderOne(PsgSynth* psg) {
+// One sample: the counters, noise and envelope move on; with Mix the
+// channels' levels are summed into the sample, without it 0 is returned.
+template <bool Mix>
+inline int16_t StepOne(PsgSynth* psg) {
   const uint32_t t = psg->tickFraction + psgTicksPerSample;
   const uint32_t ticks = t >> 24;
   psg->tickFraction = t & 0xFFFFFF;
@@ -153,24 +156,29 @@ inline int16_t RenderOne(PsgSynth* psg) {
         psg->toneCounter[k] -= psg->tonePeriod[k];
       }
     }
+    if constexpr (!Mix) continue;
     // Level code 0 (fixed level 0) adds volumeTable[0], which is 0.
     const int32_t code = psg->levelCode[k];
     if (code && (psg->toneDisabled[k] | psg->toneOutput[k]) && (psg->noiseDisabled[k] | noise))
       sum += static_cast<uint32_t>(psg->volumeTable[(code & 0x20) ? envelopeIndex : (code & 31)]);
   }
+  if constexpr (!Mix) return 0;
   // Low 12 bits of the 16-bit sum, sign-extended, times 16.
   int32_t value = static_cast<int32_t>(sum & 0xFFF);
   if (value & 0x800) value -= 0x1000;
   return static_cast<int16_t>(value * 16);
 }
 
+inline int16_t RenderOne(PsgSynth* psg) { return StepOne<true>(psg); }
+
 using PsgNoise = NoiseRegister<0x24000>;
 
-// Moves a silent chip (every level code 0) on by `count` samples: the same
-// counters, noise and tone outputs as rendering them. Tones are moved in one
-// step where that is exact; with the envelope running, or a tone whose
-// counter is in an unusual place, every sample is stepped.
-void AdvanceSilent(PsgSynth* psg, int count) {
+// Moves the chip on by `count` samples without mixing them: the same
+// counters, noise, envelope and tone outputs as rendering them (the levels
+// change none of these). Tones are moved in one step where that is exact;
+// with the envelope running, or a tone whose counter is in an unusual place,
+// every sample is stepped.
+void Advance(PsgSynth* psg, int count) {
   // The most ticks a sample can bring; a tone period at least this long
   // brings its counter below bit 12 again at every overflow.
   const int32_t maxTicks = static_cast<int32_t>(psgTicksPerSample >> 24) + 1;
@@ -185,7 +193,7 @@ void AdvanceSilent(PsgSynth* psg, int count) {
       stepped = period < maxTicks || counter < 0 || counter >= 0x1000;
   }
   if (stepped) {
-    for (int i = 0; i < count; ++i) RenderOne(psg);
+    for (int i = 0; i < count; ++i) StepOne<false>(psg);
     return;
   }
   const uint64_t ticks = psg->tickFraction + static_cast<uint64_t>(count) * psgTicksPerSample;
@@ -240,11 +248,13 @@ int16_t PsgRenderSample(PsgSynth* psg) { return RenderOne(psg); }
 
 bool PsgRenderBlock(PsgSynth* psg, int16_t* out, int count) {
   if (!(psg->levelCode[0] | psg->levelCode[1] | psg->levelCode[2])) {
-    AdvanceSilent(psg, count);
+    Advance(psg, count);
     return false;
   }
   for (int i = 0; i < count; ++i) out[i] = RenderOne(psg);
   return true;
 }
+
+void PsgAdvance(PsgSynth* psg, int count) { Advance(psg, count); }
 
 void PsgDestroy(PsgSynth* psg) { std::free(psg); }
