@@ -341,6 +341,10 @@ void SoundReset() {
 }
 
 void SoundClose() {
+  // The end of a run: the samples still owed go to the listener, so that a
+  // capture holds the run's whole emulated time.
+  SoundFlush();
+  if (soundCaptureDrain) soundCaptureDrain();
   if (host) host->closeAudio();
   DestroySynthesizers();
   SoundRingClear(0);

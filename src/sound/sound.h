@@ -26,6 +26,8 @@ extern int32_t soundVerbose;
 // the rate was valid) or the rate is not positive.
 int SoundOpen(int rate, int verbose);
 void SoundReset();
+// Renders what is still owed (a capture drains it), then closes the device
+// and frees the synthesizers.
 void SoundClose();
 
 // Bus entry points, one forward each to a synthesizer. Each first brings the

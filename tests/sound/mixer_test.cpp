@@ -345,6 +345,29 @@ void CaptureRing() {
   while (const uint32_t n = SoundRingRead(chunk, 1024)) captured.insert(captured.end(), chunk, chunk + 4 * n);
 }
 
+// A run's last samples are owed, not yet rendered, when it ends: the close
+// renders them and hands them to the capture, which then holds the run's
+// whole emulated time, to the sample.
+TEST_F(Mixer, TheCloseHandsTheOwedSamplesToTheCapture) {
+  for (const int slices : {1, 3, 700}) {
+    SCOPED_TRACE(slices);
+    captured.clear();
+    SoundOpen(22000, 0);
+    soundCaptureDrain = CaptureRing;
+    ConstantPsg();
+    for (int i = 0; i < slices; ++i) {
+      z80.sliceLength = 228;
+      z80.cyclesLeft = 0;
+      SoundSliceEnd(z80);  // owed, and rendered only once a run is due
+      z80.cyclesLeft = z80.sliceLength;
+    }
+    SoundClose();
+    const uint64_t due = (228ull * static_cast<uint64_t>(slices) * 22000 + SoundChipClock - 1) / SoundChipClock;
+    EXPECT_EQ(captured.size(), 4 * due);
+  }
+  captured.clear();
+}
+
 struct ScriptedRun {
   std::vector<uint8_t> frames;
   std::vector<uint8_t> statusReads;
