@@ -63,6 +63,7 @@ struct PsgCase {
   const char* name;
   int rate;
   std::vector<Write> writes;
+  void (*loaded)(PsgSynth*) = nullptr;  // fields as only a loaded state holds them
 };
 
 TEST(PsgBlocks, GiveTheSamplesAndStateOfSingleSamples) {
@@ -89,6 +90,14 @@ TEST(PsgBlocks, GiveTheSamplesAndStateOfSingleSamples) {
       {"44100 Hz: below it", 44100, {{0, 0, 5}}},
       {"8192 Hz: at and above the bound", 8192, {{0, 0, 28}, {0, 2, 29}, {0, 5, 0x0F}, {0, 6, 31}}},
       {"8192 Hz: below it", 8192, {{0, 0, 27}}},
+      {"a loaded noise register with bit 31 set, an envelope and a tone past their bits",
+       22000,
+       {{0, 0, 100}, {0, 7, 0x30}, {0, 8, 15}, {0, 9, 0x10}, {0, 11, 2}, {0, 13, 0x0A}},
+       [](PsgSynth* psg) {
+         psg->noiseShift = static_cast<int32_t>(0x80012345u);
+         psg->toneCounter[2] = 0x96FB8;
+         psg->tonePeriod[2] = 100;
+       }},
   };
   for (const PsgCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -96,15 +105,19 @@ TEST(PsgBlocks, GiveTheSamplesAndStateOfSingleSamples) {
     PsgSynth* block = PsgCreate();
     PsgSynth* single = PsgCreate();
     ASSERT_TRUE(block && single);
-    for (PsgSynth* psg : {block, single}) {
+    auto start = [&c](PsgSynth* psg) {
       PsgReset(psg);
       PsgSelectVolumeTable(psg, 2);
-    }
+      if (c.loaded) c.loaded(psg);
+    };
+    start(block);
+    start(single);
     auto write = [](PsgSynth* psg, const Write& w) { PsgWriteRegister(psg, w.reg, static_cast<uint8_t>(w.value)); };
     auto same = [&](int at) { ASSERT_EQ(std::memcmp(block, single, sizeof(PsgSynth)), 0) << "after sample " << at; };
     RenderBoth(block, single, c.writes, PsgRenderBlock, PsgRenderSample, write, same);
     // Moved on unmixed, heard or not: the state of rendering every sample.
-    for (PsgSynth* psg : {block, single}) PsgReset(psg);
+    start(block);
+    start(single);
     auto advance = [](PsgSynth* psg, int16_t*, int count) {
       PsgAdvance(psg, count);
       return false;
