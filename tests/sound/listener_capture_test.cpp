@@ -63,6 +63,14 @@ SoundClockPart ClockOf(const fs::path& stateFile) {
   return clock;
 }
 
+// "--frames N", built by appending (GCC 12 warns wrongly of an overlap in
+// a literal put before a short number's string).
+std::string FramesOption(long frames) {
+  std::string option = "--frames ";
+  option += std::to_string(frames);
+  return option;
+}
+
 double Loudness(const StereoSamples& samples) {
   double sum = 0;
   for (int16_t v : samples.left) sum += static_cast<double>(v) * v;
@@ -122,16 +130,16 @@ TEST_F(Listener, AStateSavedWithoutSoundResumesWithTheSoundOfAStraightRun) {
     SCOPED_TRACE(c.name);
     Cartridge(c.program, c.settings);
     const std::string options = std::string(" -state none ") + c.options + " case.rom";
-    const std::string save = std::to_string(c.save);
-    ASSERT_EQ(Run("--frames " + std::to_string(c.save + After) + " --wav straight.wav" + options).status, 0);
+    ASSERT_EQ(Run(FramesOption(c.save + After) + " --wav straight.wav" + options).status, 0);
     ASSERT_EQ(
-        Run("--frames " + save + " --save-state heard.sta --dump-state heard.txt --wav heard.wav" + options).status, 0);
-    ASSERT_EQ(Run("--frames " + save + " --save-state quiet.sta --dump-state quiet.txt" + options).status, 0);
+        Run(FramesOption(c.save) + " --save-state heard.sta --dump-state heard.txt --wav heard.wav" + options).status,
+        0);
+    ASSERT_EQ(Run(FramesOption(c.save) + " --save-state quiet.sta --dump-state quiet.txt" + options).status, 0);
     EXPECT_TRUE(ReadBytes(At("quiet.sta")) == ReadBytes(At("heard.sta")));
     EXPECT_TRUE(ReadBytes(At("quiet.txt")) == ReadBytes(At("heard.txt")));
 
     const CommandResult resumed =
-        Run("--frames " + std::to_string(After) + " --wav resumed.wav -state quiet.sta " + c.options + " case.rom");
+        Run(FramesOption(After) + " --wav resumed.wav -state quiet.sta " + c.options + " case.rom");
     ASSERT_EQ(resumed.status, 0) << resumed.output;
     ASSERT_NE(resumed.output.find("Loading state from quiet.sta...OK"), std::string::npos) << resumed.output;
     const StereoSamples straight = ReadWavFrames(At("straight.wav"));
