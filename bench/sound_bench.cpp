@@ -115,16 +115,19 @@ BENCHMARK(BM_MixerSecond)->Unit(benchmark::kMicrosecond);
 
 // The machine's path: one emulated second of half-line slices through the
 // slice end, with a PSG write every 2000 cycles (the PSG as a DAC), the
-// samples through the ring into a capture that drains it.
+// samples through the ring into a capture that drains it, or to nobody.
 uint8_t drained[4 * 1024];
 void DrainRing() {
   while (SoundRingRead(drained, 1024) > 0) {
   }
 }
 
+// Argument 0: nobody listens (no device, no capture), so the chips move on
+// unmixed and nothing goes into the ring.
 void BM_MixerSliceCatchUpSecond(benchmark::State& state) {
+  const bool heard = state.range(0) != 0;
   SoundOpen(Rate, 0);
-  soundCaptureDrain = DrainRing;
+  soundCaptureDrain = heard ? DrainRing : nullptr;
   for (int reg = 0; reg < 14; ++reg) SoundWritePsg(static_cast<uint8_t>(reg), BusyPsgRegisters[reg]);
   MakeSccBusy(sccSynth);
   const auto start = Clockwork::now();
@@ -146,7 +149,7 @@ void BM_MixerSliceCatchUpSecond(benchmark::State& state) {
   soundCaptureDrain = nullptr;
   SoundClose();
 }
-BENCHMARK(BM_MixerSliceCatchUpSecond)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MixerSliceCatchUpSecond)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 // The same slices with every chip silent (MSX-MUSIC and MSX-AUDIO in, nothing
 // playing), as in a program that makes no sound: the chips only move their

@@ -64,6 +64,7 @@ row "idle C-BIOS (MSX2+)" 1.0 ""
 row "roms/bench" 1.0 "" "$z80/bench_busy.bin"
 row "demo (roms/demo)" 1.0 "" "$z80/vexa_demo.bin"
 row "roms/bench -msxmusic -msxaudio --wav" 1.0 0.7 -msxmusic -msxaudio --wav out.wav "$z80/bench_busy.bin"
+row "roms/bench -msxmusic -msxaudio, no listener" 1.0 0.7 -msxmusic -msxaudio "$z80/bench_busy.bin"
 
 arm_start=$(millions "$(arm_count 1)")
 x86_start="-"

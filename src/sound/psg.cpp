@@ -166,40 +166,69 @@ inline int16_t RenderOne(PsgSynth* psg) {
 
 using PsgNoise = NoiseRegister<0x24000>;
 
-// Moves a silent chip (every level code 0) on by `count` samples: the same
-// counters, noise and tone outputs as rendering them. Tones are moved in one
-// step where that is exact; with the envelope running, or a tone whose
-// counter is in an unusual place, every sample is stepped.
-void AdvanceSilent(PsgSynth* psg, int count) {
+// The ticks of each of `count` samples, from the tick fraction `fraction`,
+// handed to `step` one sample at a time; stops early when step returns false.
+template <typename Step>
+inline void EachSampleTicks(uint32_t fraction, int count, Step step) {
+  for (int i = 0; i < count; ++i) {
+    const uint32_t t = fraction + psgTicksPerSample;
+    fraction = t & 0xFFFFFF;
+    if (!step(t >> 24)) return;
+  }
+}
+
+// Moves the chip on by `count` samples without mixing them: the same
+// counters, noise, envelope and tone outputs as rendering them (the levels
+// change none of these). Each of them moves on its own: a tone in one step
+// where that is exact, else (its counter in an unusual place) sample by
+// sample, as is a running envelope.
+void Advance(PsgSynth* psg, int count) {
   // The most ticks a sample can bring; a tone period at least this long
   // brings its counter below bit 12 again at every overflow.
   const int32_t maxTicks = static_cast<int32_t>(psgTicksPerSample >> 24) + 1;
-  // (A noise register with bit 31 set, only ever loaded, shifts in ones.)
-  bool stepped = psg->envelopeRunning || psg->noiseShift < 0;
-  for (int k = 0; k < 3 && !stepped; ++k) {
-    const int32_t period = psg->tonePeriod[k];
-    const int32_t counter = psg->toneCounter[k];
-    if (period < 2)
-      stepped = psg->toneOutput[k] != 1;
-    else
-      stepped = period < maxTicks || counter < 0 || counter >= 0x1000;
-  }
-  if (stepped) {
-    for (int i = 0; i < count; ++i) RenderOne(psg);
-    return;
-  }
-  const uint64_t ticks = psg->tickFraction + static_cast<uint64_t>(count) * psgTicksPerSample;
+  const uint32_t fraction = psg->tickFraction;
+  const uint64_t ticks = fraction + static_cast<uint64_t>(count) * psgTicksPerSample;
   const uint32_t total = static_cast<uint32_t>(ticks >> 24);
+  if (psg->envelopeRunning) {
+    EachSampleTicks(fraction, count, [psg](uint32_t sampleTicks) {
+      psg->envelopeCounter = AddTicks(psg->envelopeCounter, sampleTicks);
+      if (psg->envelopeCounter & 0x10000) {
+        psg->envelopeStep = (psg->envelopeStep + 1) & 31;
+        if (psg->envelopeStep == 0) {
+          psg->envelopeRunning = psg->envelopeContinue;
+          psg->envelopeDecaying ^= psg->envelopeAlternate;
+        }
+        psg->envelopeCounter -= psg->envelopePeriod;
+      }
+      return psg->envelopeRunning != 0;
+    });
+  }
   for (int k = 0; k < 3; ++k) {
     const int32_t period = psg->tonePeriod[k];
+    const int32_t counter = psg->toneCounter[k];
+    if (period < 2 ? psg->toneOutput[k] != 1 : period < maxTicks || counter < 0 || counter >= 0x1000) {
+      EachSampleTicks(fraction, count, [psg, k, period](uint32_t sampleTicks) {
+        psg->toneCounter[k] = AddTicks(psg->toneCounter[k], sampleTicks);
+        if (psg->toneCounter[k] & 0x1000) {
+          if (period < 2) {
+            psg->toneOutput[k] = 1;
+          } else {
+            psg->toneOutput[k] ^= 1;
+            psg->toneCounter[k] -= period;
+          }
+        }
+        return true;
+      });
+      continue;
+    }
     if (period < 2) {
       // Held high: the counter only grows.
-      psg->toneCounter[k] = AddTicks(psg->toneCounter[k], total);
+      psg->toneCounter[k] = AddTicks(counter, total);
       continue;
     }
     // Each time the counter reaches bit 12 it drops by the period and the
     // output flips; it ends in [0x1000 - period, 0x1000).
-    const int32_t reached = psg->toneCounter[k] + static_cast<int32_t>(total);
+    const int32_t reached = counter + static_cast<int32_t>(total);
     if (reached < 0x1000) {
       psg->toneCounter[k] = reached;
       continue;
@@ -208,10 +237,24 @@ void AdvanceSilent(PsgSynth* psg, int count) {
     psg->toneCounter[k] = reached - flips * period;
     psg->toneOutput[k] ^= flips & 1;
   }
+  psg->tickFraction = static_cast<uint32_t>(ticks & 0xFFFFFF);
+  if (psg->noiseShift < 0) {
+    // (A noise register with bit 31 set, only ever loaded, shifts in ones.)
+    EachSampleTicks(fraction, count, [psg](uint32_t sampleTicks) {
+      psg->noiseCounter = AddTicks(psg->noiseCounter, sampleTicks);
+      if (psg->noiseCounter & 0x40) {
+        if (psg->noiseShift & 1) psg->noiseShift ^= 0x24000;
+        psg->noiseShift >>= 1;
+        psg->noiseCounter -= psg->noisePeriod;
+      }
+      return true;
+    });
+    return;
+  }
   // The noise steps at every sample whose counter shows bit 6; only how many
   // times matters, so the samples are counted first. The counter's low byte
   // (all the test needs) rides above the tick fraction.
-  uint32_t ticks24 = (static_cast<uint32_t>(psg->noiseCounter) << 24) | psg->tickFraction;
+  uint32_t ticks24 = (static_cast<uint32_t>(psg->noiseCounter) << 24) | fraction;
   const uint32_t period24 = static_cast<uint32_t>(psg->noisePeriod) << 24;
   uint32_t steps = 0;
   if (!period24) {
@@ -231,7 +274,6 @@ void AdvanceSilent(PsgSynth* psg, int count) {
   psg->noiseCounter = static_cast<int32_t>(static_cast<uint32_t>(psg->noiseCounter) + total -
                                            steps * static_cast<uint32_t>(psg->noisePeriod));
   psg->noiseShift = static_cast<int32_t>(PsgNoise::Steps(static_cast<uint32_t>(psg->noiseShift), steps));
-  psg->tickFraction = static_cast<uint32_t>(ticks & 0xFFFFFF);
 }
 
 }  // namespace
@@ -240,11 +282,13 @@ int16_t PsgRenderSample(PsgSynth* psg) { return RenderOne(psg); }
 
 bool PsgRenderBlock(PsgSynth* psg, int16_t* out, int count) {
   if (!(psg->levelCode[0] | psg->levelCode[1] | psg->levelCode[2])) {
-    AdvanceSilent(psg, count);
+    Advance(psg, count);
     return false;
   }
   for (int i = 0; i < count; ++i) out[i] = RenderOne(psg);
   return true;
 }
+
+void PsgAdvance(PsgSynth* psg, int count) { Advance(psg, count); }
 
 void PsgDestroy(PsgSynth* psg) { std::free(psg); }

@@ -46,6 +46,9 @@ int16_t PsgRenderSample(PsgSynth* psg);
 // one. False, with out untouched, when all of them are 0 as the chip is
 // silent (every level 0).
 bool PsgRenderBlock(PsgSynth* psg, int16_t* out, int count);
+// Moves the chip on by `count` samples as rendering them would, without
+// working out the samples: for a run that nobody listens to.
+void PsgAdvance(PsgSynth* psg, int count);
 void PsgDestroy(PsgSynth* psg);
 
 // The PSG's part of a state file (psg_state.cpp): saved, read and checked

@@ -135,4 +135,34 @@ bool SccRenderBlock(SccSynth* scc, int16_t* out, int count) {
   return true;
 }
 
+// Moves the live channels on by `count` samples as rendering them would.
+// While the phase and its step stay below the wrap bit, each sample adds the
+// step and at most one wrap: count steps at once give the end phase and the
+// number of wraps, and each wrap turns a rotating waveform back by one (a
+// still one's offset stays 0). Anything else (only a loaded state holds it)
+// is stepped sample by sample.
+void SccAdvance(SccSynth* scc, int count) {
+  constexpr uint32_t Wrap = 0x8000000;
+  for (uint32_t live = scc->liveChannels, k = 0; live; ++k, live >>= 1) {
+    if (!(live & 1)) continue;
+    const uint32_t step = scc->phaseStep[k];
+    const uint32_t mask = scc->rotateMask[k];
+    if (step < Wrap && scc->phase[k] < Wrap && (mask == 0 || mask == 31)) {
+      const uint64_t total = scc->phase[k] + uint64_t{step} * static_cast<uint32_t>(count);
+      const uint32_t wraps = static_cast<uint32_t>(total >> 27);
+      scc->phase[k] = static_cast<uint32_t>(total) & (Wrap - 1);
+      if (wraps) scc->waveOffset[k] = (scc->waveOffset[k] + 31u * wraps) & mask;
+      continue;
+    }
+    for (int i = 0; i < count; ++i) {
+      uint32_t p = scc->phase[k] + step;
+      if (p & Wrap) {
+        scc->waveOffset[k] = (scc->waveOffset[k] + 31) & mask;
+        p &= Wrap - 1;
+      }
+      scc->phase[k] = p;
+    }
+  }
+}
+
 void SccDestroy(SccSynth* scc) { std::free(scc); }

@@ -36,6 +36,9 @@ int16_t SccRenderSample(SccSynth* scc);
 // The next `count` samples into out; false, with out untouched, when no
 // channel is live (all of them 0, nothing moves).
 bool SccRenderBlock(SccSynth* scc, int16_t* out, int count);
+// Moves the chip on by `count` samples as rendering them would, without
+// working out the samples: for a run that nobody listens to.
+void SccAdvance(SccSynth* scc, int count);
 // Works liveChannels out again; called after anything sets the fields.
 void SccRefreshLiveChannels(SccSynth* scc);
 void SccDestroy(SccSynth* scc);

@@ -179,6 +179,17 @@ bool MixBlock(uint32_t* out, int count, bool music, bool audio, bool stereo) {
   return true;
 }
 
+// Moves the chips on by `count` samples without mixing them. The PSG and
+// SCC only move their counters and phases; the FM chips' feedback and
+// envelopes need every sample worked out, so they render into their blocks,
+// which nobody reads. A chip whose option is off stands still, as in MixBlock.
+void AdvanceBlock(int count, bool music, bool audio) {
+  PsgAdvance(psgSynth, count);
+  SccAdvance(sccSynth, count);
+  if (music) FmRenderOpll(opllBlock, count);
+  if (audio) FmRenderMsxAudio(msxAudioBlock, count);
+}
+
 bool deviceOpen;
 uint32_t sampleCyclesWhole;  // SoundChipClock / soundSampleRate
 uint32_t sampleCyclesPart;   // SoundChipClock % soundSampleRate
@@ -244,8 +255,12 @@ void RenderBefore(uint64_t cycle) {
   if (!psgSynth) return;
   if (soundClock.nextSampleCycle < cycle) {
     if (!deviceOpen && !soundCaptureDrain) {
-      // Nobody listens: the clock runs on, the chips are not rendered.
-      while (soundClock.nextSampleCycle < cycle) StepClockBefore(cycle);
+      // Nobody listens: the chips move on all the same, as they would for a
+      // listener, so that a state saved now or a status read holds what it
+      // would with sound. Nothing is mixed or queued.
+      const bool music = machineConfig.msxMusicEnabled != 0;
+      const bool audio = machineConfig.msxAudioEnabled != 0;
+      while (soundClock.nextSampleCycle < cycle) AdvanceBlock(static_cast<int>(StepClockBefore(cycle)), music, audio);
     } else {
       const bool music = machineConfig.msxMusicEnabled != 0;
       const bool audio = machineConfig.msxAudioEnabled != 0;
@@ -326,6 +341,10 @@ void SoundReset() {
 }
 
 void SoundClose() {
+  // The end of a run: the samples still owed go to the listener, so that a
+  // capture holds the run's whole emulated time.
+  SoundFlush();
+  if (soundCaptureDrain) soundCaptureDrain();
   if (host) host->closeAudio();
   DestroySynthesizers();
   SoundRingClear(0);

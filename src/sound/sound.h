@@ -26,6 +26,8 @@ extern int32_t soundVerbose;
 // the rate was valid) or the rate is not positive.
 int SoundOpen(int rate, int verbose);
 void SoundReset();
+// Renders what is still owed (a capture drains it), then closes the device
+// and frees the synthesizers.
 void SoundClose();
 
 // Bus entry points, one forward each to a synthesizer. Each first brings the
@@ -78,7 +80,7 @@ extern SoundClock soundClock;
 // Set by a capture that drains the sound ring on the emulation thread (the
 // headless WAV capture): rendering then goes on without a device, and the
 // drain is called whenever the ring is half full. Without a device or a
-// drain nothing is rendered; the clock still runs.
+// drain nothing is mixed, but the chips move on just the same.
 extern void (*soundCaptureDrain)();
 
 // The samples owed: every sample before soundOwedCycle (the latest slice end

@@ -1,8 +1,10 @@
 // Rendering in blocks against rendering sample by sample: every chip gives
 // the same samples and ends in the same state, silent or not, whatever the
-// block lengths; and the noise registers' many-steps-at-once path.
+// block lengths; moving a chip on unmixed (a run nobody listens to) leaves
+// the state of rendering; and the noise registers' many-steps-at-once path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "sound/noise_register.h"
 #include "sound/opll.h"
 #include "sound/psg.h"
+#include "sound/scc.h"
 
 namespace {
 
@@ -27,10 +30,12 @@ struct Write {
 
 // Renders Length samples of `block` and of `single` (set up alike) in turn,
 // applying the writes to both at their samples, and hands each block's
-// samples to `check` with the single samples beside them.
+// samples to `check` with the single samples beside them. Without
+// `sameSamples` the block's samples are not compared (a block that only
+// moves the chip on).
 template <typename Chip, typename Block, typename Single, typename Apply, typename Check>
 void RenderBoth(Chip* block, Chip* single, const std::vector<Write>& writes, Block renderBlock, Single renderSingle,
-                Apply apply, Check check) {
+                Apply apply, Check check, bool sameSamples = true) {
   int16_t blockOut[128], singleOut[128];
   size_t nextWrite = 0;
   int turn = 0;
@@ -46,7 +51,7 @@ void RenderBoth(Chip* block, Chip* single, const std::vector<Write>& writes, Blo
     const bool any = renderBlock(block, blockOut, count);
     for (int i = 0; i < count; ++i) singleOut[i] = renderSingle(single);
     if (!any) std::memset(blockOut, 0, sizeof blockOut);  // a silent block leaves its buffer as it was
-    for (int i = 0; i < count; ++i) ASSERT_EQ(blockOut[i], singleOut[i]) << "sample " << at + i;
+    for (int i = 0; i < count && sameSamples; ++i) ASSERT_EQ(blockOut[i], singleOut[i]) << "sample " << at + i;
     check(at + count);
     at += count;
   }
@@ -58,6 +63,7 @@ struct PsgCase {
   const char* name;
   int rate;
   std::vector<Write> writes;
+  void (*loaded)(PsgSynth*) = nullptr;  // fields as only a loaded state holds them
 };
 
 TEST(PsgBlocks, GiveTheSamplesAndStateOfSingleSamples) {
@@ -84,6 +90,14 @@ TEST(PsgBlocks, GiveTheSamplesAndStateOfSingleSamples) {
       {"44100 Hz: below it", 44100, {{0, 0, 5}}},
       {"8192 Hz: at and above the bound", 8192, {{0, 0, 28}, {0, 2, 29}, {0, 5, 0x0F}, {0, 6, 31}}},
       {"8192 Hz: below it", 8192, {{0, 0, 27}}},
+      {"a loaded noise register with bit 31 set, an envelope and a tone past their bits",
+       22000,
+       {{0, 0, 100}, {0, 7, 0x30}, {0, 8, 15}, {0, 9, 0x10}, {0, 11, 2}, {0, 13, 0x0A}},
+       [](PsgSynth* psg) {
+         psg->noiseShift = static_cast<int32_t>(0x80012345u);
+         psg->toneCounter[2] = 0x96FB8;
+         psg->tonePeriod[2] = 100;
+       }},
   };
   for (const PsgCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,18 +105,100 @@ TEST(PsgBlocks, GiveTheSamplesAndStateOfSingleSamples) {
     PsgSynth* block = PsgCreate();
     PsgSynth* single = PsgCreate();
     ASSERT_TRUE(block && single);
-    for (PsgSynth* psg : {block, single}) {
+    auto start = [&c](PsgSynth* psg) {
       PsgReset(psg);
       PsgSelectVolumeTable(psg, 2);
-    }
-    RenderBoth(
-        block, single, c.writes, PsgRenderBlock, PsgRenderSample,
-        [](PsgSynth* psg, const Write& w) { PsgWriteRegister(psg, w.reg, static_cast<uint8_t>(w.value)); },
-        [&](int at) { ASSERT_EQ(std::memcmp(block, single, sizeof(PsgSynth)), 0) << "after sample " << at; });
+      if (c.loaded) c.loaded(psg);
+    };
+    start(block);
+    start(single);
+    auto write = [](PsgSynth* psg, const Write& w) { PsgWriteRegister(psg, w.reg, static_cast<uint8_t>(w.value)); };
+    auto same = [&](int at) { ASSERT_EQ(std::memcmp(block, single, sizeof(PsgSynth)), 0) << "after sample " << at; };
+    RenderBoth(block, single, c.writes, PsgRenderBlock, PsgRenderSample, write, same);
+    // Moved on unmixed, heard or not: the state of rendering every sample.
+    start(block);
+    start(single);
+    auto advance = [](PsgSynth* psg, int16_t*, int count) {
+      PsgAdvance(psg, count);
+      return false;
+    };
+    RenderBoth(block, single, c.writes, advance, PsgRenderSample, write, same, false);
     PsgDestroy(block);
     PsgDestroy(single);
   }
   PsgSetClock(Clock, 22000);
+}
+
+// ---- SCC --------------------------------------------------------------------
+
+// SCC writes as (address, value) pairs in a Write's reg and value.
+std::vector<Write> SccTone(int channel, int period, int sample = 0) {
+  std::vector<Write> writes;
+  for (int i = 0; i < 32; ++i) writes.push_back({sample, 0x9800 + 32 * channel + i, (i * 29) & 0xFF});
+  writes.push_back({sample, 0x9880 + 2 * channel, period & 0xFF});
+  writes.push_back({sample, 0x9881 + 2 * channel, period >> 8});
+  writes.push_back({sample, 0x988A + channel, 15});
+  return writes;
+}
+
+std::vector<Write> Joined(std::vector<std::vector<Write>> parts) {
+  std::vector<Write> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  std::stable_sort(all.begin(), all.end(), [](const Write& a, const Write& b) { return a.sample < b.sample; });
+  return all;
+}
+
+TEST(SccAdvance, LeavesTheStateOfRenderingEverySample) {
+  const struct {
+    const char* name;
+    std::vector<Write> writes;
+    void (*loaded)(SccSynth*);  // fields as only a loaded state holds them
+  } cases[] = {
+      {"fresh chip", {}, nullptr},
+      {"five tones, the shortest period and a long one",
+       Joined({SccTone(0, 9), SccTone(1, 10), SccTone(2, 100), SccTone(3, 4095), SccTone(4, 777)}), nullptr},
+      {"all waveforms rotating, then still again",
+       Joined({SccTone(0, 40), SccTone(3, 300), {{0, 0x98C0, 0x40}, {1700, 0x98C0, 0x00}}}), nullptr},
+      {"channels 3 and 4 rotating", Joined({SccTone(3, 50), SccTone(4, 61), {{0, 0x98C0, 0x80}}}), nullptr},
+      {"phase reset by period writes, a channel disabled, a halted one",
+       Joined({SccTone(0, 33),
+               SccTone(1, 200),
+               SccTone(2, 5),
+               {{0, 0x98C0, 0x20}, {900, 0x9880, 0x44}, {1200, 0x988F, 0x1D}}}),
+       nullptr},
+      {"a loaded phase above the wrap bit, a huge step and an odd rotation mask", SccTone(0, 60),
+       [](SccSynth* s) {
+         s->phase[0] = 0xFFFFFFF;
+         s->phaseStep[1] = 0xF0000000u;
+         s->volume[1] = 3;
+         s->rotateMask[2] = 15;
+         s->phaseStep[2] = 50000000;
+         SccRefreshLiveChannels(s);
+       }},
+  };
+  SccSetClock(Clock, 22000);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SccSynth* block = SccCreate();
+    SccSynth* single = SccCreate();
+    ASSERT_TRUE(block && single);
+    for (SccSynth* scc : {block, single}) {
+      SccReset(scc);
+      if (c.loaded) c.loaded(scc);
+    }
+    auto advance = [](SccSynth* scc, int16_t*, int count) {
+      SccAdvance(scc, count);
+      return false;
+    };
+    RenderBoth(
+        block, single, c.writes, advance, SccRenderSample,
+        [](SccSynth* scc, const Write& w) {
+          SccWrite(scc, static_cast<uint16_t>(w.reg), static_cast<uint8_t>(w.value));
+        },
+        [&](int at) { ASSERT_EQ(std::memcmp(block, single, sizeof(SccSynth)), 0) << "after sample " << at; }, false);
+    SccDestroy(block);
+    SccDestroy(single);
+  }
 }
 
 // ---- OPLL -------------------------------------------------------------------

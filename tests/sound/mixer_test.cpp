@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "machine/config.h"
+#include "sound/opll.h"
 #include "sound/psg.h"
 #include "sound/scc.h"
 #include "sound/sound.h"
 #include "sound/sound_ring.h"
 #include "support/host.h"
+#include "support/state_stream.h"
 
 namespace {
 
@@ -331,16 +333,6 @@ TEST_F(Mixer, AWriteIsHeardFromItsOwnCycle) {
   }
 }
 
-TEST_F(Mixer, WithoutAListenerNothingIsRenderedButTimeRuns) {
-  soundCaptureDrain = nullptr;
-  SoundOpen(22000, 0);
-  ConstantPsg();
-  for (int i = 0; i < 1000; ++i) RunCycles(228);
-  EXPECT_EQ(SoundRingFill(), 0u);
-  const uint64_t due = (228000ull * 22000 + SoundChipClock - 1) / SoundChipClock;  // samples before cycle 228000
-  EXPECT_EQ(soundClock.nextSampleCycle, due * SoundChipClock / 22000);
-}
-
 // The slice end renders in runs; what it renders must be what rendering at
 // every slice end renders. A scripted run of slices (random lengths and
 // overshoots, writes to every chip at random cycles inside them, MSX-AUDIO
@@ -353,15 +345,45 @@ void CaptureRing() {
   while (const uint32_t n = SoundRingRead(chunk, 1024)) captured.insert(captured.end(), chunk, chunk + 4 * n);
 }
 
+// A run's last samples are owed, not yet rendered, when it ends: the close
+// renders them and hands them to the capture, which then holds the run's
+// whole emulated time, to the sample.
+TEST_F(Mixer, TheCloseHandsTheOwedSamplesToTheCapture) {
+  for (const int slices : {1, 3, 700}) {
+    SCOPED_TRACE(slices);
+    captured.clear();
+    SoundOpen(22000, 0);
+    soundCaptureDrain = CaptureRing;
+    ConstantPsg();
+    for (int i = 0; i < slices; ++i) {
+      z80.sliceLength = 228;
+      z80.cyclesLeft = 0;
+      SoundSliceEnd(z80);  // owed, and rendered only once a run is due
+      z80.cyclesLeft = z80.sliceLength;
+    }
+    SoundClose();
+    const uint64_t due = (228ull * static_cast<uint64_t>(slices) * 22000 + SoundChipClock - 1) / SoundChipClock;
+    EXPECT_EQ(captured.size(), 4 * due);
+  }
+  captured.clear();
+}
+
 struct ScriptedRun {
   std::vector<uint8_t> frames;
   std::vector<uint8_t> statusReads;
+  std::vector<uint8_t> chips;  // every chip's state part and the clock's, at the end
 };
 
-ScriptedRun RunScript(uint32_t seed, bool everySlice) {
+// Who takes the samples: the capture, an open device that nobody drains, or
+// nobody (the device failed to open and there is no capture).
+enum class Listener { Capture, Device, Nobody };
+
+ScriptedRun RunScript(uint32_t seed, bool everySlice, Listener listener = Listener::Capture) {
   captured.clear();
+  device.grantedRate = listener == Listener::Device ? 22000 : 0;
+  device.grantedSamples = 256;
   SoundOpen(22000, 0);
-  soundCaptureDrain = CaptureRing;
+  soundCaptureDrain = listener == Listener::Capture ? CaptureRing : nullptr;
   ScriptedRun run;
   auto next = [&seed](uint32_t range) {
     seed = seed * 1103515245u + 12345u;
@@ -406,9 +428,19 @@ ScriptedRun RunScript(uint32_t seed, bool everySlice) {
     cycles += static_cast<uint64_t>(length);
   }
   SoundFlush();
-  CaptureRing();
+  if (listener == Listener::Capture) CaptureRing();
   run.frames = captured;
+  StateWriter out(run.chips);
+  SavePsgState(out);
+  SaveSccState(out);
+  SaveOpllState(out);
+  SaveMsxAudioState(out);
+  SaveSoundClockState(out);
+  if (listener == Listener::Nobody) {
+    EXPECT_EQ(SoundRingFill(), 0u) << "nothing is mixed for nobody";
+  }
   SoundClose();
+  device.grantedRate = 0;
   return run;
 }
 
@@ -432,9 +464,32 @@ TEST_F(Mixer, RenderingInRunsGivesTheSamplesOfRenderingAtEverySlice) {
     for (size_t i = 0; i < eager.frames.size(); i += 4)
       ASSERT_EQ(std::memcmp(&runs.frames[i], &eager.frames[i], 4), 0) << "frame " << i / 4;
     EXPECT_EQ(runs.statusReads, eager.statusReads);
+    EXPECT_EQ(runs.chips, eager.chips);
     bool loud = false;
     for (uint8_t byte : eager.frames) loud |= byte != 0;
     EXPECT_TRUE(loud);
+  }
+  captured.clear();
+}
+
+// Whoever listens, the chips end the same script in the same state, and every
+// status read (the ADPCM end flag among them) sees the same: a state saved
+// by a run without sound resumes with the sound of a straight run.
+TEST_F(Mixer, TheChipsMoveOnAsTheyWouldForAListener) {
+  const struct {
+    const char* name;
+    bool music, audio;
+  } cases[] = {{"every chip", true, true}, {"PSG and SCC alone", false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    machineConfig.msxMusicEnabled = c.music;
+    machineConfig.msxAudioEnabled = c.audio;
+    const ScriptedRun heard = RunScript(11, false);
+    for (Listener listener : {Listener::Device, Listener::Nobody}) {
+      const ScriptedRun run = RunScript(11, false, listener);
+      EXPECT_EQ(run.statusReads, heard.statusReads);
+      EXPECT_TRUE(run.chips == heard.chips) << (listener == Listener::Device ? "device" : "nobody");
+    }
   }
   captured.clear();
 }
