@@ -370,6 +370,8 @@ void SoundWriteScc(uint16_t address, uint8_t value) {
   SccWrite(sccSynth, address, value);
 }
 
+uint8_t SoundReadScc(uint8_t offset) { return sccSynth ? SccRead(sccSynth, offset) : 0xFF; }
+
 void SoundRenderFrames(uint8_t* stream, int frames) {
   const bool chips = psgSynth && sccSynth;
   const bool music = machineConfig.msxMusicEnabled != 0;
