@@ -7,6 +7,7 @@
 
 #include "cartridge/cartridge.h"
 #include "cpu/z80.h"
+#include "devices/mouse.h"
 #include "machine/menu.h"
 #include "machine/state_actions.h"
 #include "machine/state_file.h"
@@ -133,7 +134,9 @@ void SayTrapAddresses(const char* heading, TrapRom rom) {
   Say("OK\n");
 }
 
-const char* JoystickName(uint8_t type) { return type == 1 ? "normal joystick" : "nothing"; }
+const char* JoystickName(uint8_t type) {
+  return type == JoystickTypeJoystick ? "normal joystick" : type == JoystickTypeMouse ? "mouse" : "nothing";
+}
 
 }  // namespace
 
