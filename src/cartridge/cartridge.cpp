@@ -390,7 +390,7 @@ void MapperWrite(uint16_t address, uint8_t value) {
     return;
   }
   const uint32_t mask = cartridgeBlockMask[c];
-  if (!cartridgeRom[c] || mask == 0 || !row.write) return;
+  if (!cartridgeRom[c] || (mask == 0 && !row.unbanked) || !row.write) return;
   if (address < 0x4000 || address > 0xBFFF) return;
   row.write(c, address, value, mask);
 }
@@ -398,6 +398,8 @@ void MapperWrite(uint16_t address, uint8_t value) {
 void LoadStartupCartridges() {
   LoadStartupCartridge(machineConfig.cartridgeAFileName, 0);
   LoadStartupCartridge(machineConfig.cartridgeBFileName, 1);
+  if (machineConfig.sccCartridge) InsertSccCartridge();
+  if (machineConfig.fmPacCartridge) InsertFmPacCartridge();
   if (machineConfig.mapperTypeA == MapperGameMaster2 || machineConfig.mapperTypeB == MapperGameMaster2) LoadSram();
 
   if (machineConfig.model == ModelMsx) return;
@@ -409,6 +411,56 @@ void LoadStartupCartridges() {
   }
   slot = FreeCartridgeSlot();
   if (slot) LoadCartridge("painter.rom", slot - 1);
+}
+
+bool InsertSccCartridge() {
+  if (cartridgeRom[1]) {
+    Say("  Cartridge B: holds an image, no room for the SCC cartridge\n");
+    return false;
+  }
+  // No ROM: 64 KB of 0xFF, enough blocks for the bank registers.
+  Say("  Cartridge B: SCC sound cartridge...");
+  constexpr uint32_t Blocks = 8;
+  uint8_t* image = AllocateBlock(Blocks * PageSize);
+  CartridgeExtras& extras = cartridgeExtras[1];
+  extras.sccPage = AllocateBlock(PageSize);
+  if (!image || !extras.sccPage) {
+    Say("FAILED\n");
+    return false;
+  }
+  std::memset(image, 0xFF, Blocks * PageSize);
+  cartridgeRom[1] = image;
+  cartridgeBlockMask[1] = Blocks - 1;
+  machineConfig.mapperTypeB = MapperKonamiScc;
+  uint8_t** pages = slotMap[2][0];
+  for (int k = 0; k < 8; ++k) pages[k] = emptyPage;
+  for (int w = 0; w < 4; ++w) ShowWindow(1, w, static_cast<uint32_t>(w), CartridgeBlock(1, static_cast<uint32_t>(w)));
+  Say("OK\n");
+  return true;
+}
+
+bool InsertFmPacCartridge() {
+  const int c = cartridgeRom[1] ? 0 : 1;
+  if (cartridgeRom[c]) {
+    Say("  Both cartridge slots hold an image, no room for the FM-PAC\n");
+    return false;
+  }
+  MapperTypeOf(c) = MapperFmPac;
+  if (!LoadCartridge("fmpac.rom", c)) {
+    Say("  Cartridge %c: no FM-PAC without fmpac.rom\n", 'A' + c);
+    MapperTypeOf(c) = MapperUnknown;
+    return false;
+  }
+  // The FM-PAC answers at 0x4000-0x7FFF only, its 16 KB bank 0 first.
+  uint8_t** pages = slotMap[c + 1][0];
+  for (int k = 0; k < 8; ++k) pages[k] = emptyPage;
+  cartridgeBanks[c][0] = 0;
+  cartridgeBanks[c][1] = 1;
+  pages[2] = CartridgeBlock(c, 0);
+  pages[3] = CartridgeBlock(c, 1);
+  for (int page = 0; page < 4; ++page) RefreshPage(page);
+  LoadCartridgeSram(c, "PAC.ROM", MapperRowOf(MapperFmPac));
+  return true;
 }
 
 void SaveCartridgeSram() {
@@ -433,10 +485,17 @@ void ForgetCartridges() {
 void RebuildCartridgeWindows() {
   for (int c = 0; c < 2; ++c) {
     const uint32_t mask = cartridgeBlockMask[c];
-    if (!cartridgeRom[c] || mask == 0) continue;
+    if (!cartridgeRom[c] || (mask == 0 && MapperTypeOf(c) != MapperFmPac)) continue;
     const uint8_t type = MapperTypeOf(c);
     if (type == MapperNeo8 || type == MapperNeo16) {
       ShowNeoSegments(c);
+      continue;
+    }
+    if (type == MapperFmPac) {
+      uint8_t* base = cartridgeExtras[c].sram;
+      const uint32_t low = cartridgeBanks[c][1] - 1;
+      ShowWindow(c, 0, cartridgeBanks[c][0],
+                 (cartridgeBanks[c][0] & SramWindowMark) && base ? base : CartridgeBlock(c, low & mask));
       continue;
     }
     if (MapperRowOf(type).sramBytes) {

@@ -23,7 +23,8 @@ enum MapperTypeNumber : uint8_t {
   MapperNeo8 = 12,
   MapperNeo16 = 13,
   MapperKonamiScc = 14,
-  MapperTypeCount = 15,
+  MapperFmPac = 15,
+  MapperTypeCount = 16,
 };
 
 extern uint8_t* cartridgeRom[2];
@@ -50,6 +51,8 @@ struct CartridgeExtras {
   uint16_t neoSegments[6];  // NEO8: six 8 KB banks from 0x0000; NEO16: three 16 KB banks
   bool sccEnabled;          // Konami SCC: 0x9800-0x9FFF shows the SCC
   uint8_t* sccPage;         // Konami SCC: 8 KB, the block at 0x8000 with the SCC at 0x1800-0x1FFF
+  uint8_t fmPacEnable[2];   // FM-PAC: the bytes at 0x5FFE and 0x5FFF (0x4D 0x69 show the SRAM)
+  uint8_t opllRegister;     // FM-PAC: the OPLL register selected at 0x7FF4
 };
 extern CartridgeExtras cartridgeExtras[2];
 
@@ -67,6 +70,12 @@ void MapperWrite(uint16_t address, uint8_t value);
 // Start-up: both cartridges with guessed types, the Game Master 2 SRAM, the
 // battery SRAM of the ASCII types and the extra images of MSX2 and MSX2+.
 void LoadStartupCartridges();
+// The sound cartridges of the command line, once the images are loaded:
+// -scc, an SCC cartridge without ROM in slot B, and -fmpac, the FM-PAC
+// (fmpac.rom with its SRAM, kept in PAC.SRM) in slot B or, when B holds an
+// image, in slot A. False, after the message, when there is no room.
+bool InsertSccCartridge();
+bool InsertFmPacCartridge();
 // Shut-down and state saves: writes each SRAM that changed.
 void SaveCartridgeSram();
 // Forgets both images and the SRAM (their blocks belong to start-up).

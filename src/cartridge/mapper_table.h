@@ -15,6 +15,8 @@ struct MapperRow {
   uint32_t sramBytes;
   // Bytes the windows' SRAM buffer holds (a small SRAM repeated).
   uint32_t sramShownBytes;
+  // The type's registers work on an image too small to switch banks.
+  bool unbanked;
 };
 
 extern const MapperRow mapperRows[];

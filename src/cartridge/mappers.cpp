@@ -162,25 +162,64 @@ void KonamiSccWrite(int c, uint16_t address, uint8_t value, uint32_t mask) {
   ShowSccWindow(c);
 }
 
+// FM-PAC: 0x4D at 0x5FFE and 0x69 at 0x5FFF show the 8 KB SRAM at
+// 0x4000-0x5FFF (the two registers read back at its end); 0x7FF4 and 0x7FF5
+// write the OPLL's register and data; 0x7FF7 selects the 16 KB ROM bank.
+void FmPacWrite(int c, uint16_t address, uint8_t value, uint32_t mask) {
+  CartridgeExtras& extras = cartridgeExtras[c];
+  if (address == 0x5FFE || address == 0x5FFF) {
+    extras.fmPacEnable[address & 1] = value;
+    const bool shown = extras.fmPacEnable[0] == 0x4D && extras.fmPacEnable[1] == 0x69 && extras.sram;
+    if (extras.sram) std::memcpy(extras.sram + 0x1FFE, extras.fmPacEnable, 2);
+    if (shown)
+      ShowWindow(c, 0, SramWindowMark, extras.sram);
+    else
+      ShowWindow(c, 0, cartridgeBanks[c][1] - 1, CartridgeBlock(c, cartridgeBanks[c][1] - 1));
+    return;
+  }
+  if (address < 0x6000) {
+    if ((cartridgeBanks[c][0] & SramWindowMark) && extras.sram) {
+      extras.sram[address & 0x1FFF] = value;
+      extras.sramDirty = true;
+    }
+    return;
+  }
+  if (address == 0x7FF4) {
+    extras.opllRegister = value;
+  } else if (address == 0x7FF5) {
+    SoundWriteOpll(extras.opllRegister, value);
+  } else if (address == 0x7FF7) {
+    const uint32_t block = (value & 3u) * 2 & mask;
+    cartridgeBanks[c][1] = block + 1;
+    slotMap[c + 1][0][3] = CartridgeBlock(c, block + 1);
+    if (!(cartridgeBanks[c][0] & SramWindowMark)) {
+      cartridgeBanks[c][0] = block;
+      slotMap[c + 1][0][2] = CartridgeBlock(c, block);
+    }
+    RefreshPage(1);
+  }
+}
+
 }  // namespace
 
 // clang-format off
 const MapperRow mapperRows[MapperTypeCount] = {
-    {"GENERIC/8kB",   Generic8Write,    true,  0,     0},
-    {"GENERIC/16kB",  Generic16Write,   true,  0,     0},
-    {"KONAMI5/8kB",   Konami5Write,     true,  0,     0},
-    {"KONAMI4/8kB",   Konami4Write,     true,  0,     0},
-    {"ASCII/8kB",     Ascii8Write,      true,  0,     0},
-    {"ASCII/16kB",    Ascii16Write,     true,  0,     0},
-    {"GMASTER2/SRAM", GameMaster2Write, true,  0,     0},
-    {"UNKNOWN",       nullptr,          true,  0,     0},
-    {"ASCII8-SRAM8",  Ascii8SramWrite,  true,  8192,  8192},
-    {"ASCII8-SRAM32", Ascii8SramWrite,  true,  32768, 32768},
-    {"ASCII16-SRAM2", Ascii16SramWrite, true,  2048,  8192},
-    {"ASCII16-SRAM8", Ascii16SramWrite, true,  8192,  8192},
-    {"NEO8",          Neo8Write,        false, 0,     0},
-    {"NEO16",         Neo16Write,       false, 0,     0},
-    {"KONAMI-SCC",    KonamiSccWrite,   false, 0,     0},
+    {"GENERIC/8kB",   Generic8Write,    true,  0,     0,     false},
+    {"GENERIC/16kB",  Generic16Write,   true,  0,     0,     false},
+    {"KONAMI5/8kB",   Konami5Write,     true,  0,     0,     false},
+    {"KONAMI4/8kB",   Konami4Write,     true,  0,     0,     false},
+    {"ASCII/8kB",     Ascii8Write,      true,  0,     0,     false},
+    {"ASCII/16kB",    Ascii16Write,     true,  0,     0,     false},
+    {"GMASTER2/SRAM", GameMaster2Write, true,  0,     0,     false},
+    {"UNKNOWN",       nullptr,          true,  0,     0,     false},
+    {"ASCII8-SRAM8",  Ascii8SramWrite,  true,  8192,  8192,  false},
+    {"ASCII8-SRAM32", Ascii8SramWrite,  true,  32768, 32768, false},
+    {"ASCII16-SRAM2", Ascii16SramWrite, true,  2048,  8192,  false},
+    {"ASCII16-SRAM8", Ascii16SramWrite, true,  8192,  8192,  false},
+    {"NEO8",          Neo8Write,        false, 0,     0,     false},
+    {"NEO16",         Neo16Write,       false, 0,     0,     false},
+    {"KONAMI-SCC",    KonamiSccWrite,   false, 0,     0,     false},
+    {"FMPAC",         FmPacWrite,       false, 8192,  8192,  true},
 };
 // clang-format on
 

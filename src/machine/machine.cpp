@@ -237,7 +237,9 @@ int StartMachine() {
     PlaceRom(3, 0, 2, rs232, 2);
     Say("RS232.ROM..");
   }
-  if (uint8_t* fmpac = LoadRomFile("fmpac.rom", 16384, nullptr)) {
+  // The FM-PAC cartridge brings its own FM BIOS: none in slot 3-3 then.
+  if (config.fmPacCartridge) config.msxMusicEnabled = 1;
+  if (uint8_t* fmpac = config.fmPacCartridge ? nullptr : LoadRomFile("fmpac.rom", 16384, nullptr)) {
     PlaceRom(3, 3, 2, fmpac, 2);
     Say("FMPAC.ROM..");
   }

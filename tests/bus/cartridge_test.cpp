@@ -534,7 +534,7 @@ TEST_F(Cartridge, MapperTypesByName) {
     }
   }
   EXPECT_STREQ(MapperTypeName(13), "NEO16");
-  EXPECT_STREQ(MapperTypeName(15), "UNKNOWN");
+  EXPECT_STREQ(MapperTypeName(16), "UNKNOWN");
   EXPECT_TRUE(MapperTypeIsGuessed(7));
   EXPECT_TRUE(MapperTypeIsGuessed(200));
   EXPECT_FALSE(MapperTypeIsGuessed(14));
@@ -776,6 +776,77 @@ TEST_F(Cartridge, CartridgeStateRoundTrip) {
   StateReader bad(outside.data(), outside.size());
   ReadCartridgeState(bad);
   EXPECT_FALSE(bad.Ok());
+}
+
+// -scc: a cartridge without ROM in slot B that a player finds by its wave
+// memory; refused when slot B holds an image.
+TEST_F(KonamiScc, SoundCartridgeInSlotB) {
+  ForgetCartridges();
+  for (auto& page : slotMap[2][0]) page = emptyPage;
+  machineConfig.cartridgeAFileName = machineConfig.cartridgeBFileName = nullptr;
+  machineConfig.sccCartridge = 1;
+  testing::internal::CaptureStdout();
+  LoadStartupCartridges();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "  Cartridge B: SCC sound cartridge...OK\n");
+  EXPECT_EQ(machineConfig.mapperTypeB, MapperKonamiScc);
+  SelectCartridge(2);
+  EXPECT_EQ(MemoryRead(0x4000), 0xFF);  // no ROM, no header
+  MemoryWrite(0x9000, 0x3F);
+  MemoryWrite(0x9810, 0xA5);
+  EXPECT_EQ(MemoryRead(0x9810), 0xA5);
+  EXPECT_EQ(sccSynth->waveform[0][16], static_cast<int8_t>(0xA5));
+
+  ForgetCartridges();
+  machineConfig.cartridgeBFileName = "CARTA.ROM";
+  testing::internal::CaptureStdout();
+  LoadStartupCartridges();
+  EXPECT_NE(
+      testing::internal::GetCapturedStdout().find("  Cartridge B: holds an image, no room for the SCC cartridge\n"),
+      std::string::npos);
+}
+
+// -fmpac: the FM-PAC's SRAM shows only behind both enable bytes, takes
+// stores at 0x4000-0x5FFD and is kept in PAC.SRM; its OPLL registers sit at
+// 0x7FF4 and 0x7FF5.
+TEST_F(Cartridge, FmPacSramBehindTheEnableBytes) {
+  Save("fmpac.rom", Image(16 * Kb));
+  Save("CARTB.ROM", Image(16 * Kb));
+  machineConfig.cartridgeAFileName = nullptr;
+  machineConfig.fmPacCartridge = 1;
+  testing::internal::CaptureStdout();
+  LoadStartupCartridges();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Found fmpac.rom:\n  Cartridge A: 16kB NORMAL ROM"), std::string::npos) << out;  // B is taken
+  EXPECT_NE(out.find("  Allocating 8kB for the SRAM of cartridge A...OK\n"), std::string::npos) << out;
+  EXPECT_EQ(Pages(0), (std::vector<int>{-1, -1, 0, 1, -1, -1, -1, -1}));
+  SelectCartridge();
+  MemoryWrite(0x4100, 0x11);  // ROM: nothing stored
+  EXPECT_EQ(MemoryRead(0x4100), 0);
+  MemoryWrite(0x5FFE, 0x4D);
+  EXPECT_EQ(MemoryRead(0x4000 | Marker), 0);  // one byte is not enough
+  MemoryWrite(0x5FFF, 0x69);
+  EXPECT_EQ(MemoryRead(0x5FFE), 0x4D);
+  EXPECT_EQ(MemoryRead(0x5FFF), 0x69);
+  MemoryWrite(0x4100, 0x22);
+  EXPECT_EQ(MemoryRead(0x4100), 0x22);
+  EXPECT_TRUE(cartridgeExtras[0].sramDirty);
+  MemoryWrite(0x5FFF, 0x00);  // hidden again: the ROM reads
+  EXPECT_EQ(MemoryRead(0x4100), 0);
+  testing::internal::CaptureStdout();
+  SaveCartridgeSram();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Writing PAC.SRM...OK\n");
+  const std::vector<uint8_t> saved = ReadBack("PAC.SRM");
+  ASSERT_EQ(saved.size(), 8192u);
+  EXPECT_EQ(saved[0x100], 0x22);
+
+  ForgetCartridges();
+  testing::internal::CaptureStdout();
+  LoadStartupCartridges();
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("loading PAC.SRM...OK\n"), std::string::npos);
+  SelectCartridge();
+  MemoryWrite(0x5FFE, 0x4D);
+  MemoryWrite(0x5FFF, 0x69);
+  EXPECT_EQ(MemoryRead(0x4100), 0x22);
 }
 
 }  // namespace
