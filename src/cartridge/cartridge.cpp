@@ -398,7 +398,7 @@ void MapperWrite(uint16_t address, uint8_t value) {
 void LoadStartupCartridges() {
   LoadStartupCartridge(machineConfig.cartridgeAFileName, 0);
   LoadStartupCartridge(machineConfig.cartridgeBFileName, 1);
-  if (machineConfig.sccCartridge) InsertSccCartridge();
+  if (machineConfig.sccCartridge) InsertSccCartridge(machineConfig.sccCartridge == 2);
   if (machineConfig.fmPacCartridge) InsertFmPacCartridge();
   if (machineConfig.mapperTypeA == MapperGameMaster2 || machineConfig.mapperTypeB == MapperGameMaster2) LoadSram();
 
@@ -413,14 +413,15 @@ void LoadStartupCartridges() {
   if (slot) LoadCartridge("painter.rom", slot - 1);
 }
 
-bool InsertSccCartridge() {
+bool InsertSccCartridge(bool sccPlus) {
   if (cartridgeRom[1]) {
-    Say("  Cartridge B: holds an image, no room for the SCC cartridge\n");
+    Say("  Cartridge B: holds an image, no room for the %s cartridge\n", sccPlus ? "SCC-I" : "SCC");
     return false;
   }
-  // No ROM: 64 KB of 0xFF, enough blocks for the bank registers.
-  Say("  Cartridge B: SCC sound cartridge...");
-  constexpr uint32_t Blocks = 8;
+  // The SCC cartridge has no ROM: 64 KB of 0xFF, enough blocks for the bank
+  // registers. The SCC-I's 128 KB are RAM.
+  Say(sccPlus ? "  Cartridge B: SCC-I sound cartridge with 128kB RAM..." : "  Cartridge B: SCC sound cartridge...");
+  const uint32_t Blocks = sccPlus ? 16 : 8;
   uint8_t* image = AllocateBlock(Blocks * PageSize);
   CartridgeExtras& extras = cartridgeExtras[1];
   extras.sccPage = AllocateBlock(PageSize);
@@ -431,7 +432,8 @@ bool InsertSccCartridge() {
   std::memset(image, 0xFF, Blocks * PageSize);
   cartridgeRom[1] = image;
   cartridgeBlockMask[1] = Blocks - 1;
-  machineConfig.mapperTypeB = MapperKonamiScc;
+  machineConfig.mapperTypeB = sccPlus ? MapperSccPlus : MapperKonamiScc;
+  for (int w = 0; w < 4; ++w) extras.sccPlusBanks[w] = static_cast<uint8_t>(w);
   uint8_t** pages = slotMap[2][0];
   for (int k = 0; k < 8; ++k) pages[k] = emptyPage;
   for (int w = 0; w < 4; ++w) ShowWindow(1, w, static_cast<uint32_t>(w), CartridgeBlock(1, static_cast<uint32_t>(w)));
@@ -508,7 +510,7 @@ void RebuildCartridgeWindows() {
           ShowWindow(c, w, bank & mask, CartridgeBlock(c, bank & mask));
       }
     }
-    if (type == MapperKonamiScc) ShowSccWindow(c);
+    if (type == MapperKonamiScc || type == MapperSccPlus) ShowSccWindow(c);
   }
 }
 

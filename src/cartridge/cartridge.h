@@ -24,7 +24,8 @@ enum MapperTypeNumber : uint8_t {
   MapperNeo16 = 13,
   MapperKonamiScc = 14,
   MapperFmPac = 15,
-  MapperTypeCount = 16,
+  MapperSccPlus = 16,
+  MapperTypeCount = 17,
 };
 
 extern uint8_t* cartridgeRom[2];
@@ -49,8 +50,10 @@ struct CartridgeExtras {
   bool sramDirty;           // written since it was loaded or saved
   char sramFile[256];       // the image's name with .SRM for its extension
   uint16_t neoSegments[6];  // NEO8: six 8 KB banks from 0x0000; NEO16: three 16 KB banks
-  bool sccEnabled;          // Konami SCC: 0x9800-0x9FFF shows the SCC
-  uint8_t* sccPage;         // Konami SCC: 8 KB, the block at 0x8000 with the SCC at 0x1800-0x1FFF
+  bool sccEnabled;          // Konami SCC, SCC-I: the SCC is switched on
+  uint8_t* sccPage;         // 8 KB: the block under the SCC with the SCC at 0x1800-0x1FFF
+  uint8_t sccPlusMode;      // SCC-I: the mode register (0xBFFE); bit 5: the SCC-I's own registers
+  uint8_t sccPlusBanks[4];  // SCC-I: the bank registers as written
   uint8_t fmPacEnable[2];   // FM-PAC: the bytes at 0x5FFE and 0x5FFF (0x4D 0x69 show the SRAM)
   uint8_t opllRegister;     // FM-PAC: the OPLL register selected at 0x7FF4
 };
@@ -71,10 +74,11 @@ void MapperWrite(uint16_t address, uint8_t value);
 // battery SRAM of the ASCII types and the extra images of MSX2 and MSX2+.
 void LoadStartupCartridges();
 // The sound cartridges of the command line, once the images are loaded:
-// -scc, an SCC cartridge without ROM in slot B, and -fmpac, the FM-PAC
+// -scc, an SCC cartridge without ROM in slot B (-sccplus: the SCC-I sound
+// cartridge with its 128 KB of RAM), and -fmpac, the FM-PAC
 // (fmpac.rom with its SRAM, kept in PAC.SRM) in slot B or, when B holds an
 // image, in slot A. False, after the message, when there is no room.
-bool InsertSccCartridge();
+bool InsertSccCartridge(bool sccPlus);
 bool InsertFmPacCartridge();
 // Shut-down and state saves: writes each SRAM that changed.
 void SaveCartridgeSram();

@@ -14,12 +14,18 @@ struct StagedCartridge {
   uint32_t banks[4];
   uint16_t neoSegments[6];
   bool sccEnabled;
+  uint8_t sccPlusMode;
+  uint8_t sccPlusBanks[4];
   uint8_t sram[32768];
+  uint8_t fmPacEnable[2];
 };
+// The SCC-I's RAM, staged apart: only that cartridge has it.
+uint8_t stagedSccPlusRam[16 * 8192];
 StagedCartridge staged[2];
 bool stagedPresent;
 
-bool Banked(int c) { return cartridgeRom[c] && cartridgeBlockMask[c] != 0; }
+// A cartridge whose registers switch anything: banked, or the FM-PAC.
+bool Banked(int c) { return cartridgeRom[c] && (cartridgeBlockMask[c] != 0 || MapperTypeOf(c) == MapperFmPac); }
 
 }  // namespace
 
@@ -32,8 +38,12 @@ void SaveCartridgeState(StateWriter& out) {
     for (uint32_t bank : cartridgeBanks[c]) out.Put32(bank);
     for (uint16_t segment : extras.neoSegments) out.Put16(segment);
     out.PutBool(extras.sccEnabled);
+    out.Put8(extras.sccPlusMode);
+    out.PutBytes(extras.sccPlusBanks, 4);
+    out.PutBytes(extras.fmPacEnable, 2);
     out.Put32(extras.sram ? extras.sramBytes : 0);
     if (extras.sram) out.PutBytes(extras.sram, extras.sramBytes);
+    if (MapperTypeOf(c) == MapperSccPlus) out.PutBytes(cartridgeRom[c], sizeof stagedSccPlusRam);
   }
 }
 
@@ -47,7 +57,8 @@ void ReadCartridgeState(StateReader& in) {
     if (s.present != Banked(c)) return in.Fail("the cartridges differ from the running machine's");
     if (!s.present) continue;
     if (in.Get8() != MapperTypeOf(c)) return in.Fail("a cartridge's mapper type differs from the running machine's");
-    const uint32_t mask = cartridgeBlockMask[c];
+    // The FM-PAC's 16 KB image shows both its blocks without a mask.
+    const uint32_t mask = MapperTypeOf(c) == MapperFmPac && cartridgeBlockMask[c] == 0 ? 1 : cartridgeBlockMask[c];
     for (uint32_t& bank : s.banks) {
       bank = in.Get32();
       const bool sramMark = (bank & SramWindowMark) && (bank & ~SramWindowMark) <= 3;
@@ -57,10 +68,14 @@ void ReadCartridgeState(StateReader& in) {
     for (uint16_t& segment : s.neoSegments)
       if ((segment = in.Get16()) > 0xFFF) return in.Fail("a NEO segment number is over 12 bits");
     s.sccEnabled = in.GetBool();
+    s.sccPlusMode = in.Get8();
+    in.GetBytes(s.sccPlusBanks, 4);
+    in.GetBytes(s.fmPacEnable, 2);
     const uint32_t sramBytes = in.Get32();
     const CartridgeExtras& extras = cartridgeExtras[c];
     if (sramBytes != (extras.sram ? extras.sramBytes : 0)) return in.Fail("a cartridge's SRAM size differs");
     in.GetBytes(s.sram, sramBytes);
+    if (MapperTypeOf(c) == MapperSccPlus) in.GetBytes(stagedSccPlusRam, sizeof stagedSccPlusRam);
   }
   stagedPresent = in.Ok();
 }
@@ -74,6 +89,10 @@ void ApplyCartridgeState() {
     std::memcpy(cartridgeBanks[c], s.banks, sizeof s.banks);
     std::memcpy(extras.neoSegments, s.neoSegments, sizeof s.neoSegments);
     extras.sccEnabled = s.sccEnabled;
+    extras.sccPlusMode = s.sccPlusMode;
+    std::memcpy(extras.sccPlusBanks, s.sccPlusBanks, 4);
+    std::memcpy(extras.fmPacEnable, s.fmPacEnable, 2);
+    if (MapperTypeOf(c) == MapperSccPlus) std::memcpy(cartridgeRom[c], stagedSccPlusRam, sizeof stagedSccPlusRam);
     if (extras.sram) {
       // A small SRAM is shown repeated through its 8 KB.
       const uint32_t shown = MapperRowOf(MapperTypeOf(c)).sramShownBytes;

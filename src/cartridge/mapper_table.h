@@ -34,8 +34,9 @@ void SwitchBank(int c, int w, uint32_t b, bool sixteen);
 void ShowWindow(int c, int w, uint32_t bank, uint8_t* data);
 // The NEO types' windows from their segment registers, pages 0x0000-0xBFFF.
 void ShowNeoSegments(int c);
-// The Konami SCC: the 8 KB at 0x8000 with the SCC in its last 2 KB when
-// switched on, else the ROM block itself.
+// The Konami SCC and the SCC-I: the 8 KB of the SCC's window (0x8000, or
+// 0xA000 in the SCC-I's own mode) with the SCC in its last 2 KB when
+// switched on, else the block itself; the other window its block.
 void ShowSccWindow(int c);
 // Copies what the SCC reads back at one offset (0-0xFF) into every repeat
 // of the SCC window.

@@ -200,6 +200,43 @@ void FmPacWrite(int c, uint16_t address, uint8_t value, uint32_t mask) {
   }
 }
 
+// The SCC-I sound cartridge: 128 KB of RAM in 16 blocks behind the Konami
+// SCC's bank registers. The mode register at 0xBFFE-0xBFFF: bits 0-2 let
+// windows 0-2 take stores, bit 4 all four; bit 5 selects the SCC-I's own
+// registers at 0xB800 (switched on by bit 7 at 0xB000) over the SCC's at
+// 0x9800 (0x3F at 0x9000). A window that takes stores keeps its bank: the
+// stores at its register go to RAM.
+bool SccPlusWindowWritable(uint8_t mode, int w) { return (mode & 0x10) || (w < 3 && ((mode >> w) & 1)); }
+
+void SccPlusWrite(int c, uint16_t address, uint8_t value, uint32_t mask) {
+  CartridgeExtras& extras = cartridgeExtras[c];
+  const int w = (address - 0x4000) / PageSize;
+  if (address >= 0xBFFE) {
+    extras.sccPlusMode = value;
+  } else if (SccPlusWindowWritable(extras.sccPlusMode, w)) {
+    const uint32_t offset = address & (PageSize - 1);
+    CartridgeBlock(c, cartridgeBanks[c][w])[offset] = value;
+    if (slotMap[c + 1][0][w + 2] == extras.sccPage && offset < 0x1800) extras.sccPage[offset] = value;
+    return;
+  } else if ((address & 0x1800) == 0x1000) {
+    extras.sccPlusBanks[w] = value;
+    cartridgeBanks[c][w] = value & mask;
+  } else {
+    const bool own = extras.sccPlusMode & 0x20;
+    if (extras.sccEnabled && (address & 0xF800) == (own ? 0xB800 : 0x9800)) {
+      const uint8_t offset = address & 0xFF;
+      SoundWriteScc(static_cast<uint16_t>((own ? 0xB800 : 0x9800) | offset), value);
+      RefreshSccReadBack(c, offset);
+      if (!own && offset >= 0x60 && offset < 0x80) RefreshSccReadBack(c, static_cast<uint8_t>(offset + 0x40));
+    }
+    return;
+  }
+  const bool own = extras.sccPlusMode & 0x20;
+  extras.sccEnabled = own ? (extras.sccPlusBanks[3] & 0x80) != 0 : (extras.sccPlusBanks[2] & 0x3F) == 0x3F;
+  ShowSccWindow(c);
+  if (w < 2) ShowWindow(c, w, cartridgeBanks[c][w], CartridgeBlock(c, cartridgeBanks[c][w]));
+}
+
 }  // namespace
 
 // clang-format off
@@ -220,6 +257,7 @@ const MapperRow mapperRows[MapperTypeCount] = {
     {"NEO16",         Neo16Write,       false, 0,     0,     false},
     {"KONAMI-SCC",    KonamiSccWrite,   false, 0,     0,     false},
     {"FMPAC",         FmPacWrite,       false, 8192,  8192,  true},
+    {"SCC-I",         SccPlusWrite,     false, 0,     0,     false},
 };
 // clang-format on
 
@@ -248,21 +286,33 @@ void ShowNeoSegments(int c) {
   for (int page = 0; page < 3; ++page) RefreshPage(page);
 }
 
+namespace {
+
+bool SccIMode(int c) { return MapperTypeOf(c) == MapperSccPlus && (cartridgeExtras[c].sccPlusMode & 0x20); }
+
+}  // namespace
+
 void ShowSccWindow(int c) {
   CartridgeExtras& extras = cartridgeExtras[c];
-  uint8_t* block = CartridgeBlock(c, cartridgeBanks[c][2]);
+  const int shown = SccIMode(c) ? 3 : 2, other = 5 - shown;
+  ShowWindow(c, other, cartridgeBanks[c][other], CartridgeBlock(c, cartridgeBanks[c][other]));
+  uint8_t* block = CartridgeBlock(c, cartridgeBanks[c][shown]);
   if (!extras.sccEnabled || !extras.sccPage) {
-    ShowWindow(c, 2, cartridgeBanks[c][2], block);
+    ShowWindow(c, shown, cartridgeBanks[c][shown], block);
     return;
   }
   std::memcpy(extras.sccPage, block, 0x1800);
   for (int offset = 0; offset < 0x100; ++offset) RefreshSccReadBack(c, static_cast<uint8_t>(offset));
-  ShowWindow(c, 2, cartridgeBanks[c][2], extras.sccPage);
+  ShowWindow(c, shown, cartridgeBanks[c][shown], extras.sccPage);
 }
 
 void RefreshSccReadBack(int c, uint8_t offset) {
   uint8_t* page = cartridgeExtras[c].sccPage;
   if (!page) return;
-  const uint8_t value = SoundReadScc(offset);
-  for (int at = 0x1800 + offset; at < PageSize; at += 0x100) page[at] = value;
+  const bool own = SccIMode(c);
+  const uint8_t value = SoundReadScc(offset, own);
+  // The SCC-I's mode register sits at the end of its window: RAM reads there.
+  const int end = own ? PageSize - 0x100 + 0xFE : PageSize;
+  for (int at = 0x1800 + offset; at < PageSize; at += 0x100)
+    if (at < end || at < PageSize - 0x100) page[at] = value;
 }

@@ -370,7 +370,7 @@ void SoundWriteScc(uint16_t address, uint8_t value) {
   SccWrite(sccSynth, address, value);
 }
 
-uint8_t SoundReadScc(uint8_t offset) { return sccSynth ? SccRead(sccSynth, offset) : 0xFF; }
+uint8_t SoundReadScc(uint8_t offset, bool sccIMode) { return sccSynth ? SccRead(sccSynth, offset, sccIMode) : 0xFF; }
 
 void SoundRenderFrames(uint8_t* stream, int frames) {
   const bool chips = psgSynth && sccSynth;

@@ -534,7 +534,7 @@ TEST_F(Cartridge, MapperTypesByName) {
     }
   }
   EXPECT_STREQ(MapperTypeName(13), "NEO16");
-  EXPECT_STREQ(MapperTypeName(16), "UNKNOWN");
+  EXPECT_STREQ(MapperTypeName(17), "UNKNOWN");
   EXPECT_TRUE(MapperTypeIsGuessed(7));
   EXPECT_TRUE(MapperTypeIsGuessed(200));
   EXPECT_FALSE(MapperTypeIsGuessed(14));
@@ -847,6 +847,44 @@ TEST_F(Cartridge, FmPacSramBehindTheEnableBytes) {
   MemoryWrite(0x5FFE, 0x4D);
   MemoryWrite(0x5FFF, 0x69);
   EXPECT_EQ(MemoryRead(0x4100), 0x22);
+}
+
+// -sccplus: the SCC-I's RAM takes stores where the mode register lets it,
+// and its own mode shows five waveforms at 0xB800.
+TEST_F(KonamiScc, SccISoundCartridge) {
+  ForgetCartridges();
+  for (auto& page : slotMap[2][0]) page = emptyPage;
+  machineConfig.cartridgeAFileName = machineConfig.cartridgeBFileName = nullptr;
+  machineConfig.sccCartridge = 2;
+  testing::internal::CaptureStdout();
+  LoadStartupCartridges();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "  Cartridge B: SCC-I sound cartridge with 128kB RAM...OK\n");
+  SelectCartridge(2);
+  MemoryWrite(0x5000, 9);
+  MemoryWrite(0x4010, 0x12);  // not writable yet
+  EXPECT_EQ(MemoryRead(0x4010), 0xFF);
+  MemoryWrite(0xBFFE, 0x01);  // window 0 takes stores, and keeps its bank
+  MemoryWrite(0x4010, 0x12);
+  MemoryWrite(0x5000, 3);
+  EXPECT_EQ(MemoryRead(0x4010), 0x12);
+  EXPECT_EQ(MemoryRead(0x5000), 3);
+  EXPECT_EQ(cartridgeRom[1][9 * PageSize + 0x10], 0x12);
+  MemoryWrite(0xBFFE, 0x00);
+  MemoryWrite(0x5000, 2);
+  EXPECT_EQ(MemoryRead(0x4010), 0xFF);
+
+  MemoryWrite(0x9000, 0x3F);  // the SCC's own mode: at 0x9800
+  MemoryWrite(0x9860, 0x31);
+  EXPECT_EQ(MemoryRead(0x9860), 0x31);
+  EXPECT_EQ(MemoryRead(0x98A0), 0x31);
+  MemoryWrite(0xBFFE, 0x20);  // the SCC-I's mode: 0xB000 bit 7 switches it on at 0xB800
+  EXPECT_EQ(MemoryRead(0x9860), 0xFF);
+  MemoryWrite(0xB000, 0x80);
+  MemoryWrite(0xB880, 0x44);  // channel 4 alone
+  EXPECT_EQ(MemoryRead(0xB880), 0x44);
+  EXPECT_EQ(MemoryRead(0xB860), 0x31);
+  EXPECT_EQ(sccSynth->waveform[4][0], 0x44);
+  EXPECT_EQ(sccSynth->waveform[3][0], 0x31);
 }
 
 }  // namespace
