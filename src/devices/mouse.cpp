@@ -27,11 +27,17 @@ void MouseSetButtons(uint8_t buttons) { mouse.buttons = buttons & 3; }
 void MouseStrobe(bool level) {
   if (level == mouse.strobe) return;
   mouse.strobe = level;
+  mouse.toggled = true;
   mouse.phase = (mouse.phase + 1) & 3;
   if (mouse.phase == 1) {
     mouse.sentX = TakeMovement(mouse.moveX);
     mouse.sentY = TakeMovement(mouse.moveY);
   }
+}
+
+void MouseFrame() {
+  if (!mouse.toggled) mouse.phase = 0;
+  mouse.toggled = false;
 }
 
 uint8_t MouseRead() {

@@ -16,6 +16,7 @@ struct MouseState {
   uint8_t sentX, sentY;  // the bytes of the read under way
   uint8_t phase;         // strobe toggles since the last full read, 0-3
   bool strobe;           // pin 8 as last written
+  bool toggled;          // the strobe changed since the last frame
 };
 extern MouseState mouse;
 
@@ -26,6 +27,10 @@ void MouseSetButtons(uint8_t buttons);
 // Pin 8 as register 15 drives it; a change moves to the next nibble, and
 // the first of the four takes the movement counted so far.
 void MouseStrobe(bool level);
+// Once a frame: a mouse whose strobe rested for the whole frame starts its
+// next read from the beginning, as a real one does after a pause, so that
+// stray toggles (a joystick read of the BIOS) never leave it out of step.
+void MouseFrame();
 // Register 14 with the mouse on the selected port: the nibble in bits 0-3,
 // the buttons in bits 4 and 5 (0 while pressed), bit 6 set.
 uint8_t MouseRead();

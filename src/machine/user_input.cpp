@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "devices/mouse.h"
 #include "machine/machine.h"
 #include "machine/menu.h"
 #include "machine/onscreen_keyboard.h"
@@ -220,6 +221,7 @@ void PollInput() {
   MenuPoll();
   host->pollInput();
   std::memcpy(keyboardMatrix, hostKeyboard, sizeof hostKeyboard);
+  MouseFrame();
 }
 
 void ShowFrame() { host->showFrame(); }
