@@ -272,6 +272,8 @@ int StartMachine() {
   RtcStart();
   DosKernelReset();
   ProcessorReset(z80);
+  // An MSX's processor waits one cycle in every M1 cycle; -z80 plain drops it.
+  processorM1Wait = config.z80PlainTiming ? 0 : 1;
 
   Say("OK\n  %d CPU cycles per HBlank\n", config.cyclesPerLine);
   Say("  %d CPU cycles per VBlank\n", config.cyclesPerFrame);
