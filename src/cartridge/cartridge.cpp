@@ -22,7 +22,13 @@ CartridgeExtras cartridgeExtras[2];
 
 uint8_t& MapperTypeOf(int c) { return c == 0 ? machineConfig.mapperTypeA : machineConfig.mapperTypeB; }
 
+namespace {
+uint32_t imageBlocks[2];
+}  // namespace
+
 uint8_t* CartridgeBlock(int c, uint32_t block) { return cartridgeRom[c] + block * PageSize; }
+
+uint32_t CartridgeBlocks(int c) { return cartridgeRom[c] ? imageBlocks[c] : 0; }
 
 void ShowWindow(int c, int w, uint32_t bank, uint8_t* data) {
   cartridgeBanks[c][w] = bank;
@@ -253,6 +259,7 @@ int LoadCartridge(const char* fileName, int c) {
     std::memcpy(image + (blocks + i) * PageSize, image + (blocks - n / 2 + i) * PageSize, PageSize);
   cartridgeRom[c] = image;
   cartridgeBlockMask[c] = mask;
+  imageBlocks[c] = n;
 
   uint8_t** pages = slotMap[c + 1][0];
   for (int k = 0; k < 8; ++k) pages[k] = emptyPage;
@@ -432,6 +439,7 @@ bool InsertSccCartridge(bool sccPlus) {
   std::memset(image, 0xFF, Blocks * PageSize);
   cartridgeRom[1] = image;
   cartridgeBlockMask[1] = Blocks - 1;
+  imageBlocks[1] = Blocks;
   machineConfig.mapperTypeB = sccPlus ? MapperSccPlus : MapperKonamiScc;
   for (int w = 0; w < 4; ++w) extras.sccPlusBanks[w] = static_cast<uint8_t>(w);
   uint8_t** pages = slotMap[2][0];

@@ -5,6 +5,7 @@
 
 #include "cartridge/cartridge.h"
 #include "cartridge/mapper_table.h"
+#include "memory/memory.h"
 #include "support/state_stream.h"
 
 namespace {
@@ -61,7 +62,9 @@ void ReadCartridgeState(StateReader& in) {
     const uint32_t mask = MapperTypeOf(c) == MapperFmPac && cartridgeBlockMask[c] == 0 ? 1 : cartridgeBlockMask[c];
     for (uint32_t& bank : s.banks) {
       bank = in.Get32();
-      const bool sramMark = (bank & SramWindowMark) && (bank & ~SramWindowMark) <= 3;
+      // An SRAM mark names one of the 8 KB blocks the type's SRAM shows.
+      const uint32_t sramBlocks = MapperRowOf(MapperTypeOf(c)).sramShownBytes / PageSize;
+      const bool sramMark = (bank & SramWindowMark) && (bank & ~SramWindowMark) < sramBlocks;
       const bool gameMaster2 = MapperTypeOf(c) == MapperGameMaster2 && bank == 0xFF;
       if (!sramMark && !gameMaster2 && bank > mask) return in.Fail("a cartridge bank lies outside its image");
     }

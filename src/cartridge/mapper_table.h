@@ -27,6 +27,8 @@ const MapperRow& MapperRowOf(uint8_t type);
 // Shared by the loader and the mappers (cartridge.cpp).
 uint8_t& MapperTypeOf(int c);
 uint8_t* CartridgeBlock(int c, uint32_t block);
+// The 8 KB blocks the image's buffer holds (a power of two; 0: no image).
+uint32_t CartridgeBlocks(int c);
 // Shows block b in window w (0x4000 + w x 8 KB); a 16 KB type also shows
 // block b + 1 in the next window.
 void SwitchBank(int c, int w, uint32_t b, bool sixteen);

@@ -165,16 +165,17 @@ void KonamiSccWrite(int c, uint16_t address, uint8_t value, uint32_t mask) {
 // FM-PAC: 0x4D at 0x5FFE and 0x69 at 0x5FFF show the 8 KB SRAM at
 // 0x4000-0x5FFF (the two registers read back at its end); 0x7FF4 and 0x7FF5
 // write the OPLL's register and data; 0x7FF7 selects the 16 KB ROM bank.
-void FmPacWrite(int c, uint16_t address, uint8_t value, uint32_t mask) {
+void FmPacWrite(int c, uint16_t address, uint8_t value, uint32_t) {
   CartridgeExtras& extras = cartridgeExtras[c];
+  // An image of one 8 KB block has no 16 KB bank to show.
+  const uint32_t blocks = CartridgeBlocks(c);
+  if (blocks < 2) return;
+  const uint32_t low = (cartridgeBanks[c][1] - 1) & (blocks - 1) & ~1u;
   if (address == 0x5FFE || address == 0x5FFF) {
     extras.fmPacEnable[address & 1] = value;
     const bool shown = extras.fmPacEnable[0] == 0x4D && extras.fmPacEnable[1] == 0x69 && extras.sram;
     if (extras.sram) std::memcpy(extras.sram + 0x1FFE, extras.fmPacEnable, 2);
-    if (shown)
-      ShowWindow(c, 0, SramWindowMark, extras.sram);
-    else
-      ShowWindow(c, 0, cartridgeBanks[c][1] - 1, CartridgeBlock(c, cartridgeBanks[c][1] - 1));
+    ShowWindow(c, 0, shown ? SramWindowMark : low, shown ? extras.sram : CartridgeBlock(c, low));
     return;
   }
   if (address < 0x6000) {
@@ -189,14 +190,9 @@ void FmPacWrite(int c, uint16_t address, uint8_t value, uint32_t mask) {
   } else if (address == 0x7FF5) {
     SoundWriteOpll(extras.opllRegister, value);
   } else if (address == 0x7FF7) {
-    const uint32_t block = (value & 3u) * 2 & mask;
-    cartridgeBanks[c][1] = block + 1;
-    slotMap[c + 1][0][3] = CartridgeBlock(c, block + 1);
-    if (!(cartridgeBanks[c][0] & SramWindowMark)) {
-      cartridgeBanks[c][0] = block;
-      slotMap[c + 1][0][2] = CartridgeBlock(c, block);
-    }
-    RefreshPage(1);
+    const uint32_t block = (value & 3u) * 2 & (blocks - 1);
+    ShowWindow(c, 1, block + 1, CartridgeBlock(c, block + 1));
+    if (!(cartridgeBanks[c][0] & SramWindowMark)) ShowWindow(c, 0, block, CartridgeBlock(c, block));
   }
 }
 

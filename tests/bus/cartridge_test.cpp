@@ -770,12 +770,14 @@ TEST_F(Cartridge, CartridgeStateRoundTrip) {
   StateReader other(bytes.data(), bytes.size());
   ReadCartridgeState(other);
   EXPECT_FALSE(other.Ok());
-  std::vector<uint8_t> outside = bytes;
-  outside[3] = 0x40;  // cartridge A's first window: block 64 of 16
   machineConfig.mapperTypeB = MapperNeo16;
-  StateReader bad(outside.data(), outside.size());
-  ReadCartridgeState(bad);
-  EXPECT_FALSE(bad.Ok());
+  for (const uint32_t window : {0x40u, SramWindowMark | 1}) {  // block 64 of 16; SRAM block 1 of an 8 KB SRAM
+    std::vector<uint8_t> outside = bytes;
+    for (int i = 0; i < 4; ++i) outside[2 + i] = static_cast<uint8_t>(window >> (8 * i));  // A's first window
+    StateReader bad(outside.data(), outside.size());
+    ReadCartridgeState(bad);
+    EXPECT_FALSE(bad.Ok()) << std::hex << window;
+  }
 }
 
 // -scc: a cartridge without ROM in slot B that a player finds by its wave
