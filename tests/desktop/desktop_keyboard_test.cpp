@@ -155,7 +155,7 @@ TEST_F(DesktopKeyboard, LosingTheFocusReleasesTheHeldKeys) {
 }
 
 TEST_F(DesktopKeyboard, EmulatorKeysTypeNothingAndRunTheirFunctions) {
-  for (SDLKey key : {SDLK_F6, SDLK_F7, SDLK_F8, SDLK_F9, SDLK_F10, SDLK_F11, SDLK_F12})
+  for (SDLKey key : {SDLK_F6, SDLK_F7, SDLK_F8, SDLK_F9, SDLK_F10, SDLK_F11, SDLK_F12, SDLK_SCROLLOCK})
     EXPECT_EQ(FindDesktopMsxKey(key), nullptr) << "SDL key " << key;
   struct ActionCase {
     SDLKey key;
@@ -163,10 +163,12 @@ TEST_F(DesktopKeyboard, EmulatorKeysTypeNothingAndRunTheirFunctions) {
     EmulatorAction action;
   };
   const ActionCase cases[] = {
-      {SDLK_F6, false, ActionPause},     {SDLK_F6, true, ActionPause},        {SDLK_F7, false, ActionSaveState},
-      {SDLK_F9, false, ActionNextDiskA}, {SDLK_F9, true, ActionNextDiskB},    {SDLK_F10, false, ActionQuit},
-      {SDLK_F10, true, ActionReset},     {SDLK_F11, false, ActionFullScreen}, {SDLK_F12, true, ActionScreenshot},
-      {SDLK_F5, false, ActionNone},      {SDLK_a, true, ActionNone},
+      {SDLK_F6, false, ActionPause},      {SDLK_F6, true, ActionPause},
+      {SDLK_F7, false, ActionSaveState},  {SDLK_F9, false, ActionNextDiskA},
+      {SDLK_F9, true, ActionNextDiskB},   {SDLK_F10, false, ActionQuit},
+      {SDLK_F10, true, ActionReset},      {SDLK_F11, false, ActionFullScreen},
+      {SDLK_F12, true, ActionScreenshot}, {SDLK_SCROLLOCK, false, ActionReleaseMouse},
+      {SDLK_F5, false, ActionNone},       {SDLK_a, true, ActionNone},
   };
   for (const ActionCase& c : cases)
     EXPECT_EQ(FindEmulatorAction(c.key, c.shift), c.action) << "SDL key " << c.key << (c.shift ? " with Shift" : "");
