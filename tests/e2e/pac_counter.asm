@@ -20,6 +20,7 @@ Start:      di
             ld a, b
             and 0CFh
             or c
+            ld (0C012h), a
             out (0A8h), a           ; ... in page 2 as well
             jp Sram + 4000h         ; the same bytes at 8000h
 
@@ -37,11 +38,13 @@ Sram:       in a, (0A8h)
             ld (0C011h), a
             xor a
             ld (5FFFh), a           ; hidden again
-            ld a, (0C010h)
-            out (0A8h), a           ; this cartridge in page 1 again
+            ld a, (0C012h)
+            out (0A8h), a           ; this cartridge in page 1 again (and still in page 2)
             jp Report
 
-Report:     ld hl, Text
+Report:     ld a, (0C010h)
+            out (0A8h), a           ; the slots as the BIOS left them
+            ld hl, Text
             call Print
             ld a, (0C011h)
             call PrintHex
