@@ -68,6 +68,7 @@ bool MapperTypeIsGuessed(uint8_t type);
 
 int LoadCartridge(const char* fileName, int slotIndex);
 uint8_t GuessMapperType(const uint8_t* image, uint32_t size);
+// A write that reached no RAM (any address; the cartridge selected in its page).
 void MapperWrite(uint16_t address, uint8_t value);
 
 // Start-up: both cartridges with guessed types, the Game Master 2 SRAM, the

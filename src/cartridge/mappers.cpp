@@ -118,7 +118,9 @@ void Ascii16SramWrite(int c, uint16_t address, uint8_t value, uint32_t mask) {
 // and the high byte at the next odd one, 12 bits of segment number. NEO8's six
 // registers are the 2 KB ranges from 0x5000 to 0x7FFF for the 8 KB banks from
 // 0x0000 to 0xBFFF; NEO16's three are 0x5000, 0x6000 and 0x7000 (2 KB each)
-// for the 16 KB banks. 0x9000-0xBFFF repeats the registers.
+// for the 16 KB banks. Each 16 KB page repeats the registers at its own
+// 0x1000-0x3FFF (0x9000-0xBFFF, and 0x1000-0x3FFF and 0xD000-0xFFFF while
+// the cartridge is selected there).
 void SetNeoSegment(int c, int bank, uint16_t address, uint8_t value) {
   uint16_t& segment = cartridgeExtras[c].neoSegments[bank];
   segment = (address & 1) ? static_cast<uint16_t>((segment & 0xFF) | (value & 0x0F) << 8)
