@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -9,8 +10,8 @@
 #include "memory/memory.h"
 #include "sound/sound.h"
 #include "support/files.h"
+#include "support/log.h"
 #include "support/machine_config.h"
-#include "support/messages.h"
 
 uint8_t* cartridgeRom[2];
 uint32_t cartridgeBlockMask[2];
@@ -49,6 +50,15 @@ void SwitchBank(int c, int w, uint32_t b, bool sixteen) {
 
 namespace {
 
+// The loader's steps: start-up progress on the media channel.
+void Step(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Step(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  LogV(LogChannel::Media, LogLevel::Progress, format, args);
+  va_end(args);
+}
+
 bool HeaderAt(FILE* file, long offset, int whence) {
   uint8_t header[2];
   return std::fseek(file, offset, whence) == 0 && std::fread(header, 1, 2, file) == 2 && header[0] == 'A' &&
@@ -69,10 +79,10 @@ void SetSixteenKilobyteBanks(int c) {
 
 // Reads the Game Master 2 save file and rebuilds the repeats of its banks.
 void LoadSram() {
-  Say("  Allocating 16kB for GameMaster2 SRAM...");
+  Step("  Allocating 16kB for GameMaster2 SRAM...");
   sram = AllocateBlock(SramSize);
   if (!sram) {
-    Say("FAILED\n");
+    Step("FAILED\n");
     return;
   }
   std::memset(sram, 0xFF, SramSize);
@@ -81,17 +91,17 @@ void LoadSram() {
   FILE* file = std::fopen("GMASTER2.RAM", "rb");
   if (!file) file = std::fopen("gmaster2.ram", "rb");
   if (!file) {
-    Say("OK\n");
+    Step("OK\n");
     return;
   }
-  Say("loading GMASTER2.RAM...");
+  Step("loading GMASTER2.RAM...");
   if (std::fread(sram, 1, SramFileSize, file) == SramFileSize) {
     std::memcpy(sram + 8192, sram + 4096, 4096);
     std::memcpy(sram + 12288, sram + 4096, 4096);
     std::memcpy(sram + 4096, sram, 4096);
-    Say("OK\n");
+    Step("OK\n");
   } else {
-    Say("FAILED\n");
+    Step("FAILED\n");
   }
   std::fclose(file);
 }
@@ -117,10 +127,10 @@ void FillSram(CartridgeExtras& extras, const uint8_t* bytes, uint32_t count, uin
 // file of another size is left alone and never written over.
 void LoadCartridgeSram(int c, const char* imageName, const MapperRow& row) {
   CartridgeExtras& extras = cartridgeExtras[c];
-  Say("  Allocating %ukB for the SRAM of cartridge %c...", row.sramBytes / 1024, 'A' + c);
+  Step("  Allocating %ukB for the SRAM of cartridge %c...", row.sramBytes / 1024, 'A' + c);
   extras.sram = AllocateBlock(row.sramShownBytes);
   if (!extras.sram) {
-    Say("FAILED\n");
+    Step("FAILED\n");
     return;
   }
   extras.sramBytes = row.sramBytes;
@@ -128,18 +138,18 @@ void LoadCartridgeSram(int c, const char* imageName, const MapperRow& row) {
   NameSramFile(extras, imageName);
   FILE* file = extras.sramFile[0] ? std::fopen(extras.sramFile, "rb") : nullptr;
   if (!file) {
-    Say("OK\n");
+    Step("OK\n");
     return;
   }
-  Say("loading %s...", extras.sramFile);
+  Step("loading %s...", extras.sramFile);
   uint8_t bytes[32768 + 1];
   const size_t count = std::fread(bytes, 1, row.sramBytes + 1, file);
   std::fclose(file);
   if (count == row.sramBytes) {
     FillSram(extras, bytes, row.sramBytes, row.sramShownBytes);
-    Say("OK\n");
+    Step("OK\n");
   } else {
-    Say("FAILED (not %ukB: it is kept and not written over)\n", row.sramBytes / 1024);
+    Step("FAILED (not %ukB: it is kept and not written over)\n", row.sramBytes / 1024);
     extras.sramFile[0] = '\0';
   }
 }
@@ -161,7 +171,7 @@ void SetUpMapperExtras(int c, const char* imageName) {
     ShowNeoSegments(c);
   } else if (type == MapperKonamiScc) {
     extras.sccPage = AllocateBlock(PageSize);
-    if (!extras.sccPage) Say("  Cartridge %c: no memory for the SCC's window\n", 'A' + c);
+    if (!extras.sccPage) Step("  Cartridge %c: no memory for the SCC's window\n", 'A' + c);
   }
 }
 
@@ -178,7 +188,7 @@ void LoadStartupCartridge(const char* fileName, int c) {
   if (cartridgeBlockMask[c] < 7) return;
   if (MapperTypeIsGuessed(type)) {
     type = GuessMapperType(cartridgeRom[c], (cartridgeBlockMask[c] + 1) * PageSize);
-    Say("  Cartridge %c: Guessed %s\n", 'A' + c, MapperTypeName(type));
+    Step("  Cartridge %c: Guessed %s\n", 'A' + c, MapperTypeName(type));
   }
   if (type == MapperGeneric16) SetSixteenKilobyteBanks(c);
   SetUpMapperExtras(c, fileName);
@@ -187,10 +197,10 @@ void LoadStartupCartridge(const char* fileName, int c) {
 // Writes one cartridge's SRAM to its save file (a small SRAM once, not its repeats).
 void SaveExtrasSram(CartridgeExtras& extras) {
   if (!extras.sram || !extras.sramDirty || !extras.sramFile[0]) return;
-  Say("Writing %s...", extras.sramFile);
+  Step("Writing %s...", extras.sramFile);
   const bool written = WriteFileAtomically(extras.sramFile, extras.sram, extras.sramBytes);
   if (written) extras.sramDirty = false;
-  Say(written ? "OK\n" : "FAILED\n");
+  Step(written ? "OK\n" : "FAILED\n");
 }
 
 }  // namespace
@@ -213,7 +223,7 @@ int LoadCartridge(const char* fileName, int c) {
   if (c < 0 || c > 1 || !fileName) return 0;
   FILE* file = std::fopen(fileName, "rb");
   if (!file) return 0;
-  Say("Found %s:\n", fileName);
+  Step("Found %s:\n", fileName);
 
   // The "AB" header: at the start, after 16 KB meant for 0x0000, or in the last 16 KB.
   bool startsAtZero = false, headerAtEnd = false;
@@ -221,13 +231,13 @@ int LoadCartridge(const char* fileName, int c) {
     startsAtZero = HeaderAt(file, 0x4000, SEEK_SET);
     headerAtEnd = !startsAtZero && HeaderAt(file, -16384, SEEK_END);
     if (!startsAtZero && !headerAtEnd) {
-      Say("  Not a valid cartridge ROM\n");
+      Step("  Not a valid cartridge ROM\n");
       std::fclose(file);
       return 0;
     }
   }
 
-  Say("  Cartridge %c: ", 'A' + c);
+  Step("  Cartridge %c: ", 'A' + c);
   const long size = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
   std::fclose(file);
   // An image that is not whole 8 KB blocks (a dump without its trailing
@@ -236,13 +246,13 @@ int LoadCartridge(const char* fileName, int c) {
   // An image laid out from 0x0000 holds 32 to 64 KB: code for page 0 and the
   // header in page 1, and up to two more pages.
   if (padded <= 0 || (startsAtZero && (padded < 32768 || padded > 65536))) {
-    Say("FAILED\n");
+    Step("FAILED\n");
     return 0;
   }
-  Say("%dkB %s ROM", static_cast<int>(padded / 1024),
-      padded > 32768 && !startsAtZero ? MapperTypeName(MapperTypeOf(c)) : "NORMAL");
-  if (padded != size) Say(" (%ld bytes, padded with FFh)", size);
-  Say("...");
+  Step("%dkB %s ROM", static_cast<int>(padded / 1024),
+       padded > 32768 && !startsAtZero ? MapperTypeName(MapperTypeOf(c)) : "NORMAL");
+  if (padded != size) Step(" (%ld bytes, padded with FFh)", size);
+  Step("...");
 
   const uint32_t blocks = static_cast<uint32_t>(padded / PageSize);
   uint32_t n = 1;
@@ -251,7 +261,7 @@ int LoadCartridge(const char* fileName, int c) {
 
   uint8_t* image = AllocateBlock(static_cast<size_t>(n) * PageSize);
   if (!image || !LoadRomFile(fileName, size, image)) {
-    Say("FAILED\n");
+    Step("FAILED\n");
     return 0;
   }
   std::memset(image + size, 0xFF, static_cast<size_t>(padded - size));
@@ -290,7 +300,7 @@ int LoadCartridge(const char* fileName, int c) {
   for (int page = 0; page < 4; ++page) RefreshPage(page);
 
   const uint8_t* start = pages[2];
-  Say("starts at %04Xh...OK\n", start[2] | (start[3] << 8));
+  Step("starts at %04Xh...OK\n", start[2] | (start[3] << 8));
   return 1;
 }
 
@@ -424,18 +434,18 @@ void LoadStartupCartridges() {
 
 bool InsertSccCartridge(bool sccPlus) {
   if (cartridgeRom[1]) {
-    Say("  Cartridge B: holds an image, no room for the %s cartridge\n", sccPlus ? "SCC-I" : "SCC");
+    Step("  Cartridge B: holds an image, no room for the %s cartridge\n", sccPlus ? "SCC-I" : "SCC");
     return false;
   }
   // The SCC cartridge has no ROM: 64 KB of 0xFF, enough blocks for the bank
   // registers. The SCC-I's 128 KB are RAM.
-  Say(sccPlus ? "  Cartridge B: SCC-I sound cartridge with 128kB RAM..." : "  Cartridge B: SCC sound cartridge...");
+  Step(sccPlus ? "  Cartridge B: SCC-I sound cartridge with 128kB RAM..." : "  Cartridge B: SCC sound cartridge...");
   const uint32_t Blocks = sccPlus ? 16 : 8;
   uint8_t* image = AllocateBlock(Blocks * PageSize);
   CartridgeExtras& extras = cartridgeExtras[1];
   extras.sccPage = AllocateBlock(PageSize);
   if (!image || !extras.sccPage) {
-    Say("FAILED\n");
+    Step("FAILED\n");
     return false;
   }
   std::memset(image, 0xFF, Blocks * PageSize);
@@ -447,19 +457,19 @@ bool InsertSccCartridge(bool sccPlus) {
   uint8_t** pages = slotMap[2][0];
   for (int k = 0; k < 8; ++k) pages[k] = emptyPage;
   for (int w = 0; w < 4; ++w) ShowWindow(1, w, static_cast<uint32_t>(w), CartridgeBlock(1, static_cast<uint32_t>(w)));
-  Say("OK\n");
+  Step("OK\n");
   return true;
 }
 
 bool InsertFmPacCartridge() {
   const int c = cartridgeRom[1] ? 0 : 1;
   if (cartridgeRom[c]) {
-    Say("  Both cartridge slots hold an image, no room for the FM-PAC\n");
+    Step("  Both cartridge slots hold an image, no room for the FM-PAC\n");
     return false;
   }
   MapperTypeOf(c) = MapperFmPac;
   if (!LoadCartridge("fmpac.rom", c)) {
-    Say("  Cartridge %c: no FM-PAC without fmpac.rom\n", 'A' + c);
+    Step("  Cartridge %c: no FM-PAC without fmpac.rom\n", 'A' + c);
     MapperTypeOf(c) = MapperUnknown;
     return false;
   }
@@ -477,13 +487,13 @@ bool InsertFmPacCartridge() {
 
 void SaveCartridgeSram() {
   if (sramDirty && sram) {
-    Say("Writing GMASTER.RAM...");
+    Step("Writing GMASTER.RAM...");
     uint8_t image[SramFileSize];
     std::memcpy(image, sram, 4096);
     std::memcpy(image + 4096, sram + 8192, 4096);
     const bool written = WriteFileAtomically("GMASTER2.RAM", image, sizeof image);
     if (written) sramDirty = false;
-    Say(written ? "OK\n" : "FAILED\n");
+    Step(written ? "OK\n" : "FAILED\n");
   }
   for (CartridgeExtras& extras : cartridgeExtras) SaveExtrasSram(extras);
 }
