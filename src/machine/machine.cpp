@@ -247,6 +247,13 @@ int StartMachine() {
 
   // Cartridges, their guessed types, the SRAM and the MSX2 extra images.
   LoadStartupCartridges();
+  // An FM-PAC that found no free slot leaves its FM BIOS where it always was.
+  if (config.fmPacCartridge && config.mapperTypeA != MapperFmPac && config.mapperTypeB != MapperFmPac) {
+    if (uint8_t* fmpac = LoadRomFile("fmpac.rom", 16384, nullptr)) {
+      PlaceRom(3, 3, 2, fmpac, 2);
+      Say("  FMPAC.ROM in slot 3-3 instead\n");
+    }
+  }
 
   Say("Loading %s font...", config.fontFileName);
   fontData = LoadRomFile(config.fontFileName, 2048, nullptr);

@@ -68,6 +68,12 @@ TEST_F(CartridgeProbe, FmPacSramIsKeptAcrossRuns) {
   const std::vector<char> saved{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   ASSERT_EQ(saved.size(), 8192u);
   EXPECT_EQ(saved[0], 0x01);
+  // No free slot: refused with a message, and the FM BIOS stays in slot 3-3.
+  const ProbeRun full = RunProbe(folder, "pac_counter.bin", "-scc -fmpac", 100);
+  EXPECT_NE(full.output.find("  Both cartridge slots hold an image, no room for the FM-PAC\n"
+                             "  FMPAC.ROM in slot 3-3 instead\n"),
+            std::string::npos)
+      << full.output;
 }
 
 // A scripted movement reaches the probe as the mouse's bytes: the negated
