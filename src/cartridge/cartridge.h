@@ -97,3 +97,5 @@ class StateReader;
 void SaveCartridgeState(StateWriter& out);
 void ReadCartridgeState(StateReader& in);
 void ApplyCartridgeState();
+// A file without the part: what the base blocks' banks select.
+void ResetCartridgeState();

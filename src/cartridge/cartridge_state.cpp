@@ -105,3 +105,18 @@ void ApplyCartridgeState() {
   }
   RebuildCartridgeWindows();
 }
+
+void ResetCartridgeState() {
+  // The base blocks brought back the four windows' banks: the NEO segment
+  // registers follow them, so that the next write to one changes only its
+  // own bank.
+  for (int c = 0; c < 2; ++c) {
+    if (!Banked(c)) continue;
+    uint16_t* segments = cartridgeExtras[c].neoSegments;
+    if (MapperTypeOf(c) == MapperNeo8)
+      for (int w = 0; w < 4; ++w) segments[w + 2] = static_cast<uint16_t>(cartridgeBanks[c][w] & 0xFFF);
+    else if (MapperTypeOf(c) == MapperNeo16)
+      for (int k = 1; k < 3; ++k) segments[k] = static_cast<uint16_t>((cartridgeBanks[c][2 * k - 2] / 2) & 0xFFF);
+  }
+  RebuildCartridgeWindows();
+}
