@@ -163,15 +163,15 @@ TEST_F(DesktopKeyboard, EmulatorKeysTypeNothingAndRunTheirFunctions) {
     EmulatorAction action;
   };
   const ActionCase cases[] = {
-      {SDLK_F6, false, ActionPause},      {SDLK_F6, true, ActionPause},
-      {SDLK_F7, false, ActionSaveState},  {SDLK_F9, false, ActionNextDiskA},
-      {SDLK_F9, true, ActionNextDiskB},   {SDLK_F10, false, ActionQuit},
-      {SDLK_F10, true, ActionReset},      {SDLK_F11, false, ActionFullScreen},
-      {SDLK_F12, true, ActionScreenshot}, {SDLK_SCROLLOCK, false, ActionReleaseMouse},
-      {SDLK_F5, false, ActionNone},       {SDLK_a, true, ActionNone},
+      {SDLK_F6, false, ActionPause},     {SDLK_F6, true, ActionPause},        {SDLK_F7, false, ActionSaveState},
+      {SDLK_F9, false, ActionNextDiskA}, {SDLK_F9, true, ActionNextDiskB},    {SDLK_F10, false, ActionQuit},
+      {SDLK_F10, true, ActionReset},     {SDLK_F11, false, ActionFullScreen}, {SDLK_F12, true, ActionScreenshot},
+      {SDLK_F5, false, ActionNone},      {SDLK_a, true, ActionNone},
   };
   for (const ActionCase& c : cases)
     EXPECT_EQ(FindEmulatorAction(c.key, c.shift), c.action) << "SDL key " << c.key << (c.shift ? " with Shift" : "");
+  // Ctrl+F9 lets the host mouse go; F9 alone is still the next disk.
+  EXPECT_EQ(FindEmulatorAction(SDLK_F9, false, true), ActionReleaseMouse);
 }
 
 }  // namespace
