@@ -34,7 +34,9 @@ bool LoadMix() {
   return size > 0;
 }
 
+// Argument: the M1 wait (0 a plain Z80, 1 an MSX).
 void BM_InstructionMix(benchmark::State& state) {
+  processorM1Wait = static_cast<int32_t>(state.range(0));
   if (!LoadMix()) {
     state.SkipWithError("cpu_bench_mix.bin not found");
     return;
@@ -58,9 +60,10 @@ void BM_InstructionMix(benchmark::State& state) {
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   processorHooks = {};
+  processorM1Wait = 0;
   // Emulated T-states per wall second, in millions (printed as 1.5k for 1500).
   state.counters["MHz"] = seconds > 0 ? static_cast<double>(tStates) / seconds / 1e6 : 0.0;
 }
-BENCHMARK(BM_InstructionMix)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InstructionMix)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

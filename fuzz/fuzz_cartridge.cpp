@@ -1,12 +1,15 @@
 // The cartridge loader with its mapper guess, and bank writes on what it
-// loaded. Input: mapper type byte (-rom N, 7 and up: guess), image size in
-// 8 KB blocks, a count of bank writes with 3 bytes each (address, value),
-// then the image's bytes, which also fill its last 16 KB (so that headers
-// at the start and at the end are both reached).
+// loaded. Input: mapper type byte (-rom N for every type and one past them:
+// guess), image size in 8 KB blocks less a few bytes (odd sizes are
+// padded), a count of bank writes with 3 bytes each (address, value), then
+// the image's bytes, which also fill its last 16 KB (so that headers at the
+// start and at the end are both reached). The SRAM types read back and
+// write the save file beside the image.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "cartridge/cartridge.h"
 #include "fuzz_machine.h"
 #include "memory/memory.h"
 #include "ports/ports.h"
@@ -38,15 +41,17 @@ void WriteBanks(long frame) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzSetUp();
   FuzzReader input{data, size};
-  const int mapperType = input.Byte() % 8;
-  const size_t blocks = 1 + input.Byte() % 64;
+  const int mapperType = input.Byte() % (MapperTypeCount + 1);
+  const uint8_t sizeByte = input.Byte();
+  const size_t blocks = 1 + sizeByte % 64;
+  const size_t shortBy = (sizeByte & 0xC0) == 0xC0 ? sizeByte % 5 * 1000 : 0;  // odd sizes, padded
   writes.clear();
-  for (int count = input.Byte() % 16; count > 0; --count) {
+  for (int count = input.Byte() % 32; count > 0; --count) {
     const uint16_t address = static_cast<uint16_t>(0x4000 + input.Word() % 0x8000);
     writes.push_back({address, input.Byte()});
   }
   const std::vector<uint8_t> body = input.Rest();
-  std::vector<uint8_t> image(blocks * 8192, 0xFF);
+  std::vector<uint8_t> image(blocks * 8192 - shortBy, 0xFF);
   for (size_t i = 0; i < body.size() && i < image.size(); ++i) image[i] = body[i];
   if (image.size() > 16384)
     for (size_t i = 0; i < body.size() && i < 16384; ++i) image[image.size() - 16384 + i] = body[i];

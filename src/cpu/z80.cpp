@@ -6,6 +6,7 @@
 
 Z80State z80;
 ProcessorHooks processorHooks;
+int32_t processorM1Wait;
 
 void ProcessorReset(Z80State& s) {
   s.af.word = s.bc.word = s.de.word = s.hl.word = s.ix.word = s.iy.word = s.pc.word = 0;
@@ -24,6 +25,7 @@ void ProcessorInterrupt(Z80State& s, uint16_t request) {
     ++s.pc.word;  // resume after the HALT
   }
   Push(s, s.pc.word);
+  s.cyclesLeft -= processorM1Wait;  // the acknowledge is an M1 cycle
   if (s.clearPendingOnAccept && request == s.pendingInterrupt) s.pendingInterrupt = RequestNone;
   s.interruptState &= 0xD6;  // IFF1, IFF2 and EI pending cleared
   if (s.interruptState & InterruptMode2Bit) {
@@ -45,14 +47,21 @@ inline uint8_t FetchByte(uint32_t& pc) {
 // Every instruction ends with its own fetch and jump through the opcode
 // table (threaded dispatch): the host's branch predictor learns each
 // instruction's likely successors, where one shared switch jump mispredicts.
-// Each instruction charges its own cycles first, as a constant.
+// Each instruction charges its own cycles first, as a constant; the fetch
+// charges the M1 wait, a constant of the loop.
 #define NEXT_INSTRUCTION            \
   do {                              \
     if (cycles <= 0) goto sliceEnd; \
+    cycles -= m1Wait;               \
     goto* opcodeLabels[FETCH()];    \
   } while (0)
 
-uint16_t ProcessorRun(Z80State& s) {
+namespace {
+
+// The loop, built once for each M1 wait so that the wait is a constant
+// folded into every instruction's charge.
+template <int32_t m1Wait>
+uint16_t RunLoop(Z80State& s) {
   static const void* const opcodeLabels[256] = {
       &&op00, &&op01, &&op02, &&op03, &&op04, &&op05, &&op06, &&op07, &&op08, &&op09, &&op0A, &&op0B, &&op0C, &&op0D,
       &&op0E, &&op0F, &&op10, &&op11, &&op12, &&op13, &&op14, &&op15, &&op16, &&op17, &&op18, &&op19, &&op1A, &&op1B,
@@ -131,7 +140,8 @@ uint16_t ProcessorRun(Z80State& s) {
     NEXT_INSTRUCTION;                \
   } while (0)
   // DD and FD: an opcode that names no index register runs as in the main
-  // group, charged its own cost plus 4 for the prefix.
+  // group, charged its own cost plus 4 for the prefix (the group charged
+  // the opcode's M1 wait).
 #define INDEX_PREFIX(index)                       \
   do {                                            \
     STORE_STATE();                                \
@@ -151,6 +161,7 @@ uint16_t ProcessorRun(Z80State& s) {
   } while (0)
   for (;;) {
     LOAD_STATE();
+    cycles -= m1Wait;
     goto* opcodeLabels[FETCH()];
     // clang-format off
       // INC r, DEC r, LD r,n
@@ -534,6 +545,10 @@ uint16_t ProcessorRun(Z80State& s) {
     if (request != RequestNone) ProcessorInterrupt(s, request);
   }
 }
+
+}  // namespace
+
+uint16_t ProcessorRun(Z80State& s) { return processorM1Wait ? RunLoop<1>(s) : RunLoop<0>(s); }
 
 #undef NEXT_INSTRUCTION
 #undef FETCH

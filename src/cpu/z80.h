@@ -76,6 +76,12 @@ struct ProcessorHooks {
 };
 extern ProcessorHooks processorHooks;
 
+// Wait cycles added to every M1 cycle (each opcode and prefix byte fetched,
+// the interrupt acknowledge): 1 in an MSX, whose processor waits once in
+// each; 0 for a plain Z80 (the default: the CP/M runner, tests). Set before
+// ProcessorRun.
+extern int32_t processorM1Wait;
+
 void ProcessorReset(Z80State& state);
 // Runs until the slice end asks to quit; returns pc at that moment.
 uint16_t ProcessorRun(Z80State& state);

@@ -22,7 +22,7 @@ uint8_t ShiftOperation(Z80State& s, int operation, uint8_t v) {
 
 void ExecuteCbGroup(Z80State& s) {
   const int op = Fetch(s);
-  s.cyclesLeft -= CbCycleTable[op];
+  s.cyclesLeft -= CbCycleTable[op] + processorM1Wait;  // the second opcode byte is an M1 cycle too
   const int z = op & 7, y = (op >> 3) & 7;
   if (z == 6) {
     const uint16_t address = s.hl.word;

@@ -54,10 +54,13 @@ inline void OutputStep(Z80State& s, int step) {
 // The repeating forms: each iteration costs 21; when finished the last one
 // costs 16; when the slice runs out first the instruction pauses and runs
 // again at the next fetch. The paused flags are those of the last step.
+// Every iteration after the first fetches ED and its opcode again: two M1
+// waits (the first iteration's came with the fetches that started it).
 template <typename Step>
 inline void Repeat(Z80State& s, Step step) {
+  s.cyclesLeft += 2 * processorM1Wait;
   do {
-    s.cyclesLeft -= 21;
+    s.cyclesLeft -= 21 + 2 * processorM1Wait;
     if (step()) {
       s.cyclesLeft += 5;
       return;
@@ -98,7 +101,7 @@ void OutputRepeat(Z80State& s, int step) {
 
 void ExecuteEdGroup(Z80State& s) {
   const int op = Fetch(s);
-  s.cyclesLeft -= EdCycleTable[op];
+  s.cyclesLeft -= EdCycleTable[op] + processorM1Wait;  // the second opcode byte is an M1 cycle too
   switch (op) {
     case 0x40:
     case 0x48:
@@ -206,8 +209,11 @@ void ExecuteEdGroup(Z80State& s) {
     case 0xBA: InputRepeat(s, -1); break;
     case 0xB3: OutputRepeat(s, 1); break;
     case 0xBB: OutputRepeat(s, -1); break;
-    case 0xED: --s.pc.word; break;  // the second ED starts a new instruction
-    case 0xFE:                      // BIOS trap; pc points after the two bytes
+    case 0xED:  // the second ED starts a new instruction: its M1 wait comes with its own fetch
+      --s.pc.word;
+      s.cyclesLeft += processorM1Wait;
+      break;
+    case 0xFE:  // BIOS trap; pc points after the two bytes
       processorHooks.trap(s);
       break;
     default:

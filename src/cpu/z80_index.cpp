@@ -45,7 +45,7 @@ void ExecuteIndexBitGroup(Z80State& s, RegisterPair& x, bool isIx) {
 
 int ExecuteIndexGroup(Z80State& s, RegisterPair& x) {
   const int op = Fetch(s);
-  s.cyclesLeft -= IndexCycleTable[op];
+  s.cyclesLeft -= IndexCycleTable[op] + processorM1Wait;  // the second opcode byte is an M1 cycle too
   switch (op) {
     case 0x09: x.word = Add16(s, x.word, s.bc.word); break;
     case 0x19: x.word = Add16(s, x.word, s.de.word); break;
@@ -92,7 +92,10 @@ int ExecuteIndexGroup(Z80State& s, RegisterPair& x) {
     case 0xF9: s.sp.word = x.word; break;
     case 0xCB: ExecuteIndexBitGroup(s, x, &x == &s.ix); break;
     case 0xDD:
-    case 0xFD: --s.pc.word; break;  // the second prefix starts a new instruction
+    case 0xFD:  // the second prefix starts a new instruction: its M1 wait comes with its own fetch
+      --s.pc.word;
+      s.cyclesLeft += processorM1Wait;
+      break;
     case 0xED:
       if (s.reportBadOpcodes) {
         if (&x == &s.ix)

@@ -109,6 +109,8 @@ EmulatorAction FindEmulatorAction(SDLKey key, bool shift, bool ctrl) {
   // Ctrl+F11 / Ctrl+F12: the volume.
   if (ctrl && key == SDLK_F11) return ActionVolumeDown;
   if (ctrl && key == SDLK_F12) return ActionVolumeUp;
+  // Ctrl+F9: the host mouse let go.
+  if (ctrl && key == SDLK_F9) return ActionReleaseMouse;
   for (const EmulatorKey& entry : EmulatorKeys)
     if (entry.key == key && (entry.shift == 2 || (entry.shift == 1) == shift)) return entry.action;
   return ActionNone;

@@ -33,6 +33,7 @@ enum EmulatorAction : uint8_t {
   ActionFastForward,  // while held
   ActionVolumeDown,
   ActionVolumeUp,
+  ActionReleaseMouse,
 };
 
 // The emulator function of a host key pressed with or without host Shift

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/mouse.h"
 #include "frontend/desktop_keyboard.h"
 #include "frontend/gamepad.h"
 #include "frontend/window_scale.h"
@@ -281,6 +282,29 @@ void SaveScreenshot() {
   }
 }
 
+// The host mouse drives an MSX mouse while the window has it: a click in the
+// window takes it (grabbed, so that its movement never stops at the
+// window's edge), Ctrl+F9, the menu or leaving the window lets it go.
+bool mouseTaken;
+
+bool MachineHasMouse() {
+  return machineConfig.joystickTypeA == JoystickTypeMouse || machineConfig.joystickTypeB == JoystickTypeMouse;
+}
+
+void TakeMouse(bool take) {
+  if (take == mouseTaken) return;
+  mouseTaken = take;
+  SDL_WM_GrabInput(take ? SDL_GRAB_ON : SDL_GRAB_OFF);
+  MouseSetButtons(0);
+  SetMessage(take ? "\n Mouse taken: Ctrl+F9 lets it go \n\n" : "\n Mouse let go \n\n");
+}
+
+void MouseButtonsFromHost() {
+  const uint8_t state = SDL_GetMouseState(nullptr, nullptr);
+  MouseSetButtons(static_cast<uint8_t>(((state & SDL_BUTTON(SDL_BUTTON_LEFT)) ? 1 : 0) |
+                                       ((state & SDL_BUTTON(SDL_BUTTON_RIGHT)) ? 2 : 0)));
+}
+
 void RunEmulatorAction(EmulatorAction action) {
   switch (action) {
     case ActionPause: paused = !paused; break;
@@ -294,11 +318,14 @@ void RunEmulatorAction(EmulatorAction action) {
     case ActionReset: MachineReset(true); break;
     case ActionFullScreen: ToggleFullScreen(); break;
     case ActionScreenshot: SaveScreenshot(); break;
+    case ActionReleaseMouse: TakeMouse(false); break;
     case ActionMenu:
-      if (menuOpen)
+      if (menuOpen) {
         CloseMenu();
-      else
+      } else {
+        TakeMouse(false);  // the menu takes the input
         OpenMenu();
+      }
       break;
     case ActionVolumeDown: ChangeVolume(-10); break;
     case ActionVolumeUp: ChangeVolume(10); break;
@@ -348,7 +375,22 @@ void HandleEvent(const SDL_Event& event) {
     }
     case SDL_ACTIVEEVENT:
       // Keys released while another window has the keyboard never arrive here.
-      if ((event.active.state & SDL_APPINPUTFOCUS) && !event.active.gain) ReleaseDesktopKeys();
+      if ((event.active.state & SDL_APPINPUTFOCUS) && !event.active.gain) {
+        ReleaseDesktopKeys();
+        TakeMouse(false);
+      }
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (!MachineHasMouse() || menuOpen) break;
+      if (!mouseTaken) {
+        if (event.type == SDL_MOUSEBUTTONDOWN) TakeMouse(true);  // the taking click is not the MSX's
+      } else {
+        MouseButtonsFromHost();
+      }
+      break;
+    case SDL_MOUSEMOTION:
+      if (mouseTaken) MouseMove(event.motion.xrel, event.motion.yrel);
       break;
     case SDL_JOYBUTTONDOWN:
     case SDL_JOYBUTTONUP:

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cartridge/cartridge.h"
+#include "devices/mouse.h"
 #include "machine/state_file.h"
 #include "machine/usage.h"
 #include "media/disk.h"
@@ -101,6 +102,8 @@ struct MachineOption {
   const char* outOfRange = nullptr;  // for a value outside the range (%s: the value as typed); null: the common one
   const char* helpName = nullptr;    // the left column of --help; null: the row above's line covers it
   const char* help = nullptr;        // "{range}" stands for the range; a line end continues under the text
+  // A Number row that also takes names: true with the name's number.
+  bool (*byName)(const char* value, long long& number) = nullptr;
 };
 
 int AddDisk(ParseContext& context, const char* value, const char** list, int& count, const char* message) {
@@ -157,8 +160,15 @@ const MachineOption machineOptions[] = {
        return Continue;
      },
      .missing = "No ROM mapper type supplied",
-     .helpName = "-rom N", .help = "mapper type of the cartridges, {range} (0-6; 7 or more:\n"
-                                   "guess); a second -rom sets cartridge B's"},
+     .helpName = "-rom N", .help = "mapper type of the cartridges, {range}, or its name (0-16:\n"
+                                   "GENERIC/8kB ... NEO16, KONAMI-SCC, FMPAC, SCC-I; 7 UNKNOWN\n"
+                                   "and numbers without a type: guess); a second -rom sets B's",
+     .byName = [](const char* value, long long& number) {
+       uint8_t type = 0;
+       if (!MapperTypeFromName(value, type)) return false;
+       number = type;
+       return true;
+     }},
     {.name = "-diska", .kind = ValueKind::Text,
      .apply = [](ParseContext& c, const char* value, long long) {
        return AddDisk(c, value, c.config.diskListA, c.diskCountA, "Too many disks for drive A");
@@ -225,6 +235,45 @@ const MachineOption machineOptions[] = {
      },
      .missing = "No joystick table supplied (gp2x or pad)",
      .helpName = "-joystick gp2x|pad", .help = "force the handheld's or a desktop gamepad's button table"},
+    {.name = "-scc", .apply = [](ParseContext& c, const char*, long long) { c.config.sccCartridge = 1; return Continue; },
+     .helpName = "-scc", .help = "an SCC sound cartridge (no ROM) in slot B"},
+    {.name = "-sccplus", .apply = [](ParseContext& c, const char*, long long) { c.config.sccCartridge = 2; return Continue; },
+     .helpName = "-sccplus", .help = "the SCC-I sound cartridge (128 KB RAM) in slot B"},
+    {.name = "-fmpac", .apply = [](ParseContext& c, const char*, long long) { c.config.fmPacCartridge = 1; return Continue; },
+     .helpName = "-fmpac", .help = "the FM-PAC (fmpac.rom; SRAM kept in PAC.SRM) in slot B,\n"
+                                   "or A when B holds an image"},
+    {.name = "-mouse", .kind = ValueKind::Text,
+     .apply = [](ParseContext& c, const char* value, long long) {
+       // The joystick goes to the other port.
+       if (std::strcmp(value, "A") == 0 || std::strcmp(value, "a") == 0) {
+         c.config.joystickTypeA = JoystickTypeMouse;
+         c.config.joystickTypeB = JoystickTypeJoystick;
+       } else if (std::strcmp(value, "B") == 0 || std::strcmp(value, "b") == 0) {
+         c.config.joystickTypeB = JoystickTypeMouse;
+       } else {
+         Log(LogChannel::Program, LogLevel::Error, "%s: Invalid mouse port '%s' (A or B)\n", c.program, value);
+         return 2;
+       }
+       return Continue;
+     },
+     .missing = "No joystick port for the mouse supplied (A or B)",
+     .helpName = "-mouse A|B", .help = "a mouse on joystick port A (the joystick then on B) or B"},
+    {.name = "-z80", .kind = ValueKind::Text,
+     .apply = [](ParseContext& c, const char* value, long long) {
+       if (std::strcmp(value, "plain") == 0) {
+         c.config.z80PlainTiming = 1;
+       } else if (std::strcmp(value, "msx") == 0) {
+         c.config.z80PlainTiming = 0;
+       } else {
+         Log(LogChannel::Program, LogLevel::Error, "%s: Invalid processor timing '%s' (plain or msx)\n", c.program,
+             value);
+         return 2;
+       }
+       return Continue;
+     },
+     .missing = "No processor timing supplied (plain or msx)",
+     .helpName = "-z80 plain|msx", .help = "the plain Z80's cycle counts, or an MSX's (default:\n"
+                                           "one wait in every M1 cycle)"},
     {.name = "-h", .apply = PrintHelp, .helpName = "-h, --help", .help = "this text"},
     {.name = "--help", .apply = PrintHelp},
     {.name = "--version", .apply = PrintVersionOnly, .helpName = "--version", .help = "the version"},
@@ -250,7 +299,7 @@ std::string WithRange(const MachineOption& option, const char* text) {
 int TakeValue(const MachineOption& option, ParseContext& context, const char* value) {
   long long number = 0;
   if (option.kind == ValueKind::Number) {
-    if (!ReadNumber(value, number)) {
+    if (!ReadNumber(value, number) && !(option.byName && option.byName(value, number))) {
       Log(LogChannel::Program, LogLevel::Error, "%s: %s needs a number, not '%s'\n", context.program, option.name,
           value);
       return 2;

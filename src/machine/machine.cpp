@@ -10,6 +10,7 @@
 
 #include "cartridge/cartridge.h"
 #include "cpu/z80.h"
+#include "devices/mouse.h"
 #include "machine/menu.h"
 #include "machine/state_actions.h"
 #include "machine/state_file.h"
@@ -166,7 +167,9 @@ void SayTrapAddresses(const char* heading, TrapRom rom) {
   Say("OK\n");
 }
 
-const char* JoystickName(uint8_t type) { return type == 1 ? "normal joystick" : "nothing"; }
+const char* JoystickName(uint8_t type) {
+  return type == JoystickTypeJoystick ? "normal joystick" : type == JoystickTypeMouse ? "mouse" : "nothing";
+}
 
 }  // namespace
 
@@ -267,7 +270,9 @@ int StartMachine() {
     PlaceRom(3, 0, 2, rs232, 2);
     Say("RS232.ROM..");
   }
-  if (uint8_t* fmpac = LoadOptionalFile("fmpac.rom", 16384)) {
+  // The FM-PAC cartridge brings its own FM BIOS: none in slot 3-3 then.
+  if (config.fmPacCartridge) config.msxMusicEnabled = 1;
+  if (uint8_t* fmpac = config.fmPacCartridge ? nullptr : LoadOptionalFile("fmpac.rom", 16384)) {
     PlaceRom(3, 3, 2, fmpac, 2);
     Say("FMPAC.ROM..");
   }
@@ -275,6 +280,13 @@ int StartMachine() {
 
   // Cartridges, their guessed types, the SRAM and the MSX2 extra images.
   LoadStartupCartridges();
+  // An FM-PAC that found no free slot leaves its FM BIOS where it always was.
+  if (config.fmPacCartridge && config.mapperTypeA != MapperFmPac && config.mapperTypeB != MapperFmPac) {
+    if (uint8_t* fmpac = LoadRomFile("fmpac.rom", 16384, nullptr)) {
+      PlaceRom(3, 3, 2, fmpac, 2);
+      Say("  FMPAC.ROM in slot 3-3 instead\n");
+    }
+  }
 
   // An absent font is the usual case and no failure.
   Say("Loading %s font...", config.fontFileName);
@@ -311,6 +323,8 @@ int StartMachine() {
   RtcStart();
   DosKernelReset();
   ProcessorReset(z80);
+  // An MSX's processor waits one cycle in every M1 cycle; -z80 plain drops it.
+  processorM1Wait = config.z80PlainTiming ? 0 : 1;
 
   Say("OK\n  %d CPU cycles per HBlank\n", config.cyclesPerLine);
   Say("  %d CPU cycles per VBlank\n", config.cyclesPerFrame);

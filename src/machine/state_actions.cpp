@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "cartridge/cartridge.h"
 #include "machine/state_file.h"
 #include "machine/user_input.h"
 #include "support/log.h"
@@ -37,6 +38,9 @@ void CarryOut(Request& request, uint16_t& sliceRequest) {
   bool ok;
   if (request.action == StateAction::Save) {
     ok = SaveState(name);
+    // A saved state and the cartridges' SRAM files go together: a later
+    // resume of the state finds the SRAM it had.
+    SaveCartridgeSram();
   } else {
     ok = LoadStateBetweenSlices(name);
     // The loaded machine decides whether an interrupt is taken now; a quit

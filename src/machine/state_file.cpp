@@ -59,6 +59,7 @@ constexpr StatePart StateParts[] = {
     {"MSXA", 1, SaveMsxAudioState,      ReadMsxAudioState,      ApplyMsxAudioState,      ResetMsxAudioState},
     {"CLCK", 1, SaveSoundClockState,    ReadSoundClockState,    ApplySoundClockState,    nullptr},
     {"DOSK", 1, SaveDosKernelState,     ReadDosKernelState,     ApplyDosKernelState,     DosKernelReset},
+    {"CART", 1, SaveCartridgeState,     ReadCartridgeState,     ApplyCartridgeState,     ResetCartridgeState},
 };
 // clang-format on
 constexpr size_t PartCount = sizeof StateParts / sizeof StateParts[0];

@@ -18,6 +18,7 @@ constexpr const char Controls[] =
     "  F9 / Shift+F9 next disk in drive A / B   F10 quit   Shift+F10 reset\n"
     "  F11 full screen on/off   F12 screenshot   Menu key: the menu\n"
     "  Scroll Lock (held) fast-forward   Ctrl+F11 / Ctrl+F12 volume down / up\n"
+    "  with -mouse: a click in the window takes the host mouse, Ctrl+F9 lets it go\n"
     "Handheld (GP2X):\n"
     "  stick = joystick A   B / A = triggers A / B   R+B / R+A = keys 0 / 1\n"
     "  R+START reset   R+SELECT quit   R+VOL- / R+VOL+ next disk in drive A / B\n"

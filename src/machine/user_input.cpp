@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "devices/mouse.h"
 #include "machine/machine.h"
 #include "machine/menu.h"
 #include "machine/onscreen_keyboard.h"
@@ -240,6 +241,7 @@ void PollInput() {
   MenuPoll();
   host->pollInput();
   std::memcpy(keyboardMatrix, hostKeyboard, sizeof hostKeyboard);
+  MouseFrame();
 }
 
 void ShowFrame() { host->showFrame(); }

@@ -34,7 +34,9 @@ void MemoryWrite(uint16_t address, uint8_t value) {
     readPages[address >> 13][address & 0x1FFF] = value;
     return;
   }
-  if (address >= 0x4000 && address <= 0xBFFF && cartridgeWriteHook) cartridgeWriteHook(address, value);
+  // Every write that reaches no RAM goes to the cartridges: their mappers
+  // answer in 0x4000-0xBFFF, the NEO types' register repeats in all pages.
+  if (cartridgeWriteHook) cartridgeWriteHook(address, value);
 }
 
 void SetPrimarySlots(uint8_t value) {

@@ -36,8 +36,8 @@ inline void MapReadPage(int page, uint8_t* data) {
 }
 
 void MemoryWrite(uint16_t address, uint8_t value);
-// Where writes to 0x4000-0xBFFF that reach no RAM go: the cartridge mappers,
-// installed by the machine at start-up. Empty: such writes are dropped.
+// Where writes that reach no RAM go: the cartridge mappers, installed by the
+// machine at start-up. Empty: such writes are dropped.
 extern void (*cartridgeWriteHook)(uint16_t address, uint8_t value);
 void SetPrimarySlots(uint8_t value);
 void SetSubslotRegister(uint8_t value);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "devices/mouse.h"
 #include "memory/memory.h"
 #include "sound/sound.h"
 #include "support/machine_config.h"
@@ -23,7 +24,8 @@ uint8_t PsgRead() {
   if (reg == 14) {
     const bool portB = register15 & 0x40;
     const uint8_t type = portB ? machineConfig.joystickTypeB : machineConfig.joystickTypeA;
-    if (type == 0) return 0x7F;
+    if (type == JoystickTypeMouse) return MouseRead();
+    if (type != JoystickTypeJoystick) return 0x7F;
     if (register15 & (portB ? 0x20 : 0x10)) return 0x7F;
     return static_cast<uint8_t>((~joystickState & 0x3F) | 0x40);
   }
@@ -74,7 +76,12 @@ void PortWrite(uint8_t port, uint8_t value) {
     case 0xA1:
       // Register 15 (joystick port select, pin outputs) is also kept here for
       // the register 14 read.
-      if (psgShadow[PsgSelectedRegister] == 15) psgShadow[PsgRegister15Image] = value;
+      if (psgShadow[PsgSelectedRegister] == 15) {
+        psgShadow[PsgRegister15Image] = value;
+        // Pin 8 of the mouse's port is its strobe.
+        if (machineConfig.joystickTypeA == JoystickTypeMouse) MouseStrobe(value & 0x10);
+        if (machineConfig.joystickTypeB == JoystickTypeMouse) MouseStrobe(value & 0x20);
+      }
       SoundWritePsg(psgShadow[PsgSelectedRegister], value);
       break;
     case 0xA8:
@@ -108,6 +115,7 @@ void PortsReset(bool resetPpi) {
   }
   std::memset(keyboardMatrix, 0xFF, sizeof keyboardMatrix);
   psgShadow[PsgRegister15Image] = 0;  // the PSG's reset clears register 15
+  MouseReset();
   rtcRegister = 0;
   rtcMode = 0;
   kanjiAddress = 0;

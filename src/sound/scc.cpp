@@ -100,6 +100,13 @@ void SccWrite(SccSynth* scc, uint16_t address, uint8_t value) {
   SccRefreshLiveChannels(scc);
 }
 
+uint8_t SccRead(const SccSynth* scc, uint8_t offset, bool sccIMode) {
+  if (sccIMode) return offset < 0xA0 ? static_cast<uint8_t>(scc->waveform[offset >> 5][offset & 31]) : 0xFF;
+  if (offset < 0x80) return static_cast<uint8_t>(scc->waveform[offset >> 5][offset & 31]);
+  if (offset >= 0xA0 && offset < 0xC0) return static_cast<uint8_t>(scc->waveform[4][offset & 31]);
+  return 0xFF;
+}
+
 namespace {
 
 inline int16_t RenderLive(SccSynth* scc, uint32_t live) {

@@ -32,6 +32,11 @@ void SccSetClock(uint32_t clock, int32_t rate);
 SccSynth* SccCreate();
 void SccReset(SccSynth* scc);
 void SccWrite(SccSynth* scc, uint16_t address, uint8_t value);
+// What a read at 0x9800 + offset gives: the waveforms of channels 0-3 at
+// 0x00-0x7F and of channel 4 at 0xA0-0xBF; the write-only registers read
+// 0xFF. In the SCC-I's own mode (at 0xB800) the five waveforms are at
+// 0x00-0x9F.
+uint8_t SccRead(const SccSynth* scc, uint8_t offset, bool sccIMode = false);
 int16_t SccRenderSample(SccSynth* scc);
 // The next `count` samples into out; false, with out untouched, when no
 // channel is live (all of them 0, nothing moves).

@@ -389,6 +389,8 @@ void SoundWriteScc(uint16_t address, uint8_t value) {
   SccWrite(sccSynth, address, value);
 }
 
+uint8_t SoundReadScc(uint8_t offset, bool sccIMode) { return sccSynth ? SccRead(sccSynth, offset, sccIMode) : 0xFF; }
+
 void SoundRenderFrames(uint8_t* stream, int frames) {
   const bool chips = psgSynth && sccSynth;
   const bool music = machineConfig.msxMusicEnabled != 0;

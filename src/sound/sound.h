@@ -39,6 +39,9 @@ uint8_t SoundReadPsg(uint8_t reg);
 void SoundWriteMsxAudio(int port, uint8_t value);
 uint8_t SoundReadMsxAudio(int port);
 void SoundWriteScc(uint16_t address, uint8_t value);
+// What the SCC gives a read at 0x9800 + offset, or at 0xB800 + offset in
+// the SCC-I's own mode (0xFF without the chip).
+uint8_t SoundReadScc(uint8_t offset, bool sccIMode = false);
 
 // Emulated time passing for the MSX-AUDIO interval timers, in processor
 // cycles. Inline, as the timers mostly stand still: then there is nothing to

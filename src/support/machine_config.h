@@ -31,6 +31,9 @@ struct MachineConfig {
   int32_t windowScale = 0;  // 1-4 host pixels per MSX pixel; 0: chosen from the screen
   int32_t fullScreen = 0;
   uint8_t joystickTable = JoystickTableAuto;
+  uint8_t sccCartridge = 0;    // an SCC sound cartridge in slot B: 1 -scc, 2 -sccplus (SCC-I)
+  uint8_t fmPacCartridge = 0;  // -fmpac: the FM-PAC in slot B (A when B is taken)
+  uint8_t z80PlainTiming = 0;  // -z80 plain: no M1 wait (the MSX's processor waits once per M1 cycle)
   const char* stateFileName = nullptr;
   const char* tapeFileName = "DEFAULT.CAS";
   const char* fontFileName = "DEFAULT.FNT";

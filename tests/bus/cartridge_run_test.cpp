@@ -56,4 +56,31 @@ TEST(CartridgeRun, GameMaster2SramCountsTheRuns) {
   fs::remove_all(folder);
 }
 
+// The battery SRAM of an ASCII8 cartridge with 8 KB SRAM, beside its image.
+TEST(CartridgeRun, AsciiSramCountsTheRunsBesideTheImage) {
+  const std::string folder = CopyOfRunFolder("vexa-ascii-sram-run");
+  std::vector<uint8_t> rom = Bytes(fs::path(VEXA_Z80_DIR) / "ascii_sram_counter.bin");
+  ASSERT_EQ(rom.size(), 8192u);
+  rom.resize(65536 - 1000, 0xFF);  // 64 KB less a few bytes: padded, and large enough to switch banks
+  std::ofstream(fs::path(folder) / "game.rom", std::ios::binary)
+      .write(reinterpret_cast<const char*>(rom.data()), static_cast<std::streamsize>(rom.size()));
+  const std::string command = HeadlessProgram() + " --frames 200 -rom ASCII8-SRAM8 game.rom";
+  const fs::path save = fs::path(folder) / "game.SRM";
+
+  for (uint8_t count : {0x00, 0x01}) {  // 0xFF + 1, then one more
+    const CommandResult run = RunCommand(command, folder);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("  Cartridge A: 64kB ASCII8-SRAM8 ROM (64536 bytes, padded with FFh)...starts at 4010h"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(count ? "loading game.SRM...OK\n" : "SRAM of cartridge A...OK\n"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("Writing game.SRM...OK\n"), std::string::npos) << run.output;
+    const std::vector<uint8_t> saved = Bytes(save);
+    ASSERT_EQ(saved.size(), 8192u);
+    EXPECT_EQ(saved[0], count);
+  }
+  fs::remove_all(folder);
+}
+
 }  // namespace

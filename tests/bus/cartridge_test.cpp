@@ -12,6 +12,9 @@
 #include "machine/config.h"
 #include "machine/machine.h"
 #include "memory/memory.h"
+#include "sound/scc.h"
+#include "sound/sound.h"
+#include "support/state_stream.h"
 
 namespace fs = std::filesystem;
 
@@ -68,6 +71,7 @@ class Cartridge : public testing::Test {
     ramData = AllocateBlock(4 * SegmentSize);
     ramSegmentMask = 3;
     MemoryMapReset(true);
+    cartridgeWriteHook = MapperWrite;
   }
   void TearDown() override {
     machineConfig.verbose = 0;
@@ -191,8 +195,13 @@ TEST_F(Cartridge, LoaderMessages) {
        "Cartridge A: cannot use 'GAME.ROM': an image with its header at 4000h holds 32 to 64 KB, not 24 KB\n"},
       {Image(80 * Kb, 0x4000), 0, "Found GAME.ROM:\n  Cartridge A: FAILED\n",
        "Cartridge A: cannot use 'GAME.ROM': an image with its header at 4000h holds 32 to 64 KB, not 80 KB\n"},
-      {Image(20 * Kb), 0, "Found GAME.ROM:\n  Cartridge A: FAILED\n",
-       "Cartridge A: cannot use 'GAME.ROM': its size, 20480 bytes, is not a whole number of 8 KB blocks\n"},
+      // Not whole 8 KB blocks: padded with 0xFF to the next block.
+      {Image(18486), 1,
+       "Found GAME.ROM:\n  Cartridge A: 24kB NORMAL ROM (18486 bytes, padded with FFh)...starts at 4010h...OK\n", ""},
+      {Image(27699, 0x4000), 1,
+       "Found GAME.ROM:\n  Cartridge A: 32kB NORMAL ROM (27699 bytes, padded with FFh)...starts at 4010h...OK\n", ""},
+      {Image(24000, 0x4000), 0, "Found GAME.ROM:\n  Cartridge A: FAILED\n",  // from 0x0000, padded still under 32 KB
+       "Cartridge A: cannot use 'GAME.ROM': an image with its header at 4000h holds 32 to 64 KB, not 24 KB\n"},
       {std::vector<uint8_t>{'A'}, 0, "Found GAME.ROM:\n  Not a valid cartridge ROM\n", notImage},
       {std::vector<uint8_t>{}, 0, "Found GAME.ROM:\n  Not a valid cartridge ROM\n",
        "Cartridge A: cannot use 'GAME.ROM': it is empty\n"},
@@ -224,11 +233,20 @@ TEST_F(Cartridge, GuessedTypes) {
       {{0x6000}, 2, 3},          // counters 2, 1, 1, 3, 2, 3: the lower type wins the tie
       {{0x5000, 0x4000}, 2, 2},  // counters 2, 1, 3, 3, 0, 1
       {{0x7000}, 1, 0},          // 2, 1, 2, 1, 1, 2: nothing beats type 0
+      // 0x9000 also switches the SCC on: a Konami sign only beside 0x5000, 0x7000 and 0xB000.
+      {{0x6000, 0x6800, 0x7000, 0x7800, 0x9000, 0x9000, 0x9000}, 3, 4},
+      {{0x9000, 0x9000, 0x9000}, 2, 0},
+      // Counters 2, 1, 3, 1, 3, 2: ASCII8's stores at 0x6800 are its own, KONAMI5's only one.
+      {{0x6800, 0x6800, 0x5000, 0x7000}, 1, 4},
+      {{0x5000, 0x5001, 0x6000, 0x6001, 0x7000, 0x7001}, 2, 13},  // NEO8 counts as much: NEO16 is the narrower
+      {{0x5000, 0x5001, 0x5800, 0x5801, 0x6000, 0x6001, 0x6800, 0x6801, 0x7000, 0x7001, 0x7800, 0x7801}, 1, 12},
+      {{0x5000, 0x5800, 0x6000, 0x6800, 0x7000, 0x7800}, 2, 4},  // without a high byte, not NEO
   };
   for (const auto& c : cases) {
     std::vector<uint8_t> image = Image(128 * Kb);
     AddStores(image, c.stores, c.times);
-    EXPECT_EQ(GuessMapperType(image.data(), static_cast<uint32_t>(image.size())), c.type) << c.times;
+    EXPECT_EQ(GuessMapperType(image.data(), static_cast<uint32_t>(image.size())), c.type)
+        << c.stores.size() << " addresses from " << std::hex << *c.stores.begin() << ", " << c.times << " times";
   }
   const uint8_t store[3] = {0x32, 0x00, 0x50};
   EXPECT_EQ(GuessMapperType(store, 2), 0);  // too short to hold an instruction
@@ -511,6 +529,397 @@ TEST_F(Cartridge, AFailedSramSaveSaysWhy) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "GMASTER2.RAM not written, the cartridge's SRAM is not saved: cannot create it: Is a directory\n");
   EXPECT_FALSE(fs::exists("GMASTER2.RAM"));
+}
+
+TEST_F(Cartridge, PaddedImagesReadFfAfterTheirEnd) {
+  std::vector<uint8_t> image = Image(18486);
+  image.back() = 0x12;
+  Load(image);
+  ASSERT_EQ(result, 1);
+  EXPECT_EQ(Pages(), (std::vector<int>{0, 1, 0, 1, 2, 1, 2, 1}));
+  SelectCartridge();
+  EXPECT_EQ(MemoryRead(0x4000 + 18485), 0x12);
+  for (uint16_t address : {0x4000 + 18486, 0x9FFF}) EXPECT_EQ(MemoryRead(static_cast<uint16_t>(address)), 0xFF);
+  // A banked image: 140000 bytes are 18 blocks, mirrored up to 32.
+  Load(Image(140000));
+  EXPECT_EQ(cartridgeBlockMask[0], 31u);
+  EXPECT_EQ(cartridgeRom[0][140000], 0xFF);
+  EXPECT_EQ(cartridgeRom[0][18 * PageSize - 1], 0xFF);
+}
+
+TEST_F(Cartridge, MapperTypesByName) {
+  const struct {
+    const char* name;
+    bool known;
+    uint8_t type;
+  } cases[] = {{"GENERIC/8kB", true, 0},  {"konami5/8kb", true, 2},
+               {"ASCII8-SRAM8", true, 8}, {"ascii16-sram2", true, 10},
+               {"NEO8", true, 12},        {"neo16", true, 13},
+               {"KONAMI-SCC", true, 14},  {"UNKNOWN", true, 7},
+               {"NEO", false, 0},         {"", false, 0}};
+  for (const auto& c : cases) {
+    uint8_t type = 0;
+    EXPECT_EQ(MapperTypeFromName(c.name, type), c.known) << c.name;
+    if (c.known) {
+      EXPECT_EQ(type, c.type) << c.name;
+    }
+  }
+  EXPECT_STREQ(MapperTypeName(13), "NEO16");
+  EXPECT_STREQ(MapperTypeName(17), "UNKNOWN");
+  EXPECT_TRUE(MapperTypeIsGuessed(7));
+  EXPECT_TRUE(MapperTypeIsGuessed(200));
+  EXPECT_FALSE(MapperTypeIsGuessed(14));
+}
+
+// The NEO types on a 4 MB image (mask 511), through their register pairs and
+// the repeats of the registers from 0x9000 on; pages 0x0000-0xBFFF.
+TEST_F(Cartridge, NeoSegmentsThroughTheirRegisterPairs) {
+  std::vector<uint8_t> image = Image(4096 * Kb);
+  for (int block = 0; block < 512; ++block) image[block * PageSize + Marker] = static_cast<uint8_t>(block & 0x7F);
+  Save("GAME.ROM", image);
+  const struct {
+    uint8_t type;
+    std::vector<std::pair<uint16_t, uint8_t>> writes;
+    std::vector<int> pages;  // blocks (mod 128) of pages 0-5
+  } cases[] = {
+      {12, {}, {0, 1, 0, 1, 2, 3}},
+      {12,
+       {{0x5000, 9}, {0x5800, 10}, {0x6000, 11}, {0x6800, 12}, {0x7000, 13}, {0x7800, 14}},
+       {9, 10, 11, 12, 13, 14}},
+      {12, {{0x6801, 1}, {0x6800, 2}}, {0, 1, 0, (0x102 & 511) % 128, 2, 3}},
+      {12, {{0x6801, 0xF3}}, {0, 1, 0, (0x301 & 511) % 128, 2, 3}},       // 12 bits: the high nibble is dropped
+      {12, {{0x9000, 5}, {0xB800, 6}, {0xBFFE, 7}}, {5, 1, 0, 1, 2, 7}},  // repeats, not the SCC
+      {12, {{0x4000, 5}, {0x8FFF, 5}}, {0, 1, 0, 1, 2, 3}},
+      {12, {{0x1000, 7}, {0x3801, 1}, {0x3800, 8}}, {7, 1, 0, 1, 2, (0x108 & 511) % 128}},  // repeats in page 0
+      {13, {{0x1000, 2}}, {4, 5, 0, 1, 2, 3}},
+      {13, {}, {0, 1, 0, 1, 2, 3}},
+      {13, {{0x5000, 3}, {0x6000, 4}, {0x77FE, 5}}, {6, 7, 8, 9, 10, 11}},
+      {13, {{0x7001, 1}, {0x7000, 2}}, {0, 1, 0, 1, (0x204 & 511) % 128, (0x205 & 511) % 128}},
+      {13, {{0x5800, 3}, {0x6800, 3}, {0xB000, 6}}, {0, 1, 0, 1, 12, 13}},
+  };
+  for (const auto& c : cases) {
+    ForgetCartridges();
+    machineConfig.mapperTypeA = c.type;
+    machineConfig.cartridgeAFileName = "GAME.ROM";
+    machineConfig.cartridgeBFileName = nullptr;
+    testing::internal::CaptureStdout();
+    LoadStartupCartridges();
+    testing::internal::GetCapturedStdout();
+    SetPrimarySlots(0x15);  // the cartridge in 0x0000-0xBFFF
+    for (const auto& [address, value] : c.writes) MapperWrite(address, value);
+    std::vector<int> pages, visible;
+    for (int k = 0; k < 6; ++k) {
+      pages.push_back(PageBlock(0, k));
+      visible.push_back(MemoryRead(static_cast<uint16_t>(k * PageSize + Marker)));
+    }
+    EXPECT_EQ(pages, c.pages) << "type " << int(c.type) << ", " << c.writes.size() << " writes";
+    EXPECT_EQ(visible, c.pages) << "type " << int(c.type);
+  }
+}
+
+class KonamiScc : public Cartridge {
+ protected:
+  void SetUp() override {
+    Cartridge::SetUp();
+    sccSynth = SccCreate();
+    SccReset(sccSynth);
+    machineConfig.mapperTypeA = MapperKonamiScc;
+    machineConfig.cartridgeBFileName = nullptr;
+    Save("CARTA.ROM", Image(128 * Kb));
+    testing::internal::CaptureStdout();
+    LoadStartupCartridges();
+    testing::internal::GetCapturedStdout();
+    SelectCartridge();
+  }
+  void TearDown() override {
+    SccDestroy(sccSynth);
+    sccSynth = nullptr;
+    Cartridge::TearDown();
+  }
+};
+
+TEST_F(KonamiScc, BanksAtTheirRanges) {
+  MapperWrite(0x57FF, 9);
+  MapperWrite(0x7000, 10);
+  MapperWrite(0x9000, 11);
+  MapperWrite(0xB7FF, 12);
+  EXPECT_EQ(Pages(), (std::vector<int>{-1, -1, 9, 10, 11, 12, -1, -1}));
+  MapperWrite(0x5800, 1);  // outside the registers
+  MapperWrite(0x6000, 1);
+  EXPECT_EQ(Pages(), (std::vector<int>{-1, -1, 9, 10, 11, 12, -1, -1}));
+}
+
+// A player finds the SCC by switching it on, writing its wave memory and
+// reading it back; the ROM stays readable below 0x9800.
+TEST_F(KonamiScc, TheSccReadsBackWhereItIsSwitchedOn) {
+  MapperWrite(0x9805, 0x42);  // switched off: nothing reaches the SCC
+  EXPECT_EQ(sccSynth->waveform[0][5], 0);
+  EXPECT_EQ(MemoryRead(0x9805), 0x00);
+  MapperWrite(0x9000, 0x3F);
+  EXPECT_EQ(Visible(0x8000), 0x3F & 15);
+  MapperWrite(0x9805, 0x42);
+  MapperWrite(0x9F67, 0x24);  // a repeat of 0x9867: channel 3, also heard as channel 4
+  for (uint16_t address : {0x9805, 0x9905, 0x9F05}) EXPECT_EQ(MemoryRead(address), 0x42) << std::hex << address;
+  EXPECT_EQ(MemoryRead(0x9867), 0x24);
+  EXPECT_EQ(MemoryRead(0x98A7), 0x24);
+  EXPECT_EQ(MemoryRead(0x9880), 0xFF);  // the period registers are write-only
+  EXPECT_EQ(sccSynth->waveform[3][7], 0x24);
+  MapperWrite(0x9000, 0x3F);  // the same bank again keeps it
+  EXPECT_EQ(MemoryRead(0x9805), 0x42);
+  MapperWrite(0x9000, 0x02);  // switched off: the ROM block again
+  EXPECT_EQ(MemoryRead(0x9805), 0x00);
+  EXPECT_EQ(Visible(0x8000), 2);
+}
+
+// Each ASCII SRAM type on a 128 KB image (mask 15): the bank value that shows
+// SRAM, stores from 0x8000 on only, the repeats of a small SRAM.
+TEST_F(Cartridge, AsciiSramWindows) {
+  const struct {
+    uint8_t type;
+    uint16_t reg;
+    uint8_t value;  // shows SRAM at the register's window
+    uint16_t store;
+    std::vector<uint16_t> reads;  // where the stored byte reads back
+    uint32_t sramOffset;          // where it is in the SRAM
+  } cases[] = {
+      {8, 0x7000, 0x10, 0x8123, {0x8123}, 0x0123},
+      {9, 0x7800, 0x12, 0xA010, {0xA010}, 2 * 8192 + 0x10},
+      {10, 0x7000, 0x10, 0x8001, {0x8001, 0x8801, 0xA001, 0xB801}, 0x0001},
+      {11, 0x7000, 0x08, 0xA002, {0x8002, 0xA002}, 0x0002},
+  };
+  for (const auto& c : cases) {
+    ForgetCartridges();
+    machineConfig.mapperTypeA = c.type;
+    machineConfig.cartridgeBFileName = nullptr;
+    Save("CARTA.ROM", Image(128 * Kb));
+    testing::internal::CaptureStdout();
+    LoadStartupCartridges();
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("SRAM of cartridge A...OK"), std::string::npos);
+    SelectCartridge();
+    const CartridgeExtras& extras = cartridgeExtras[0];
+    ASSERT_NE(extras.sram, nullptr);
+    MapperWrite(c.reg, c.value);
+    MemoryWrite(c.store, 0x5A);
+    for (uint16_t address : c.reads) EXPECT_EQ(MemoryRead(address), 0x5A) << int(c.type) << " " << std::hex << address;
+    EXPECT_EQ(extras.sram[c.sramOffset], 0x5A) << int(c.type);
+    EXPECT_TRUE(extras.sramDirty);
+    // SRAM shown at 0x4000 reads but takes no store; ROM takes none either.
+    MapperWrite(0x6000, c.value);
+    MemoryWrite(0x4123, 0x77);
+    EXPECT_NE(MemoryRead(0x4123), 0x77) << int(c.type);
+    MapperWrite(c.reg, 3);
+    MemoryWrite(c.store, 0x66);
+    EXPECT_EQ(Visible(c.store), c.type >= 10 ? 6 + (c.store >= 0xA000) : 3) << int(c.type);
+    EXPECT_EQ(extras.sram[c.sramOffset], 0x5A) << int(c.type);
+  }
+}
+
+TEST_F(Cartridge, AsciiSramIsKeptAcrossRunsBesideTheImage) {
+  machineConfig.mapperTypeA = MapperAscii16Sram2;
+  machineConfig.cartridgeAFileName = "GAME.ROM";
+  machineConfig.cartridgeBFileName = nullptr;
+  Save("GAME.ROM", Image(128 * Kb));
+  testing::internal::CaptureStdout();
+  LoadStartupCartridges();
+  testing::internal::GetCapturedStdout();
+  SelectCartridge();
+  testing::internal::CaptureStdout();
+  SaveCartridgeSram();  // nothing written yet: no file
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  MapperWrite(0x7000, 0x10);
+  MemoryWrite(0x87FF, 0x31);
+  testing::internal::CaptureStdout();
+  SaveCartridgeSram();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Writing GAME.SRM...OK\n");
+  std::vector<uint8_t> saved = ReadBack("GAME.SRM");
+  ASSERT_EQ(saved.size(), 2048u);  // the SRAM once, not its repeats
+  EXPECT_EQ(saved[0x7FF], 0x31);
+  EXPECT_FALSE(fs::exists("GAME.SRM.tmp"));
+  testing::internal::CaptureStdout();
+  SaveCartridgeSram();  // saved already
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+  ForgetCartridges();
+  testing::internal::CaptureStdout();
+  LoadStartupCartridges();
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("loading GAME.SRM...OK\n"), std::string::npos);
+  SelectCartridge();
+  MapperWrite(0x7000, 0x10);
+  EXPECT_EQ(MemoryRead(0xBFFF), 0x31);
+
+  // A file of another size is not this SRAM's: it is kept as it is.
+  Save("GAME.SRM", std::vector<uint8_t>(100, 0x12));
+  ForgetCartridges();
+  testing::internal::CaptureStdout();
+  LoadStartupCartridges();
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("loading GAME.SRM...FAILED"), std::string::npos);
+  SelectCartridge();
+  MapperWrite(0x7000, 0x10);
+  MemoryWrite(0x8000, 0x01);
+  EXPECT_EQ(MemoryRead(0x8000), 0x01);
+  testing::internal::CaptureStdout();
+  SaveCartridgeSram();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(ReadBack("GAME.SRM"), std::vector<uint8_t>(100, 0x12));
+}
+
+// The windows, segments, SCC switch and SRAM bytes come back from a state;
+// a state of other cartridges is refused.
+TEST_F(Cartridge, CartridgeStateRoundTrip) {
+  machineConfig.mapperTypeA = MapperAscii8Sram8;
+  machineConfig.mapperTypeB = MapperNeo16;
+  Save("CARTA.ROM", Image(128 * Kb));
+  Save("CARTB.ROM", Image(256 * Kb));
+  testing::internal::CaptureStdout();
+  LoadStartupCartridges();
+  testing::internal::GetCapturedStdout();
+  SelectCartridge();
+  MapperWrite(0x7800, 0x10);
+  MemoryWrite(0xA005, 0x99);
+  MapperWrite(0x6000, 7);
+  SelectCartridge(2);
+  MapperWrite(0x7000, 5);
+  const std::vector<int> pagesA = Pages(0), pagesB = Pages(1);
+  std::vector<uint8_t> bytes;
+  StateWriter out(bytes);
+  SaveCartridgeState(out);
+
+  MapperWrite(0x7000, 1);
+  SelectCartridge();
+  MapperWrite(0x7800, 2);
+  MapperWrite(0x6000, 3);
+  cartridgeExtras[0].sram[5] = 0;
+  StateReader in(bytes.data(), bytes.size());
+  ReadCartridgeState(in);
+  ASSERT_TRUE(in.Ok()) << in.Reason();
+  ApplyCartridgeState();
+  EXPECT_EQ(Pages(0), pagesA);
+  EXPECT_EQ(Pages(1), pagesB);
+  EXPECT_EQ(MemoryRead(0xA005), 0x99);
+  MemoryWrite(0xA006, 0x98);  // still SRAM
+  EXPECT_EQ(cartridgeExtras[0].sram[6], 0x98);
+
+  machineConfig.mapperTypeB = MapperNeo8;
+  StateReader other(bytes.data(), bytes.size());
+  ReadCartridgeState(other);
+  EXPECT_FALSE(other.Ok());
+  machineConfig.mapperTypeB = MapperNeo16;
+  for (const uint32_t window : {0x40u, SramWindowMark | 1}) {  // block 64 of 16; SRAM block 1 of an 8 KB SRAM
+    std::vector<uint8_t> outside = bytes;
+    for (int i = 0; i < 4; ++i) outside[2 + i] = static_cast<uint8_t>(window >> (8 * i));  // A's first window
+    StateReader bad(outside.data(), outside.size());
+    ReadCartridgeState(bad);
+    EXPECT_FALSE(bad.Ok()) << std::hex << window;
+  }
+}
+
+// -scc: a cartridge without ROM in slot B that a player finds by its wave
+// memory; refused when slot B holds an image.
+TEST_F(KonamiScc, SoundCartridgeInSlotB) {
+  ForgetCartridges();
+  for (auto& page : slotMap[2][0]) page = emptyPage;
+  machineConfig.cartridgeAFileName = machineConfig.cartridgeBFileName = nullptr;
+  machineConfig.sccCartridge = 1;
+  testing::internal::CaptureStdout();
+  LoadStartupCartridges();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "  Cartridge B: SCC sound cartridge...OK\n");
+  EXPECT_EQ(machineConfig.mapperTypeB, MapperKonamiScc);
+  SelectCartridge(2);
+  EXPECT_EQ(MemoryRead(0x4000), 0xFF);  // no ROM, no header
+  MemoryWrite(0x9000, 0x3F);
+  MemoryWrite(0x9810, 0xA5);
+  EXPECT_EQ(MemoryRead(0x9810), 0xA5);
+  EXPECT_EQ(sccSynth->waveform[0][16], static_cast<int8_t>(0xA5));
+
+  ForgetCartridges();
+  machineConfig.cartridgeBFileName = "CARTA.ROM";
+  testing::internal::CaptureStdout();
+  LoadStartupCartridges();
+  EXPECT_NE(
+      testing::internal::GetCapturedStdout().find("  Cartridge B: holds an image, no room for the SCC cartridge\n"),
+      std::string::npos);
+}
+
+// -fmpac: the FM-PAC's SRAM shows only behind both enable bytes, takes
+// stores at 0x4000-0x5FFD and is kept in PAC.SRM; its OPLL registers sit at
+// 0x7FF4 and 0x7FF5.
+TEST_F(Cartridge, FmPacSramBehindTheEnableBytes) {
+  Save("fmpac.rom", Image(16 * Kb));
+  Save("CARTB.ROM", Image(16 * Kb));
+  machineConfig.cartridgeAFileName = nullptr;
+  machineConfig.fmPacCartridge = 1;
+  testing::internal::CaptureStdout();
+  LoadStartupCartridges();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Found fmpac.rom:\n  Cartridge A: 16kB NORMAL ROM"), std::string::npos) << out;  // B is taken
+  EXPECT_NE(out.find("  Allocating 8kB for the SRAM of cartridge A...OK\n"), std::string::npos) << out;
+  EXPECT_EQ(Pages(0), (std::vector<int>{-1, -1, 0, 1, -1, -1, -1, -1}));
+  SelectCartridge();
+  MemoryWrite(0x4100, 0x11);  // ROM: nothing stored
+  EXPECT_EQ(MemoryRead(0x4100), 0);
+  MemoryWrite(0x5FFE, 0x4D);
+  EXPECT_EQ(MemoryRead(0x4000 | Marker), 0);  // one byte is not enough
+  MemoryWrite(0x5FFF, 0x69);
+  EXPECT_EQ(MemoryRead(0x5FFE), 0x4D);
+  EXPECT_EQ(MemoryRead(0x5FFF), 0x69);
+  MemoryWrite(0x4100, 0x22);
+  EXPECT_EQ(MemoryRead(0x4100), 0x22);
+  EXPECT_TRUE(cartridgeExtras[0].sramDirty);
+  MemoryWrite(0x5FFF, 0x00);  // hidden again: the ROM reads
+  EXPECT_EQ(MemoryRead(0x4100), 0);
+  testing::internal::CaptureStdout();
+  SaveCartridgeSram();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Writing PAC.SRM...OK\n");
+  const std::vector<uint8_t> saved = ReadBack("PAC.SRM");
+  ASSERT_EQ(saved.size(), 8192u);
+  EXPECT_EQ(saved[0x100], 0x22);
+
+  ForgetCartridges();
+  testing::internal::CaptureStdout();
+  LoadStartupCartridges();
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("loading PAC.SRM...OK\n"), std::string::npos);
+  SelectCartridge();
+  MemoryWrite(0x5FFE, 0x4D);
+  MemoryWrite(0x5FFF, 0x69);
+  EXPECT_EQ(MemoryRead(0x4100), 0x22);
+}
+
+// -sccplus: the SCC-I's RAM takes stores where the mode register lets it,
+// and its own mode shows five waveforms at 0xB800.
+TEST_F(KonamiScc, SccISoundCartridge) {
+  ForgetCartridges();
+  for (auto& page : slotMap[2][0]) page = emptyPage;
+  machineConfig.cartridgeAFileName = machineConfig.cartridgeBFileName = nullptr;
+  machineConfig.sccCartridge = 2;
+  testing::internal::CaptureStdout();
+  LoadStartupCartridges();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "  Cartridge B: SCC-I sound cartridge with 128kB RAM...OK\n");
+  SelectCartridge(2);
+  MemoryWrite(0x5000, 9);
+  MemoryWrite(0x4010, 0x12);  // not writable yet
+  EXPECT_EQ(MemoryRead(0x4010), 0xFF);
+  MemoryWrite(0xBFFE, 0x01);  // window 0 takes stores, and keeps its bank
+  MemoryWrite(0x4010, 0x12);
+  MemoryWrite(0x5000, 3);
+  EXPECT_EQ(MemoryRead(0x4010), 0x12);
+  EXPECT_EQ(MemoryRead(0x5000), 3);
+  EXPECT_EQ(cartridgeRom[1][9 * PageSize + 0x10], 0x12);
+  MemoryWrite(0xBFFE, 0x00);
+  MemoryWrite(0x5000, 2);
+  EXPECT_EQ(MemoryRead(0x4010), 0xFF);
+
+  MemoryWrite(0x9000, 0x3F);  // the SCC's own mode: at 0x9800
+  MemoryWrite(0x9860, 0x31);
+  EXPECT_EQ(MemoryRead(0x9860), 0x31);
+  EXPECT_EQ(MemoryRead(0x98A0), 0x31);
+  MemoryWrite(0xBFFE, 0x20);  // the SCC-I's mode: 0xB000 bit 7 switches it on at 0xB800
+  EXPECT_EQ(MemoryRead(0x9860), 0xFF);
+  MemoryWrite(0xB000, 0x80);
+  MemoryWrite(0xB880, 0x44);  // channel 4 alone
+  EXPECT_EQ(MemoryRead(0xB880), 0x44);
+  EXPECT_EQ(MemoryRead(0xB860), 0x31);
+  EXPECT_EQ(sccSynth->waveform[4][0], 0x44);
+  EXPECT_EQ(sccSynth->waveform[3][0], 0x31);
 }
 
 }  // namespace

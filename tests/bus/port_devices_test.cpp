@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bus_fixture.h"
+#include "devices/mouse.h"
 
 namespace {
 
@@ -92,6 +93,41 @@ TEST_F(PortDevices, JoystickReadsThroughPsgRegisterFourteen) {
   EXPECT_EQ(psgShadow[PsgRegister15Image], 0x5F);
   PortsReset(false);  // a reset clears it with the PSG's own registers
   EXPECT_EQ(psgShadow[PsgRegister15Image], 0);
+}
+
+// The mouse hands out the negated movement a nibble per strobe toggle: X
+// high, X low, Y high, Y low; what one read cannot take waits for the next.
+TEST_F(PortDevices, MouseNibblesFollowTheStrobe) {
+  for (const bool portB : {false, true}) {
+    PortsReset(false);
+    machineConfig.joystickTypeA = portB ? JoystickTypeJoystick : JoystickTypeMouse;
+    machineConfig.joystickTypeB = portB ? JoystickTypeMouse : JoystickTypeNone;
+    const uint8_t select = portB ? 0x40 : 0x00, strobe = portB ? 0x20 : 0x10;
+    auto readAfter = [&](uint8_t pin8) {
+      Out(0xA0, {15});
+      Out(0xA1, {static_cast<uint8_t>(select | pin8)});
+      Out(0xA0, {14});
+      return PortRead(0xA2);
+    };
+    MouseMove(5, -300);  // X byte -5 = 0xFB; Y byte 127 (173 left over)
+    MouseSetButtons(1);
+    std::vector<int> nibbles;
+    for (uint8_t pin8 : {strobe, uint8_t(0), strobe, uint8_t(0)}) nibbles.push_back(readAfter(pin8));
+    EXPECT_EQ(nibbles, (std::vector<int>{0x6F, 0x6B, 0x67, 0x6F})) << portB;  // left button: bit 4 clear
+    MouseSetButtons(2);
+    nibbles.clear();
+    for (uint8_t pin8 : {strobe, uint8_t(0), strobe, uint8_t(0)}) nibbles.push_back(readAfter(pin8));
+    EXPECT_EQ(nibbles, (std::vector<int>{0x50, 0x50, 0x57, 0x5F})) << portB;  // the rest of Y: 127 again
+    EXPECT_EQ(readAfter(0), 0x5F);                                            // no toggle: the same nibble
+  }
+  // A joystick port beside the mouse reads as before.
+  machineConfig.joystickTypeA = JoystickTypeJoystick;
+  machineConfig.joystickTypeB = JoystickTypeMouse;
+  joystickState = 0x01;
+  Out(0xA0, {15});
+  Out(0xA1, {0x00});
+  Out(0xA0, {14});
+  EXPECT_EQ(PortRead(0xA2), 0x7E);
 }
 
 TEST_F(PortDevices, ClockReadsAFixedLocalTimeInBlockZero) {

@@ -76,4 +76,55 @@ TEST(Cycles, PerInstruction) {
   }
 }
 
+// What a sequence of instructions costs in all: the cycles left when the
+// trap after it runs, against the trap alone.
+int SequenceCost(std::vector<int> code) {
+  static int32_t leftAtTrap;
+  auto run = [](const std::vector<int>& bytes) {
+    FlatMachine m;
+    for (size_t i = 0; i < bytes.size(); ++i) FlatMachine::ram[i] = static_cast<uint8_t>(bytes[i]);
+    processorHooks.trap = [](Z80State& s) { leftAtTrap = s.cyclesLeft; };
+    z80.bc.word = 3;
+    z80.hl.word = 0x4000;
+    z80.de.word = 0x5000;
+    m.Run(100000);
+    return leftAtTrap;
+  };
+  const int32_t alone = run({0xED, 0xFE, 0x76});
+  code.insert(code.end(), {0xED, 0xFE, 0x76});
+  return alone - run(code);
+}
+
+// An MSX waits once in every M1 cycle: each opcode and prefix byte, never
+// an operand or displacement; LDIR fetches ED and B0 again for every byte.
+TEST(Cycles, OneWaitPerM1CycleInAnMsx) {
+  const struct {
+    const char* name;
+    std::vector<int> code;
+    int cycles;  // plain
+    int m1Cycles;
+  } cases[] = {
+      {"NOP", {0x00}, 4, 1},
+      {"LD BC,nn", {0x01, 0, 0}, 10, 1},
+      {"JR e", {0x18, 0x00}, 12, 1},
+      {"CB register", {0xCB, 0x00}, 8, 2},
+      {"CB SET (HL)", {0xCB, 0xC6}, 15, 2},
+      {"NEG", {0xED, 0x44}, 8, 2},
+      {"LDIR of three bytes", {0xED, 0xB0}, 21 + 21 + 16, 6},
+      {"LD IX,nn", {0xDD, 0x21, 0, 0}, 14, 2},
+      {"LD A,(IX+d)", {0xDD, 0x7E, 0x05}, 19, 2},
+      {"DD NOP", {0xDD, 0x00}, 8, 2},
+      {"DD CB BIT: DD and CB only", {0xDD, 0xCB, 0x05, 0x46}, 20, 2},
+      {"DD DD LD IX,nn", {0xDD, 0xDD, 0x21, 0, 0}, 14, 3},
+      {"ED ED NEG", {0xED, 0xED, 0x44}, 8, 3},
+      {"undefined ED", {0xED, 0x00}, 0, 2},
+  };
+  for (int wait : {0, 1}) {
+    processorM1Wait = wait;
+    for (const auto& c : cases)
+      EXPECT_EQ(SequenceCost(c.code), c.cycles + wait * c.m1Cycles) << c.name << ", wait " << wait;
+  }
+  processorM1Wait = 0;
+}
+
 }  // namespace

@@ -183,4 +183,21 @@ TEST(Loop, ResetKeepsTheSliceAndRefresh) {
   EXPECT_EQ(z80.pendingInterrupt, RequestNone);
 }
 
+// The interrupt acknowledge is an M1 cycle: an MSX waits in it too.
+TEST(Loop, InterruptAcknowledgeWaitsInAnMsx) {
+  for (int wait : {0, 1}) {
+    processorM1Wait = wait;
+    FlatMachine m;
+    z80.interruptState = Iff1Bit | Iff2Bit | InterruptMode1Bit;
+    z80.cyclesLeft = 100;
+    ProcessorInterrupt(z80, RequestMaskable);
+    EXPECT_EQ(z80.pc.word, 0x38);
+    EXPECT_EQ(z80.cyclesLeft, 100 - wait);
+    z80.cyclesLeft = 100;
+    ProcessorInterrupt(z80, RequestMaskable);  // interrupts off now: not taken, nothing charged
+    EXPECT_EQ(z80.cyclesLeft, 100);
+  }
+  processorM1Wait = 0;
+}
+
 }  // namespace

@@ -155,7 +155,7 @@ TEST_F(DesktopKeyboard, LosingTheFocusReleasesTheHeldKeys) {
 }
 
 TEST_F(DesktopKeyboard, EmulatorKeysTypeNothingAndRunTheirFunctions) {
-  for (SDLKey key : {SDLK_F6, SDLK_F7, SDLK_F8, SDLK_F9, SDLK_F10, SDLK_F11, SDLK_F12})
+  for (SDLKey key : {SDLK_F6, SDLK_F7, SDLK_F8, SDLK_F9, SDLK_F10, SDLK_F11, SDLK_F12, SDLK_SCROLLOCK})
     EXPECT_EQ(FindDesktopMsxKey(key), nullptr) << "SDL key " << key;
   struct ActionCase {
     SDLKey key;
@@ -170,6 +170,8 @@ TEST_F(DesktopKeyboard, EmulatorKeysTypeNothingAndRunTheirFunctions) {
   };
   for (const ActionCase& c : cases)
     EXPECT_EQ(FindEmulatorAction(c.key, c.shift), c.action) << "SDL key " << c.key << (c.shift ? " with Shift" : "");
+  // Ctrl+F9 lets the host mouse go; F9 alone is still the next disk.
+  EXPECT_EQ(FindEmulatorAction(SDLK_F9, false, true), ActionReleaseMouse);
 }
 
 }  // namespace

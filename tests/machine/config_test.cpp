@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "cartridge/cartridge.h"
+#include "devices/mouse.h"
 #include "machine/config.h"
 #include "support/run.h"
 
@@ -95,6 +97,11 @@ TEST(CommandLine, MessagesForBadAndMissingValues) {
       {{"-rom", "3k"}, "vexa: -rom needs a number, not '3k'\n"},
       {{"-ram", "99999999999999999999"}, "vexa: -ram needs a number, not '99999999999999999999'\n"},
       {{"-rom", "1", "-rom", "2", "-rom", "3"}, "vexa: Excessive -rom option\n"},
+      {{"-rom", "NEO"}, "vexa: -rom needs a number, not 'NEO'\n"},
+      {{"-mouse", "C"}, "vexa: Invalid mouse port 'C' (A or B)\n"},
+      {{"-mouse"}, "vexa: No joystick port for the mouse supplied (A or B)\n"},
+      {{"-z80", "fast"}, "vexa: Invalid processor timing 'fast' (plain or msx)\n"},
+      {{"-z80"}, "vexa: No processor timing supplied (plain or msx)\n"},
       {{"a.rom", "b.rom", "c.rom"}, "vexa: Excessive filename 'c.rom'\n"},
       // The first fault ends parsing: nothing after it is read.
       {{"-msx1", "-ram", "-pal"}, "vexa: -ram needs a number, not '-pal'\n"},
@@ -115,12 +122,33 @@ TEST(CommandLine, HelpAndVersionStopWithStatusZero) {
     EXPECT_EQ(result.errors, "") << word;
     EXPECT_EQ(result.output.rfind("Usage: vexa [options] [cartridge A] [cartridge B]\n", 0), 0u) << result.output;
     // Every option and both devices' controls.
-    for (const char* part : {"-msx1",           "-ram N",     "-vram N",       "-rom N",
-                             "-diska FILE",     "-tape FILE", "-state FILE",   "-noauto",
-                             "-msxmusic",       "-msxaudio",  "-stereo",       "-buffer N",
-                             "-filter N",       "-scale N",   "-fullscreen",   "-joystick gp2x|pad",
-                             "--version",       "F10 quit",   "R+SELECT quit", "On-screen keyboard",
-                             "Desktop gamepad", "Exit status"})
+    for (const char* part : {"-msx1",
+                             "-ram N",
+                             "-vram N",
+                             "-rom N",
+                             "-diska FILE",
+                             "-tape FILE",
+                             "-state FILE",
+                             "-noauto",
+                             "-msxmusic",
+                             "-msxaudio",
+                             "-stereo",
+                             "-buffer N",
+                             "-filter N",
+                             "-scale N",
+                             "-fullscreen",
+                             "-joystick gp2x|pad",
+                             "-scc",
+                             "-sccplus",
+                             "-fmpac",
+                             "-mouse A|B",
+                             "-z80 plain|msx",
+                             "--version",
+                             "F10 quit",
+                             "R+SELECT quit",
+                             "On-screen keyboard",
+                             "Desktop gamepad",
+                             "Exit status"})
       EXPECT_NE(result.output.find(part), std::string::npos) << part;
   }
   const ParseResult version = Parse({"--version"});
@@ -139,6 +167,23 @@ TEST(CommandLine, OptionValues) {
 
   Parse({"-rom", "255"});
   EXPECT_EQ(machineConfig.mapperTypeA, 255);
+
+  // Mapper types by name, in any case.
+  Parse({"-rom", "neo16", "-rom", "ASCII8-SRAM8"});
+  EXPECT_EQ(machineConfig.mapperTypeA, MapperNeo16);
+  EXPECT_EQ(machineConfig.mapperTypeB, MapperAscii8Sram8);
+
+  Parse({"-scc", "-fmpac", "-mouse", "A", "-z80", "plain"});
+  EXPECT_EQ(machineConfig.sccCartridge, 1);
+  EXPECT_EQ(machineConfig.fmPacCartridge, 1);
+  EXPECT_EQ(machineConfig.joystickTypeA, JoystickTypeMouse);
+  EXPECT_EQ(machineConfig.joystickTypeB, JoystickTypeJoystick);  // the joystick moves to port B
+  EXPECT_EQ(machineConfig.z80PlainTiming, 1);
+  Parse({"-sccplus", "-mouse", "b"});
+  EXPECT_EQ(machineConfig.sccCartridge, 2);
+  EXPECT_EQ(machineConfig.joystickTypeA, JoystickTypeJoystick);
+  EXPECT_EQ(machineConfig.joystickTypeB, JoystickTypeMouse);
+  EXPECT_EQ(machineConfig.z80PlainTiming, 0);
 
   Parse({"-filter", "4"});
   EXPECT_EQ(machineConfig.filterMode, 4);

@@ -85,8 +85,10 @@ TEST_F(FmCapture, WithoutTheirOptionsTheFmChipsAreNotHeard) {
 // The music fixture plays notes, rhythm and ADPCM on both chips and leaves
 // them silent; its capture must stay the same to the bit (the chips skip
 // silent channels, and that must never change what is heard). The hashes
-// were recorded with every channel computed on every sample, with sound
-// rendered in emulated time.
+// were first recorded with every channel computed on every sample, with
+// sound rendered in emulated time, and renewed for the MSX's M1 waits (the
+// same notes, each write a few cycles later, against a capture with the
+// waits off).
 uint64_t Fnv1a(const std::vector<uint8_t>& bytes) {
   uint64_t hash = 0xCBF29CE484222325u;
   for (uint8_t b : bytes) hash = (hash ^ b) * 0x100000001B3u;
@@ -99,15 +101,17 @@ TEST_F(FmCapture, MusicFixtureCaptureIsUnchanged) {
     const char* options;
     uint64_t hash;
   } cases[] = {
-      {"", 0x29B7E182973106D4u},
-      {"-stereo", 0x5B8B242968D1E2D0u},
+      {"", 0xAA484105C64823B4u},
+      {"-stereo", 0x736744390F4D4605u},
   };
   for (const auto& c : cases) {
     const CommandResult run = RunCommand(
         HeadlessProgram() + " --frames 640 -msxmusic -msxaudio " + c.options + " --wav music.wav music.rom", folder);
     ASSERT_EQ(run.status, 0) << run.output;
     const std::vector<uint8_t> wav = ReadBytes(fs::path(folder) / "music.wav");
-    EXPECT_EQ(wav.size(), 1120484u) << c.options;
+    // With the M1 waits C-BIOS switches the VDP to 50 Hz one frame later:
+    // 640 frames hold one 262-line frame more and one 313-line frame less.
+    EXPECT_EQ(wav.size(), 1120200u) << c.options;
     EXPECT_EQ(Fnv1a(wav), c.hash) << c.options;
   }
 }

@@ -22,9 +22,11 @@ namespace {
 constexpr double Clock = 3579545.0;
 constexpr int Rate = 22000;
 
-// Square-wave periods of the test cartridges in T-states, by their count.
-double PsgDacPeriod(int count) { return 173 + 52.0 * (count - 1); }
-double SccWavePeriod(int count) { return 1534 + 52.0 * (count - 1); }
+// Square-wave periods of the test cartridges in T-states, by their count:
+// the instructions' own cycles plus the MSX's wait in each M1 cycle (the PSG
+// loop has 11 + 8 x count of them, the SCC loop 141 + 8 x count).
+double PsgDacPeriod(int count, bool msx = true) { return 173 + 52.0 * (count - 1) + (msx ? 11 + 8.0 * count : 0); }
+double SccWavePeriod(int count) { return 1534 + 52.0 * (count - 1) + 141 + 8.0 * count; }
 
 class SoundTiming : public testing::Test {
  protected:
@@ -80,7 +82,15 @@ TEST_P(PsgDac, CaptureHasThePitchOfTheWrites) {
   Cartridge("psg_dac_fixture.bin", GetParam());
   const StereoSamples wav = Capture();
   const double want = Clock / PsgDacPeriod(GetParam());
-  EXPECT_NEAR(ToneFrequency(wav.left, Rate, 1.0), want, want * 0.005);
+  EXPECT_NEAR(ToneFrequency(wav.left, Rate, 1.0), want, want * 0.003);
+}
+
+// -z80 plain: the instructions' own cycles, as a Z80 without the wait.
+TEST_P(PsgDac, PlainZ80TimingHasThePitchOfTheCyclesAlone) {
+  Cartridge("psg_dac_fixture.bin", GetParam());
+  const StereoSamples wav = Capture("-z80 plain");
+  const double want = Clock / PsgDacPeriod(GetParam(), false);
+  EXPECT_NEAR(ToneFrequency(wav.left, Rate, 1.0), want, want * 0.003);
 }
 
 TEST_P(PsgDac, AudioDeviceHasThePitchOfTheWrites) {
@@ -93,7 +103,7 @@ TEST_P(PsgDac, AudioDeviceHasThePitchOfTheWrites) {
   EXPECT_NEAR(ToneFrequency(device.left, Rate, 1.0), want, want * 0.005);
 }
 
-// About 200, 857 and 3083 Hz.
+// About 177, 744 and 2441 Hz.
 INSTANTIATE_TEST_SUITE_P(Rates, PsgDac, testing::Values(342, 78, 20));
 
 // A long run paced by a device that plays at about real time: every rising

@@ -332,7 +332,7 @@ TEST_F(StateFiles, FilesThatDoNotFitAreRefusedWithTheirReasonAndChangeNothing) {
   cases.push_back({"value out of range", resealed(payload + 14, 0x40), "",
                    "damaged extension part VDPT: frame countdown out of range"});
   const std::vector<Part> parts = PartsOf(good);
-  ASSERT_EQ(parts.size(), 11u);
+  ASSERT_EQ(parts.size(), 12u);
   {
     std::vector<Part> newer = parts;
     newer[5].version = 2;
@@ -347,7 +347,7 @@ TEST_F(StateFiles, FilesThatDoNotFitAreRefusedWithTheirReasonAndChangeNothing) {
         {"part with a byte too many", WithParts(good, longer), "", "damaged extension part VDPT: 1 bytes too many"});
     std::vector<uint8_t> miscounted = good;
     miscounted[base + 6] = 10;
-    cases.push_back({"part count", miscounted, "", "the extension holds 11 parts, not the 10 its header says"});
+    cases.push_back({"part count", miscounted, "", "the extension holds 12 parts, not the 10 its header says"});
     // A part's length beyond the payload, with the checksum made right.
     std::vector<uint8_t> beyond = good;
     SetWord(beyond, payload + 6, 0x7FFFFFFF);
@@ -408,7 +408,7 @@ TEST_F(StateFiles, PartsThatAFileLacksOrThisProgramDoesNotKnow) {
   ASSERT_EQ(Run("--frames 40 --dump-state straight.txt -state none GAME.ROM").status, 0);
   const std::vector<uint8_t> good = ReadBytes(At("good.sta"));
   const std::vector<Part> parts = PartsOf(good);
-  ASSERT_EQ(parts.size(), 11u);
+  ASSERT_EQ(parts.size(), 12u);
 
   struct Case {
     std::string name;
@@ -454,7 +454,7 @@ TEST_F(StateFiles, PartsThatAFileLacksOrThisProgramDoesNotKnow) {
   // Loaded while running, the same message follows the load's.
   const CommandResult running = Run("--frames 10 --load-state-at 5:bad.sta -state none GAME.ROM");
   EXPECT_NE(running.output.find("Loading state from bad.sta...OK\nState file bad.sta: parts not in the file, left at "
-                                "their reset state: DOSK\n"),
+                                "their reset state: CART\n"),
             std::string::npos)
       << running.output;
 }
@@ -782,6 +782,42 @@ TEST_F(StateInProcess, AGameMaster2KeepsTheSramHalfItShowed) {
   MemoryWrite(0xB124, 0x66);  // lands in bank 1, not in bank 0's save data
   EXPECT_EQ(backup[8192 + 0x124], 0x66);
   EXPECT_EQ(backup[0x124], 0xFF);
+  ForgetCartridges();
+  ClearCartridgeBlockMasks();
+}
+
+// The base blocks hold only window banks; the cartridges' part brings back
+// what they cannot: an ASCII8 SRAM shown at 0xA000 with its bytes, and a
+// NEO16's 12-bit segments.
+TEST_F(StateInProcess, CartridgeWindowsAndSramComeBackWithTheirPart) {
+  std::vector<uint8_t> romA(16 * PageSize, 0x00), romB(512 * PageSize, 0x00), backup(PageSize, 0xFF);
+  for (int block = 0; block < 512; ++block) romB[block * PageSize] = static_cast<uint8_t>(block >> 1);
+  cartridgeRom[0] = romA.data();
+  cartridgeBlockMask[0] = 15;
+  machineConfig.mapperTypeA = MapperAscii8Sram8;
+  cartridgeExtras[0].sram = backup.data();
+  cartridgeExtras[0].sramBytes = PageSize;
+  cartridgeRom[1] = romB.data();
+  cartridgeBlockMask[1] = 511;
+  machineConfig.mapperTypeB = MapperNeo16;
+  SetPrimarySlots(0xD4);      // A in 0x4000-0xBFFF
+  MemoryWrite(0x7800, 0x10);  // SRAM at 0xA000
+  MemoryWrite(0xA005, 0x99);
+  SetPrimarySlots(0xE4);      // B in 0x8000-0xBFFF
+  MemoryWrite(0x9001, 0x01);  // NEO16 register 0's high byte, repeated at 0x9000: segment 0x100
+  MemoryWrite(0xB000, 0x07);  // register 2's low byte: segment 7 at 0x8000
+  ASSERT_EQ(MemoryRead(0x8000), 7);
+  ASSERT_TRUE(SaveState(file.c_str()));
+
+  MemoryWrite(0xB000, 0x02);
+  backup[5] = 0;
+  ASSERT_TRUE(LoadState(file.c_str()));
+  EXPECT_EQ(MemoryRead(0x8000), 7);
+  EXPECT_EQ(cartridgeExtras[1].neoSegments[0], 0x100);
+  SetPrimarySlots(0xD4);
+  EXPECT_EQ(MemoryRead(0xA005), 0x99);
+  MemoryWrite(0xA006, 0x98);  // still the SRAM
+  EXPECT_EQ(backup[6], 0x98);
   ForgetCartridges();
   ClearCartridgeBlockMasks();
 }

@@ -332,6 +332,69 @@ TEST(Window, NoAudioDeviceIsSaidOnceAndTheMachineRuns) {
   if (!HasFailure()) std::filesystem::remove_all(folder);
 }
 
+// With -mouse A the host mouse reaches the cartridge once a click in the
+// window took it, and no longer after Ctrl+F9 let it go.
+TEST(Window, TheHostMouseMovesTheMsxMouseWhileTaken) {
+  if (!WindowProgramBuilt) GTEST_SKIP() << "vexa is not built (no SDL 1.2 for this target)";
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+  const std::string folder = CopyOfRunFolder("vexa-mouse");
+  XvfbServer server;
+  std::string error;
+  ASSERT_TRUE(server.Start("320x240x16", "", error)) << error;
+  const std::string cartridge = std::string(VEXA_Z80_DIR) + "/mouse_probe.bin";
+  // The probe prints a line for every frame the mouse moved or a button is
+  // down. Before the click nothing reaches it; after Ctrl+F9, nothing.
+  // clang-format off
+  WriteScript(folder + "/mouse.sh",
+              "'" + VexaProgram() + "' -mouse A '" + cartridge + "' >out.txt 2>&1 &\n"
+              "pid=$!\n"
+              "(sleep 60; kill -KILL $pid) >/dev/null 2>&1 &\n"
+              "watchdog=$!\n"
+              "i=0\n"
+              "while [ $i -lt 300 ] && ! grep -q 'RUNNING ROM CODE' out.txt; do\n"
+              "  if ! kill -0 $pid 2>/dev/null; then kill $watchdog 2>/dev/null; cat out.txt; exit 1; fi\n"
+              "  sleep 0.1; i=$((i+1))\n"
+              "done\n"
+              "window=$(timeout 10 xdotool search --sync --name '^Vexa - mouse_probe.bin$' | head -n 1)\n"
+              "echo \"window '$window'\"\n"
+              "xdotool windowfocus --sync $window\n"
+              "sleep 4\n"  // C-BIOS starts the cartridge
+              "xdotool mousemove --window $window 100 100 sleep 0.3 mousemove --window $window 140 100\n"
+              "sleep 0.5\n"
+              "echo BEFORE $(grep -c '^X ' out.txt) >>marks.txt\n"
+              "xdotool mousemove --window $window 160 120 click 1\n"
+              "sleep 0.5\n"
+              "echo TAKEN $(grep -c '^X ' out.txt) >>marks.txt\n"
+              "xdotool mousemove_relative -- 30 0\n"
+              "sleep 0.5\n"
+              "xdotool key ctrl+F9\n"
+              "sleep 0.5\n"
+              "echo LET $(grep -c '^X ' out.txt) >>marks.txt\n"
+              "xdotool mousemove --window $window 60 60\n"
+              "sleep 0.5\n"
+              "echo AFTER $(grep -c '^X ' out.txt) >>marks.txt\n"
+              "xdotool key F10\n"
+              "wait $pid\n"
+              "echo \"vexa exit status $?\"\n"
+              "kill $watchdog 2>/dev/null\n"
+              "cat out.txt marks.txt\n");
+  // clang-format on
+  const CommandResult run = RunRetryingDisplayFailure(server, "timeout 90 sh mouse.sh", folder);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("vexa exit status 0"), std::string::npos) << run.output;
+  // The probe's lines so far at each mark.
+  auto linesAt = [&](const std::string& mark) {
+    const size_t at = run.output.find("\n" + mark + " ");
+    return at == std::string::npos ? -1 : std::stoi(run.output.substr(at + mark.size() + 2));
+  };
+  EXPECT_EQ(linesAt("BEFORE"), 0) << "moved before the click\n" << run.output;
+  EXPECT_EQ(linesAt("TAKEN"), 0) << "the taking click reached the MSX\n" << run.output;
+  EXPECT_GT(linesAt("LET"), 0) << "no movement while taken\n" << run.output;
+  EXPECT_EQ(linesAt("AFTER"), linesAt("LET")) << "moved after Ctrl+F9\n" << run.output;
+  EXPECT_NE(run.output.find("X E2 Y 00 B 3\n"), std::string::npos) << "30 to the right\n" << run.output;
+  if (!HasFailure()) std::filesystem::remove_all(folder);
+}
+
 TEST(Window, AScreenThatCannotBeOpenedGivesSdlsReasonAndStatus1) {
   if (!WindowProgramBuilt) GTEST_SKIP() << "vexa is not built (no SDL 1.2 for this target)";
   const CommandResult run =

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "devices/mouse.h"
 #include "machine/config.h"
 #include "machine/menu.h"
 #include "machine/program.h"
@@ -147,6 +148,11 @@ void DeliverPresses(long frame) {
   for (const KeyPress& press : headlessOptions.keyPresses)
     if (frame == press.frame)
       for (MsxKeyPosition key : press.keys) SetHostKey(key, true);
+  for (const MouseMotion& motion : headlessOptions.mouseMotions)
+    if (frame == motion.frame) {
+      MouseMove(static_cast<int32_t>(motion.dx), static_cast<int32_t>(motion.dy));
+      MouseSetButtons(static_cast<uint8_t>(motion.buttons));
+    }
 }
 
 void HeadlessPollInput() {

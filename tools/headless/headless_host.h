@@ -33,6 +33,15 @@ struct KeyPress {
   std::vector<MsxKeyPosition> keys;
 };
 
+// The host mouse at emulated frame `frame`: moved by dx, dy (right and down
+// positive) and its buttons as `buttons` says (bit 0 left, bit 1 right) from
+// then on.
+struct MouseMotion {
+  long frame = 0;
+  long dx = 0, dy = 0;
+  long buttons = 0;
+};
+
 // --type holds each character's keys for TypeHoldFrames, then leaves them up
 // for TypeGapFrames, so that the BIOS sees every press, repeated ones too.
 constexpr long TypeHoldFrames = 3;
@@ -46,6 +55,7 @@ struct HeadlessOptions {
   std::string screenshotFolder;
   std::vector<ButtonPress> presses;
   std::vector<KeyPress> keyPresses;
+  std::vector<MouseMotion> mouseMotions;
   std::string dumpFile;       // machine dump at the end of a --frames run; empty: none
   std::string saveStateFile;  // state saved when the run ends; empty: none
   std::vector<StateLoad> stateLoads;

@@ -122,6 +122,41 @@ bool TakeKey(char** values) {
   return true;
 }
 
+// A whole base-10 number with an optional minus sign, from low to high.
+bool ParseSigned(const char* text, long low, long high, long& value) {
+  const bool negative = *text == '-';
+  long magnitude = 0;
+  if (!ParseNumber(negative ? text + 1 : text, 0, magnitude)) return false;
+  value = negative ? -magnitude : magnitude;
+  return value >= low && value <= high;
+}
+
+// FRAME:DX:DY:BUTTONS
+bool TakeMouse(char** values) {
+  const char* text = values[0];
+  std::string parts[4];
+  int count = 0;
+  for (const char* at = text;; ++at) {
+    if (*at == ':' || *at == '\0') {
+      if (++count > 4) break;
+      if (*at == '\0') break;
+    } else if (count < 4) {
+      parts[count] += *at;
+    }
+  }
+  if (count != 4) return HeadlessOptionError("--mouse needs FRAME:DX:DY:BUTTONS, not '%s'", text);
+  MouseMotion motion;
+  if (!ParseNumber(parts[0].c_str(), 0, motion.frame))
+    return HeadlessOptionError("--mouse: '%s' is not a frame number in '%s'", parts[0].c_str(), text);
+  // A frame's movement, far more than a real mouse reports.
+  if (!ParseSigned(parts[1].c_str(), -4096, 4096, motion.dx) || !ParseSigned(parts[2].c_str(), -4096, 4096, motion.dy))
+    return HeadlessOptionError("--mouse: the movement must be two numbers -4096 to 4096 in '%s'", text);
+  if (!ParseNumber(parts[3].c_str(), 0, motion.buttons) || motion.buttons > 3)
+    return HeadlessOptionError("--mouse: BUTTONS is 0-3 (1 left, 2 right) in '%s'", text);
+  headlessOptions.mouseMotions.push_back(motion);
+  return true;
+}
+
 // FRAME:TEXT (the text may hold colons)
 bool TakeType(char** values) {
   const char* text = values[0];
@@ -203,6 +238,10 @@ const HeadlessOption headlessOptionTable[] = {
                                 "SELECT STOP, letters A-Z, digits, joined with +)"},
     {"--type", 1, "FRAME:TEXT", TakeType, nullptr, 0,
      "--type FRAME:TEXT", "type TEXT from frame FRAME, SHIFT where needed (\\n RETURN)"},
+    {"--mouse", 1, "FRAME:DX:DY:BUTTONS", TakeMouse, nullptr, 0,
+     "--mouse FRAME:DX:DY:BUTTONS", "at FRAME move the mouse (-mouse A|B) by DX, DY\n"
+                                    "(-4096 to 4096, right and down) and hold BUTTONS\n"
+                                    "(0-3: 1 left, 2 right) from then on"},
     {"--time", 1, "a local time YYYY-MM-DDTHH:MM:SS", TakeTime, nullptr, 0,
      "--time YYYY-MM-DDTHH:MM:SS", "start the clock chip at this local time"},
     {"--dump-state", 1, "a file name", TakeDumpState, nullptr, 0,
