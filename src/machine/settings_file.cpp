@@ -27,6 +27,8 @@ constexpr const char* ButtonNames[] = {"UP",      "UPLEFT", "LEFT",   "DOWNLEFT"
                                        "UPRIGHT", "START",  "SELECT", "L",        "R",    "A",         "B",
                                        "Y",       "X",      "VOLUP",  "VOLDOWN",  "CLICK"};
 constexpr const char* ModelWords[] = {"MSX", "MSX2", "MSX2+"};
+// Longer than any line the program writes (a path is at most PATH_MAX).
+constexpr size_t MaxLineLength = PATH_MAX + 64;
 
 bool ReadInt(const std::string& text, int low, int high, int& value) {
   if (text.empty()) return false;
@@ -300,8 +302,12 @@ int LoadSettings(const std::string& fileName, MachineConfig& config) {
   if (stat(fileName.c_str(), &info) != 0 && errno == ENOENT) return 0;  // defaults
   const char* problem = nullptr;
   FILE* file = nullptr;
+  // Only a plain file is read: a pipe without a writer would wait for ever,
+  // and a device such as /dev/zero never ends.
   if (stat(fileName.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
     problem = "it is a folder";
+  else if (stat(fileName.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+    problem = "it is not a plain file";
   else if (!(file = std::fopen(fileName.c_str(), "rb")))
     problem = std::strerror(errno);
   if (problem) {
@@ -316,11 +322,18 @@ int LoadSettings(const std::string& fileName, MachineConfig& config) {
   bool more = true;
   while (more) {
     line.clear();
-    while ((c = std::fgetc(file)) != EOF && c != '\n') line += static_cast<char>(c);
+    // A line longer than any setting is damaged: the rest of it is read
+    // past, not kept, so that a large binary file takes no memory.
+    bool overlong = false;
+    while ((c = std::fgetc(file)) != EOF && c != '\n')
+      if (line.size() < MaxLineLength)
+        line += static_cast<char>(c);
+      else
+        overlong = true;
     more = c != EOF;
     if (!more && line.empty()) break;
     ++number;
-    if (!ReadLine(line, config, user)) {
+    if (overlong || !ReadLine(line, config, user)) {
       if (!bad) firstBad = number;
       ++bad;
     }

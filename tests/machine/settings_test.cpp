@@ -204,6 +204,29 @@ TEST_F(Settings, AFolderOrAnUnreadableFileGivesTheDefaultsWithAMessage) {
   EXPECT_EQ(userSettings.volume, 100);
 }
 
+// A named pipe or a device in the file's place is never read: a pipe with
+// no writer would wait for ever and a device such as /dev/zero never ends.
+TEST_F(Settings, APipeOrADeviceGivesTheDefaultsWithAMessage) {
+  const struct {
+    const char* name;
+    void (*make)(const std::string& file);
+  } cases[] = {
+      {"a named pipe", [](const std::string& file) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }},
+      {"a device", [](const std::string& file) { fs::create_symlink("/dev/zero", file); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directories(fs::path(file).parent_path());
+    fs::remove(file);
+    c.make(file);
+    MachineConfig config;
+    std::string errors;
+    EXPECT_EQ(Load(config, &errors), 1);
+    EXPECT_NE(errors.find("not a plain file"), std::string::npos) << errors;
+    EXPECT_EQ(userSettings.volume, 100);
+  }
+}
+
 // The file's options are the command line's starting point: what the
 // command line names wins for the run, the rest comes from the file; a
 // setting the menu changes is saved without the command line's options.
