@@ -240,6 +240,14 @@ std::string GameText(const GameSettings& game) {
   return text;
 }
 
+// A host name that a line can hold: no line end or other control byte, which
+// would end the line early and be read as settings of their own.
+bool IsLineText(const std::string& text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) < 0x20) return false;
+  return true;
+}
+
 // Interprets one line; false when it is damaged or unknown.
 bool ReadLine(const std::string& line, MachineConfig& config, UserSettings& user) {
   for (char c : line)
@@ -354,8 +362,10 @@ std::string SettingsText(const MachineConfig& config) {
     text += std::string(setting.key) + " = " + ConfigSettingText(setting, config) + "\n";
   for (const UserSetting& setting : UserSettingTable)
     text += std::string(setting.key) + " = " + UserSettingText(setting, userSettings) + "\n";
-  if (!userSettings.lastFolder.empty()) text += "last_folder = " + userSettings.lastFolder + "\n";
-  for (const std::string& recent : userSettings.recent) text += "recent = " + recent + "\n";
+  if (!userSettings.lastFolder.empty() && IsLineText(userSettings.lastFolder))
+    text += "last_folder = " + userSettings.lastFolder + "\n";
+  for (const std::string& recent : userSettings.recent)
+    if (IsLineText(recent)) text += "recent = " + recent + "\n";
   for (const GameSettings& game : userSettings.games) text += "game = " + GameText(game) + "\n";
   return text;
 }

@@ -204,6 +204,21 @@ TEST_F(Settings, AFolderOrAnUnreadableFileGivesTheDefaultsWithAMessage) {
   EXPECT_EQ(userSettings.volume, 100);
 }
 
+// Host names may hold line ends: a folder or image so named is left out of
+// the file, never written as a line of its own that sets something else.
+TEST_F(Settings, ANameWithALineEndSetsNothingElse) {
+  userSettings.lastFolder = "/games/odd\nmodel = MSX";
+  userSettings.recent = {"/games/odd\nvolume = 0/a.rom", "/games/b.rom"};
+  ASSERT_TRUE(SaveSettings(file, MachineConfig{}));
+  MachineConfig read;
+  std::string errors;
+  EXPECT_EQ(Load(read, &errors), 0) << errors;
+  EXPECT_EQ(read.model, ModelMsx2Plus);
+  EXPECT_EQ(userSettings.volume, 100);
+  EXPECT_EQ(userSettings.lastFolder, "");
+  EXPECT_EQ(userSettings.recent, std::vector<std::string>{"/games/b.rom"});
+}
+
 // A named pipe or a device in the file's place is never read: a pipe with
 // no writer would wait for ever and a device such as /dev/zero never ends.
 TEST_F(Settings, APipeOrADeviceGivesTheDefaultsWithAMessage) {
