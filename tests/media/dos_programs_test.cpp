@@ -112,6 +112,22 @@ TEST_F(DosProgramsTest, TheDos2HandleDirectoryAndEnvironmentCallsAnswer) {
   ExpectClean(image);
 }
 
+// A file that a handle has open is not deleted, renamed or moved by name:
+// its clusters and directory entry would be reused under the handle.
+TEST_F(DosProgramsTest, AFileWithAnOpenHandleIsNotDeletedRenamedOrMoved) {
+  const std::string image = MakeDisk("guard.dsk");
+  ASSERT_EQ(MediaTest::Shell(Mtools("mcopy", image, Quoted(Z80("open_file_guard")) + " ::GUARD.COM")), 0);
+  std::ofstream(Path("keep.txt"), std::ios::binary) << "KEEP";
+  ASSERT_EQ(MediaTest::Shell(Mtools("mcopy", image, Quoted(Path("keep.txt")) + " ::KEEP.TXT")), 0);
+  ReturningBootSector(image);
+  const std::string output = Run(image, "--frames 600");
+  for (const char* check :
+       {"open", "delete open", "rename open", "move open", "read open", "rename closed", "delete closed"})
+    EXPECT_NE(output.find(std::string(check) + " ok"), std::string::npos) << check << "\n" << output;
+  EXPECT_NE(output.find("done"), std::string::npos) << output;
+  ExpectClean(image);
+}
+
 TEST_F(DosProgramsTest, AutoexecRunsItsProgramAndCommandsInOrder) {
   const std::string image = MakeDisk("auto.dsk");
   ASSERT_EQ(MediaTest::Shell(Mtools("mcopy", image, Quoted(Z80("dos1_functions")) + " ::DOS1FN.COM")), 0);
