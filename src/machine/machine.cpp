@@ -116,6 +116,11 @@ const char* DeriveStateFileName() {
   const char* base = machineConfig.cartridgeAFileName;
   if (!base) base = machineConfig.cartridgeBFileName;
   if (!base) base = "Vexa";
+  // An unpacked copy's folder is removed at exit: its states go beside the
+  // packed file ("game.rom.gz" and "game.zip" give "game.sta").
+  std::string packed = PackedFileOf(base);
+  if (IsGzipName(packed)) packed.resize(packed.size() - 3);
+  if (!packed.empty()) base = packed.c_str();
   const char* dot = std::strrchr(base, '.');
   const size_t stem = dot ? static_cast<size_t>(dot - base) : std::strlen(base);
   char* name = reinterpret_cast<char*>(AllocateBlock(stem + 5));

@@ -338,4 +338,30 @@ TEST(Menu, PackedImagesOnTheCommandLine) {
   if (!HasFailure()) fs::remove_all(home);
 }
 
+// A packed cartridge's unpacked copy lives in a temporary folder removed at
+// exit: its states are saved beside the packed file, where the next run
+// finds them.
+TEST(Menu, APackedCartridgesStatesGoBesideThePackedFile) {
+  const std::string home = MakeBrowseFolder("vexa-packed-states");
+  const std::string folder = CopyOfRunFolder("vexa-packed-states-run");
+  std::vector<std::pair<std::string, std::string>> cases = {{"packed.rom.gz", "packed.sta"}};
+#ifdef VEXA_HAVE_LIBZIP
+  cases.push_back({"one.zip", "one.sta"});
+#endif
+  for (const auto& [packed, state] : cases) {
+    SCOPED_TRACE(packed);
+    const std::string cartridge = " '" + home + "/" + packed + "'";
+    const CommandResult saved = RunCommand(Headless("--frames 300 --press 280:R+L:2") + cartridge, folder);
+    ASSERT_EQ(saved.status, 0) << saved.output;
+    EXPECT_TRUE(fs::exists(home + "/" + state)) << saved.output;
+    const CommandResult resumed = RunCommand(Headless("--frames 10") + cartridge, folder);
+    EXPECT_NE(resumed.output.find("Loading state from " + home + "/" + state + "...OK"), std::string::npos)
+        << resumed.output;
+  }
+  if (!HasFailure()) {
+    fs::remove_all(home);
+    fs::remove_all(folder);
+  }
+}
+
 }  // namespace
