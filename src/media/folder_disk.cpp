@@ -32,6 +32,7 @@ struct HostFile {
 
 struct Folder {
   bool active = false;
+  bool whole = false;  // the whole folder, not one .COM program of it
   std::string path;
   std::vector<HostFile> files;  // what the disk held when it was inserted
 };
@@ -213,6 +214,21 @@ int OpenFolderDisk(int drive, const char* path) {
     const size_t slash = whole.rfind('/');
     folder.path = slash == std::string::npos ? std::string(".") : whole.substr(0, slash ? slash : 1);
     only = slash == std::string::npos ? whole : whole.substr(slash + 1);
+  }
+
+  folder.whole = only.empty();
+  // Two drives on one folder would each write their own copy back, the
+  // second undoing the first (two .COM programs of a folder keep to their
+  // own files).
+  for (int other = 0; other < DriveCount; ++other) {
+    struct stat mine, theirs;
+    if (other == drive || !folders[other].active || (!folder.whole && !folders[other].whole)) continue;
+    if (stat(folder.path.c_str(), &mine) == 0 && stat(folders[other].path.c_str(), &theirs) == 0 &&
+        mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino) {
+      Log(LogChannel::Media, LogLevel::Error, "Folder disk %s: the folder is already the disk in drive %c\n", path,
+          'A' + other);
+      return -1;
+    }
   }
 
   std::vector<std::string> names;
