@@ -309,6 +309,31 @@ TEST(Menu, SettingsLastAndAreWrittenOnlyWhenOneChanges) {
   if (!HasFailure()) fs::remove_all(folder);
 }
 
+// A game's own settings from the file apply when it starts, but the command
+// line's options still win for their run.
+TEST(Menu, TheCommandLineWinsOverAGamesSettings) {
+  const std::string folder = CopyOfRunFolder("vexa-game-settings");
+  const std::string cartridge = PrintingCartridge();
+  const CommandResult sha = RunCommand("sha1sum '" + cartridge + "' | cut -c1-40", folder);
+  ASSERT_EQ(sha.status, 0);
+  std::ofstream(folder + "/settings.txt") << "game = " << sha.output.substr(0, 40) << " model=MSX\n";
+  const struct {
+    const char* options;
+    const char* expected;
+  } cases[] = {
+      {"", "Loading MSX ROMs:"},
+      {"-msx2", "Loading MSX2 ROMs:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    const CommandResult run = RunCommand(
+        Headless(std::string("--settings settings.txt --frames 5 ") + c.options + " '" + cartridge + "'"), folder);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(c.expected), std::string::npos) << run.output;
+  }
+  if (!HasFailure()) fs::remove_all(folder);
+}
+
 // The same packed images work where the command line names them.
 TEST(Menu, PackedImagesOnTheCommandLine) {
   const std::string home = MakeBrowseFolder("vexa-packed");
