@@ -375,8 +375,9 @@ void Seek(Z80State& state) {
       base = EntrySize(slot.entry);
   }
   if (state.af.high > 2) return Fail(state, 0x4A, DosError::InvalidSubFunction);
-  const int64_t target = base + offset;
-  h->pointer = static_cast<uint32_t>(target < 0 ? 0 : target > 0xFFFFFFFF ? 0xFFFFFFFF : target);
+  // The pointer counts modulo 2^32: before the start is far past the end,
+  // where reads find the end of the file and writes do not fit.
+  h->pointer = static_cast<uint32_t>(base + offset);
   state.de.word = static_cast<uint16_t>(h->pointer >> 16);
   state.hl.word = static_cast<uint16_t>(h->pointer);
   Fail(state, 0x4A, DosError::None);
