@@ -111,6 +111,9 @@ bool LoadSystemRom(const char* message, const char* fileName, long size, int slo
   return true;
 }
 
+// The state file name start-up derived (a block freed at shut-down), or null.
+const char* derivedStateFileName = nullptr;
+
 // Derives the state file name from the first cartridge name.
 const char* DeriveStateFileName() {
   const char* base = machineConfig.cartridgeAFileName;
@@ -277,7 +280,7 @@ int StartMachine() {
   Say("  %d CPU cycles per VBlank\n", config.cyclesPerFrame);
   Say("  %d scanlines\n", config.cyclesPerFrame / config.cyclesPerLine);
 
-  if (!config.stateFileName) config.stateFileName = DeriveStateFileName();
+  if (!config.stateFileName) config.stateFileName = derivedStateFileName = DeriveStateFileName();
   if (config.stateFileName) {
     Say("Loading state from %s...", config.stateFileName);
     if (LoadState(config.stateFileName)) {
@@ -313,6 +316,10 @@ void StopMachine() {
   }
   SaveCartridgeSram();
   FreeAllBlocks();
+  // The derived state file name was one of the blocks: a restart derives it
+  // again, from the cartridge it then has.
+  if (machineConfig.stateFileName == derivedStateFileName) machineConfig.stateFileName = nullptr;
+  derivedStateFileName = nullptr;
   emptyPage = nullptr;
   ramData = nullptr;
   vdp.vram = nullptr;

@@ -334,6 +334,22 @@ TEST(Menu, TheCommandLineWinsOverAGamesSettings) {
   if (!HasFailure()) fs::remove_all(folder);
 }
 
+// "Restart with these options" starts the machine again with the state
+// slots of the same cartridge: the state file's name outlives the restart.
+TEST(Menu, ARestartKeepsTheCartridgesStateFile) {
+  const std::string folder = CopyOfRunFolder("vexa-menu-restart");
+  fs::copy_file(std::string(VEXA_Z80_DIR) + "/vexa_demo.bin", folder + "/game.rom");
+  // START, Options (fourth line), UP to its last line, B; then R + L.
+  const CommandResult run = RunCommand(Headless("--frames 400 --press 100:START:1 --press 102:DOWN:1 --press 104:DOWN:1"
+                                                " --press 106:DOWN:1 --press 108:B:1 --press 110:UP:1"
+                                                " --press 112:B:1 --press 380:R+L:2 game.rom"),
+                                       folder);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(Count(run.output, "Loading state from game.sta...FAILED"), 2) << run.output;
+  EXPECT_TRUE(fs::exists(folder + "/game.sta")) << run.output;
+  if (!HasFailure()) fs::remove_all(folder);
+}
+
 // The same packed images work where the command line names them.
 TEST(Menu, PackedImagesOnTheCommandLine) {
   const std::string home = MakeBrowseFolder("vexa-packed");
