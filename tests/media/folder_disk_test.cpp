@@ -124,6 +124,17 @@ TEST_F(FolderDiskTest, EjectingWritesNewChangedAndDeletedFilesBackInsideTheFolde
   EXPECT_EQ(Text(ReadFile(Path("outside.txt"))), "beside the folder");
 }
 
+// A file the MSX left as it was is not written back: the host's own edits
+// made while the disk was in the drive stay.
+TEST_F(FolderDiskTest, AFileTheMsxDidNotChangeKeepsTheHostsEdits) {
+  ASSERT_TRUE(ChangeDisk(0, disk.c_str()));
+  WriteToDrive(reinterpret_cast<const uint8_t*>("NEW     DAT"), "made on the MSX");
+  WriteFile("disk/readme.txt", Bytes("edited on the host"));
+  ASSERT_TRUE(ChangeDisk(0, nullptr));
+  EXPECT_EQ(Text(ReadFile((disk / "readme.txt").string())), "edited on the host");
+  EXPECT_EQ(Text(ReadFile((disk / "NEW.DAT").string())), "made on the MSX");
+}
+
 // Two drives on one folder would each write back their own copy at
 // ejection, the second undoing what the first wrote: the second is refused.
 TEST_F(FolderDiskTest, AFolderAlreadyInTheOtherDriveIsRefused) {
