@@ -4,7 +4,8 @@
 // jump runs under the kernel; programs on it start the interpreter), and at
 // the first frame the calls are made straight on the kernel with an FCB in
 // page 3: open, create, read and write in every way, search, delete,
-// rename, allocation and absolute sectors.
+// rename, allocation and absolute sectors, and MSX-DOS 2's find, handle,
+// delete, rename, move, attribute and directory calls on paths.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -16,9 +17,22 @@
 
 namespace {
 
-constexpr uint8_t Functions[] = {0x0F, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17,
-                                 0x1B, 0x21, 0x22, 0x23, 0x24, 0x26, 0x27, 0x28, 0x2F};
-constexpr uint16_t FcbAt = 0xE000, DmaAt = 0xE100;
+// The MSX-DOS 1 functions first, then those of MSX-DOS 2 that take a path or
+// a file handle.
+constexpr uint8_t Functions[] = {0x0F, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x1B, 0x21, 0x22, 0x23, 0x24,
+                                 0x26, 0x27, 0x28, 0x2F, 0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49,
+                                 0x4A, 0x4D, 0x4E, 0x4F, 0x50, 0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x5A};
+constexpr uint16_t FcbAt = 0xE000, DmaAt = 0xE100, PathAt = 0xE200, NewAt = 0xE280, FibAt = 0xE300, BufferAt = 0x9000;
+// Paths of the MSX-DOS 2 calls; the name's first byte picks one, its second
+// is written into it.
+constexpr const char* Paths[] = {"FILE.DAT", "SUB", "SUB\\FILE.DAT", "*.*", "A:\\SUB\\*.*",
+                                 "..",       "\\",  "B:FILE.DAT",    "X",   "SUB\\..\\..\\FILE"};
+
+void WriteString(uint16_t at, const char* text, uint8_t extra) {
+  for (; *text; ++text, ++at) MemoryWrite(at, static_cast<uint8_t>(*text));
+  MemoryWrite(at, extra);
+  MemoryWrite(static_cast<uint16_t>(at + 1), 0);
+}
 
 struct Call {
   uint8_t function, name[2], record;
@@ -45,6 +59,30 @@ void CallKernel(long frame) {
     state.bc.low = call.function;
     state.de.word = FcbAt;
     state.hl.word = call.hl;
+    if (call.function >= 0x40) {
+      constexpr size_t PathCount = sizeof Paths / sizeof Paths[0];
+      WriteString(PathAt, Paths[call.name[0] % PathCount], call.name[1] < 0x80 ? call.name[1] : 0);
+      WriteString(NewAt, Paths[call.record % PathCount], 0);
+      state.de.word = PathAt;
+      state.af.high = call.name[1];
+      state.bc.high = call.record;  // attributes; a handle below
+      if ((call.function >= 0x45 && call.function <= 0x4A) || call.function >= 0x52)
+        state.bc.high = static_cast<uint8_t>(call.record & 0x0F);
+      state.ix.word = FibAt;
+      switch (call.function) {
+        case 0x48:
+        case 0x49:
+          state.de.word = BufferAt;
+          state.hl.word = call.hl & 0x1FFF;
+          break;
+        case 0x4A: state.de.word = call.name[0] & 0x80 ? 0xFFFF : call.name[0]; break;
+        case 0x4E:
+        case 0x4F:
+        case 0x53:
+        case 0x54: state.hl.word = NewAt; break;
+        default: break;
+      }
+    }
     DosFunctionCall(state);
   }
 }

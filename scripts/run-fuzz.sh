@@ -11,7 +11,7 @@ seconds=${2:?usage: run-fuzz.sh BUILD_DIR SECONDS}
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "$build" && pwd)"
 
-targets=(cartridge state disk tape command_line dos_kernel)
+targets=(cartridge state disk tape command_line dos_kernel settings)
 for target in "${targets[@]}"; do
   program="$build/fuzz/fuzz_$target"
   corpus="$build/fuzz-corpus/$target"

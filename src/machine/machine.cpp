@@ -145,11 +145,19 @@ void InsertStartupDisk(int drive, const char* fileName) {
       problem.empty() ? std::strerror(errno) : problem.c_str());
 }
 
+// The state file name start-up derived (a block freed at shut-down), or null.
+const char* derivedStateFileName = nullptr;
+
 // Derives the state file name from the first cartridge name.
 const char* DeriveStateFileName() {
   const char* base = machineConfig.cartridgeAFileName;
   if (!base) base = machineConfig.cartridgeBFileName;
   if (!base) base = "Vexa";
+  // An unpacked copy's folder is removed at exit: its states go beside the
+  // packed file ("game.rom.gz" and "game.zip" give "game.sta").
+  std::string packed = PackedFileOf(base);
+  if (IsGzipName(packed)) packed.resize(packed.size() - 3);
+  if (!packed.empty()) base = packed.c_str();
   const char* dot = std::strrchr(base, '.');
   const size_t stem = dot ? static_cast<size_t>(dot - base) : std::strlen(base);
   char* name = reinterpret_cast<char*>(AllocateBlock(stem + 5));
@@ -333,7 +341,7 @@ int StartMachine() {
   // A state file named with -state that cannot be used stops the start: the
   // run would otherwise save over it. A derived one is only tried.
   const bool stateNamed = config.stateFileName != nullptr;
-  if (!config.stateFileName) config.stateFileName = DeriveStateFileName();
+  if (!config.stateFileName) config.stateFileName = derivedStateFileName = DeriveStateFileName();
   if (config.stateFileName) {
     Say("Loading state from %s...", config.stateFileName);
     if (LoadState(config.stateFileName)) {
@@ -382,6 +390,10 @@ bool StopMachine() {
   }
   if (!SaveCartridgeSram()) saved = false;
   FreeAllBlocks();
+  // The derived state file name was one of the blocks: a restart derives it
+  // again, from the cartridge it then has.
+  if (machineConfig.stateFileName == derivedStateFileName) machineConfig.stateFileName = nullptr;
+  derivedStateFileName = nullptr;
   emptyPage = nullptr;
   ramData = nullptr;
   vdp.vram = nullptr;

@@ -67,7 +67,18 @@ int ProgramMain(int argc, char** argv) {
   if (parsed >= 0) return parsed;
   if (!CheckNamedFiles(program)) return 2;
   if (!UnpackNamedImages(program)) return 2;
-  if (machineConfig.cartridgeAFileName) ApplyGameSettings(machineConfig.cartridgeAFileName, machineConfig);
+  if (machineConfig.cartridgeAFileName) {
+    // The game's own settings, under the options the command line gave.
+    const MachineConfig given = machineConfig;
+    if (ApplyGameSettings(machineConfig.cartridgeAFileName, machineConfig)) {
+      if (given.model != commandLineBase.model) machineConfig.model = given.model;
+      if (given.mapperTypeA != commandLineBase.mapperTypeA) machineConfig.mapperTypeA = given.mapperTypeA;
+      if (given.msxMusicEnabled != commandLineBase.msxMusicEnabled)
+        machineConfig.msxMusicEnabled = given.msxMusicEnabled;
+      if (given.msxAudioEnabled != commandLineBase.msxAudioEnabled)
+        machineConfig.msxAudioEnabled = given.msxAudioEnabled;
+    }
+  }
   runStartConfig = machineConfig;
   if (!host->frontEndOpen()) return 1;
   int started;

@@ -27,6 +27,8 @@ constexpr const char* ButtonNames[] = {"UP",      "UPLEFT", "LEFT",   "DOWNLEFT"
                                        "UPRIGHT", "START",  "SELECT", "L",        "R",    "A",         "B",
                                        "Y",       "X",      "VOLUP",  "VOLDOWN",  "CLICK"};
 constexpr const char* ModelWords[] = {"MSX", "MSX2", "MSX2+"};
+// Longer than any line the program writes (a path is at most PATH_MAX).
+constexpr size_t MaxLineLength = PATH_MAX + 64;
 
 bool ReadInt(const std::string& text, int low, int high, int& value) {
   if (text.empty()) return false;
@@ -238,6 +240,14 @@ std::string GameText(const GameSettings& game) {
   return text;
 }
 
+// A host name that a line can hold: no line end or other control byte, which
+// would end the line early and be read as settings of their own.
+bool IsLineText(const std::string& text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) < 0x20) return false;
+  return true;
+}
+
 // Interprets one line; false when it is damaged or unknown.
 bool ReadLine(const std::string& line, MachineConfig& config, UserSettings& user) {
   for (char c : line)
@@ -300,8 +310,12 @@ int LoadSettings(const std::string& fileName, MachineConfig& config) {
   if (stat(fileName.c_str(), &info) != 0 && errno == ENOENT) return 0;  // defaults
   const char* problem = nullptr;
   FILE* file = nullptr;
+  // Only a plain file is read: a pipe without a writer would wait for ever,
+  // and a device such as /dev/zero never ends.
   if (stat(fileName.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
     problem = "it is a folder";
+  else if (stat(fileName.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+    problem = "it is not a plain file";
   else if (!(file = std::fopen(fileName.c_str(), "rb")))
     problem = std::strerror(errno);
   if (problem) {
@@ -316,11 +330,18 @@ int LoadSettings(const std::string& fileName, MachineConfig& config) {
   bool more = true;
   while (more) {
     line.clear();
-    while ((c = std::fgetc(file)) != EOF && c != '\n') line += static_cast<char>(c);
+    // A line longer than any setting is damaged: the rest of it is read
+    // past, not kept, so that a large binary file takes no memory.
+    bool overlong = false;
+    while ((c = std::fgetc(file)) != EOF && c != '\n')
+      if (line.size() < MaxLineLength)
+        line += static_cast<char>(c);
+      else
+        overlong = true;
     more = c != EOF;
     if (!more && line.empty()) break;
     ++number;
-    if (!ReadLine(line, config, user)) {
+    if (overlong || !ReadLine(line, config, user)) {
       if (!bad) firstBad = number;
       ++bad;
     }
@@ -341,8 +362,10 @@ std::string SettingsText(const MachineConfig& config) {
     text += std::string(setting.key) + " = " + ConfigSettingText(setting, config) + "\n";
   for (const UserSetting& setting : UserSettingTable)
     text += std::string(setting.key) + " = " + UserSettingText(setting, userSettings) + "\n";
-  if (!userSettings.lastFolder.empty()) text += "last_folder = " + userSettings.lastFolder + "\n";
-  for (const std::string& recent : userSettings.recent) text += "recent = " + recent + "\n";
+  if (!userSettings.lastFolder.empty() && IsLineText(userSettings.lastFolder))
+    text += "last_folder = " + userSettings.lastFolder + "\n";
+  for (const std::string& recent : userSettings.recent)
+    if (IsLineText(recent)) text += "recent = " + recent + "\n";
   for (const GameSettings& game : userSettings.games) text += "game = " + GameText(game) + "\n";
   return text;
 }

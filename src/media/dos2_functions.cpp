@@ -375,8 +375,9 @@ void Seek(Z80State& state) {
       base = EntrySize(slot.entry);
   }
   if (state.af.high > 2) return Fail(state, 0x4A, DosError::InvalidSubFunction);
-  const int64_t target = base + offset;
-  h->pointer = static_cast<uint32_t>(target < 0 ? 0 : target > 0xFFFFFFFF ? 0xFFFFFFFF : target);
+  // The pointer counts modulo 2^32: before the start is far past the end,
+  // where reads find the end of the file and writes do not fit.
+  h->pointer = static_cast<uint32_t>(base + offset);
   state.de.word = static_cast<uint16_t>(h->pointer >> 16);
   state.hl.word = static_cast<uint16_t>(h->pointer);
   Fail(state, 0x4A, DosError::None);
@@ -413,6 +414,19 @@ DosError Target(Z80State& state, bool byHandle, Path& path, DirSlot& slot) {
   return DosError::None;
 }
 
+// A file that a handle other than `except` has open may not be deleted,
+// renamed or moved: its directory entry and clusters would be reused while
+// the handle still reads and writes them.
+DosError NotOpenElsewhere(int drive, const DirSlot& slot, int except) {
+  for (unsigned i = 5; i < HandleCount; ++i) {
+    const Handle& h = dos2.handles[i];
+    if (static_cast<int>(i) != except && h.device == Device::File && h.drive == drive && h.slot.dir == slot.dir &&
+        h.slot.index == slot.index)
+      return DosError::FileInUse;
+  }
+  return DosError::None;
+}
+
 DosError Finish(Path& path, DosError e) {
   if (!path.volume.device.read) return e;
   const DosError finished = FinishDrive(path.drive, path.volume);
@@ -423,6 +437,7 @@ void Delete(Z80State& state, uint8_t function, bool byHandle) {
   Path path;
   DirSlot slot;
   DosError e = Target(state, byHandle, path, slot);
+  if (e == DosError::None) e = NotOpenElsewhere(path.drive, slot, byHandle ? state.bc.high : -1);
   if (e == DosError::None && (slot.entry[11] & AttrDirectory)) {
     // A directory goes only when it holds nothing but "." and "..".
     DirSlot inside;
@@ -446,6 +461,7 @@ void Rename(Z80State& state, uint8_t function, bool byHandle) {
   Path path;
   DirSlot slot, other;
   DosError e = Target(state, byHandle, path, slot);
+  if (e == DosError::None) e = NotOpenElsewhere(path.drive, slot, byHandle ? state.bc.high : -1);
   uint8_t pattern[11], name[11];
   if (e == DosError::None && !ItemName(ReadString(state.hl.word, 13), pattern)) e = DosError::InvalidFilename;
   if (e == DosError::None) {
@@ -468,6 +484,7 @@ void Move(Z80State& state, uint8_t function, bool byHandle) {
   Path path, target;
   DirSlot slot, other, moved;
   DosError e = Target(state, byHandle, path, slot);
+  if (e == DosError::None) e = NotOpenElsewhere(path.drive, slot, byHandle ? state.bc.high : -1);
   if (e == DosError::None) {
     std::string to = ReadString(state.hl.word);
     if (to.empty() || (to.back() != '\\' && to.back() != '/')) to.push_back('\\');

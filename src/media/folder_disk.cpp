@@ -28,10 +28,12 @@ constexpr unsigned TotalSectors = 1440;
 struct HostFile {
   std::string hostName;
   uint8_t name[11];
+  std::vector<uint8_t> inserted;  // its bytes when the disk was inserted
 };
 
 struct Folder {
   bool active = false;
+  bool whole = false;  // the whole folder, not one .COM program of it
   std::string path;
   std::vector<HostFile> files;  // what the disk held when it was inserted
 };
@@ -215,6 +217,21 @@ int OpenFolderDisk(int drive, const char* path) {
     only = slash == std::string::npos ? whole : whole.substr(slash + 1);
   }
 
+  folder.whole = only.empty();
+  // Two drives on one folder would each write their own copy back, the
+  // second undoing the first (two .COM programs of a folder keep to their
+  // own files).
+  for (int other = 0; other < DriveCount; ++other) {
+    struct stat mine, theirs;
+    if (other == drive || !folders[other].active || (!folder.whole && !folders[other].whole)) continue;
+    if (stat(folder.path.c_str(), &mine) == 0 && stat(folders[other].path.c_str(), &theirs) == 0 &&
+        mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino) {
+      Log(LogChannel::Media, LogLevel::Error, "Folder disk %s: the folder is already the disk in drive %c\n", path,
+          'A' + other);
+      return -1;
+    }
+  }
+
   std::vector<std::string> names;
   if (!only.empty()) {
     names.push_back(only);
@@ -238,7 +255,7 @@ int OpenFolderDisk(int drive, const char* path) {
         Log(LogChannel::Media, LogLevel::Info, "Folder disk: leaving out %s (not a plain file)\n", host.c_str());
       continue;
     }
-    HostFile entry{host, {}};
+    HostFile entry{host, {}, {}};
     if (!ShortName(host, entry.name)) {
       Log(LogChannel::Media, LogLevel::Info, "Folder disk: leaving out %s (not an 8.3 name)\n", host.c_str());
       continue;
@@ -266,7 +283,8 @@ int OpenFolderDisk(int drive, const char* path) {
     }
     StampFromHost(slot.entry, file.st_mtime);
     DirWriteSlot(volume, slot);
-    folder.files.push_back(entry);
+    entry.inserted = std::move(bytes);
+    folder.files.push_back(std::move(entry));
   }
   if (FatFlush(volume) != DosError::None) return -1;
 
@@ -325,9 +343,11 @@ void CloseFolderDisk(int drive, int fd) {
   std::vector<bool> kept(folder.files.size(), formatted);
   for (const DirSlot& slot : slots) {
     std::string host;
+    const HostFile* inserted = nullptr;
     for (size_t i = 0; i < folder.files.size(); ++i)
       if (std::memcmp(folder.files[i].name, slot.entry, 11) == 0) {
         host = folder.files[i].hostName;
+        inserted = &folder.files[i];
         kept[i] = true;
       }
     if (host.empty() && !HostNameOf(slot.entry, host)) {
@@ -345,6 +365,9 @@ void CloseFolderDisk(int drive, int fd) {
           folder.path.c_str(), host.c_str());
       continue;
     }
+    // A file the MSX did not change is left alone: the host may have
+    // changed it meanwhile.
+    if (inserted && inserted->inserted == data) continue;
     const std::string full = folder.path + "/" + host;
     std::vector<uint8_t> old;
     if (ReadHostFile(full, old) && old == data) continue;

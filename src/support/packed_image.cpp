@@ -23,6 +23,8 @@ constexpr size_t MaxUnpackedSize = 64u << 20;
 
 std::string unpackFolder;
 std::vector<std::string> unpackedFiles;
+// Each unpacked copy with the packed file it came from.
+std::vector<std::pair<std::string, std::string>> packedSources;
 
 bool EndsWith(const std::string& name, const char* suffix) {
   const size_t length = std::strlen(suffix);
@@ -33,6 +35,7 @@ void RemoveUnpackedFiles() {
   for (const std::string& file : unpackedFiles)
     if (unlink(file.c_str()) != 0) rmdir(file.c_str());
   unpackedFiles.clear();
+  packedSources.clear();
   if (!unpackFolder.empty()) rmdir(unpackFolder.c_str());
   unpackFolder.clear();
 }
@@ -59,7 +62,8 @@ std::string BaseName(const std::string& name) {
 }
 
 // Writes the unpacked bytes as `name` in the temporary folder; the path or empty.
-std::string KeepCopy(const std::string& name, const std::vector<unsigned char>& data, std::string* error) {
+std::string KeepCopy(const std::string& name, const std::string& source, const std::vector<unsigned char>& data,
+                     std::string* error) {
   if (!MakeUnpackFolder(error)) return {};
   std::string base = BaseName(name);
   if (base.empty() || base == "." || base == "..") base = "image";
@@ -79,6 +83,7 @@ std::string KeepCopy(const std::string& name, const std::vector<unsigned char>& 
   }
   unpackedFiles.push_back(path);
   unpackedFiles.push_back(folder);  // removed after the file (unlink fails on it, rmdir below)
+  packedSources.emplace_back(path, source);
   return path;
 }
 
@@ -119,7 +124,7 @@ std::string UnpackGzip(const std::string& name, std::string* error) {
     return {};
   }
   // The copy is named as the file without its .gz.
-  return KeepCopy(name.substr(0, name.size() - 3), data, error);
+  return KeepCopy(name.substr(0, name.size() - 3), name, data, error);
 }
 
 #ifdef VEXA_HAVE_LIBZIP
@@ -236,7 +241,7 @@ std::string UnpackedImage(const std::string& name, const std::string& member, Im
     if (error) *error = reason;
     return {};
   }
-  return KeepCopy(chosen, data, error);
+  return KeepCopy(chosen, name, data, error);
 #else
   (void)member;
   (void)kind;
@@ -248,4 +253,11 @@ std::string UnpackedImage(const std::string& name, const std::string& member, Im
 bool IsUnpackedCopy(const char* fileName) {
   if (!fileName || unpackFolder.empty()) return false;
   return std::find(unpackedFiles.begin(), unpackedFiles.end(), fileName) != unpackedFiles.end();
+}
+
+std::string PackedFileOf(const char* fileName) {
+  if (!fileName) return {};
+  for (const auto& [copy, source] : packedSources)
+    if (copy == fileName) return source;
+  return {};
 }

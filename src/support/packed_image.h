@@ -30,3 +30,8 @@ std::string UnpackedImage(const std::string& name, const std::string& member, Im
 // True for a file that UnpackedImage made: changes to it are not kept, so
 // disks and tapes use it read-only.
 bool IsUnpackedCopy(const char* fileName);
+
+// The .gz or .zip file that an unpacked copy came from; empty for any other
+// file. What belongs with the image (its states) goes beside that file, not
+// into the temporary folder.
+std::string PackedFileOf(const char* fileName);

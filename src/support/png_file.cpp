@@ -4,6 +4,12 @@
 
 #include <cstring>
 
+namespace {
+
+constexpr png_uint_32 MaxPngSide = 4096;
+
+}  // namespace
+
 bool WritePng565(const char* fileName, const uint16_t* pixels, int width, int height, std::string* error) {
   std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
   for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) Rgb565ToRgb(pixels[i], &rgb[i * 3]);
@@ -31,6 +37,13 @@ bool ReadPngRgb(const char* fileName, std::vector<uint8_t>& rgb, int& width, int
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&image, fileName)) {
     if (error) *error = image.message;
+    return false;
+  }
+  // Larger than any screen drawn here: refused from the header, before its
+  // pixels take the memory (a hostile file could ask for gigabytes).
+  if (image.width > MaxPngSide || image.height > MaxPngSide) {
+    if (error) *error = "the picture is larger than 4096 x 4096";
+    png_image_free(&image);
     return false;
   }
   image.format = PNG_FORMAT_RGB;

@@ -11,7 +11,8 @@ bool WritePng565(const char* fileName, const uint16_t* pixels, int width, int he
 // Writes width x height 8-bit RGB pixels (three bytes each, row-major) as a PNG.
 bool WritePngRgb(const char* fileName, const uint8_t* rgb, int width, int height, std::string* error);
 
-// Reads a PNG as 8-bit RGB, three bytes per pixel, row-major.
+// Reads a PNG as 8-bit RGB, three bytes per pixel, row-major. A picture
+// wider or taller than 4096 pixels is refused.
 bool ReadPngRgb(const char* fileName, std::vector<uint8_t>& rgb, int& width, int& height, std::string* error);
 
 // The 8-bit RGB of a 5:6:5 pixel, with the low bits filled from the high ones.

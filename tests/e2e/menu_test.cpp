@@ -309,6 +309,47 @@ TEST(Menu, SettingsLastAndAreWrittenOnlyWhenOneChanges) {
   if (!HasFailure()) fs::remove_all(folder);
 }
 
+// A game's own settings from the file apply when it starts, but the command
+// line's options still win for their run.
+TEST(Menu, TheCommandLineWinsOverAGamesSettings) {
+  const std::string folder = CopyOfRunFolder("vexa-game-settings");
+  const std::string cartridge = PrintingCartridge();
+  const CommandResult sha = RunCommand("sha1sum '" + cartridge + "' | cut -c1-40", folder);
+  ASSERT_EQ(sha.status, 0);
+  std::ofstream(folder + "/settings.txt") << "game = " << sha.output.substr(0, 40) << " model=MSX\n";
+  const struct {
+    const char* options;
+    const char* expected;
+  } cases[] = {
+      {"", "Loading MSX ROMs:"},
+      {"-msx2", "Loading MSX2 ROMs:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    const CommandResult run = RunCommand(
+        Headless(std::string("--settings settings.txt --frames 5 ") + c.options + " '" + cartridge + "'"), folder);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(c.expected), std::string::npos) << run.output;
+  }
+  if (!HasFailure()) fs::remove_all(folder);
+}
+
+// "Restart with these options" starts the machine again with the state
+// slots of the same cartridge: the state file's name outlives the restart.
+TEST(Menu, ARestartKeepsTheCartridgesStateFile) {
+  const std::string folder = CopyOfRunFolder("vexa-menu-restart");
+  fs::copy_file(std::string(VEXA_Z80_DIR) + "/vexa_demo.bin", folder + "/game.rom");
+  // START, Options (fourth line), UP to its last line, B; then R + L.
+  const CommandResult run = RunCommand(Headless("--frames 400 --press 100:START:1 --press 102:DOWN:1 --press 104:DOWN:1"
+                                                " --press 106:DOWN:1 --press 108:B:1 --press 110:UP:1"
+                                                " --press 112:B:1 --press 380:R+L:2 game.rom"),
+                                       folder);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(Count(run.output, "Loading state from game.sta...absent"), 2) << run.output;
+  EXPECT_TRUE(fs::exists(folder + "/game.sta")) << run.output;
+  if (!HasFailure()) fs::remove_all(folder);
+}
+
 // The same packed images work where the command line names them.
 TEST(Menu, PackedImagesOnTheCommandLine) {
   const std::string home = MakeBrowseFolder("vexa-packed");
@@ -336,6 +377,32 @@ TEST(Menu, PackedImagesOnTheCommandLine) {
     EXPECT_NE(run.output.find(c.expected), std::string::npos) << run.output;
   }
   if (!HasFailure()) fs::remove_all(home);
+}
+
+// A packed cartridge's unpacked copy lives in a temporary folder removed at
+// exit: its states are saved beside the packed file, where the next run
+// finds them.
+TEST(Menu, APackedCartridgesStatesGoBesideThePackedFile) {
+  const std::string home = MakeBrowseFolder("vexa-packed-states");
+  const std::string folder = CopyOfRunFolder("vexa-packed-states-run");
+  std::vector<std::pair<std::string, std::string>> cases = {{"packed.rom.gz", "packed.sta"}};
+#ifdef VEXA_HAVE_LIBZIP
+  cases.push_back({"one.zip", "one.sta"});
+#endif
+  for (const auto& [packed, state] : cases) {
+    SCOPED_TRACE(packed);
+    const std::string cartridge = " '" + home + "/" + packed + "'";
+    const CommandResult saved = RunCommand(Headless("--frames 300 --press 280:R+L:2") + cartridge, folder);
+    ASSERT_EQ(saved.status, 0) << saved.output;
+    EXPECT_TRUE(fs::exists(home + "/" + state)) << saved.output;
+    const CommandResult resumed = RunCommand(Headless("--frames 10") + cartridge, folder);
+    EXPECT_NE(resumed.output.find("Loading state from " + home + "/" + state + "...OK"), std::string::npos)
+        << resumed.output;
+  }
+  if (!HasFailure()) {
+    fs::remove_all(home);
+    fs::remove_all(folder);
+  }
 }
 
 }  // namespace

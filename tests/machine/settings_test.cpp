@@ -204,6 +204,44 @@ TEST_F(Settings, AFolderOrAnUnreadableFileGivesTheDefaultsWithAMessage) {
   EXPECT_EQ(userSettings.volume, 100);
 }
 
+// Host names may hold line ends: a folder or image so named is left out of
+// the file, never written as a line of its own that sets something else.
+TEST_F(Settings, ANameWithALineEndSetsNothingElse) {
+  userSettings.lastFolder = "/games/odd\nmodel = MSX";
+  userSettings.recent = {"/games/odd\nvolume = 0/a.rom", "/games/b.rom"};
+  ASSERT_TRUE(SaveSettings(file, MachineConfig{}));
+  MachineConfig read;
+  std::string errors;
+  EXPECT_EQ(Load(read, &errors), 0) << errors;
+  EXPECT_EQ(read.model, ModelMsx2Plus);
+  EXPECT_EQ(userSettings.volume, 100);
+  EXPECT_EQ(userSettings.lastFolder, "");
+  EXPECT_EQ(userSettings.recent, std::vector<std::string>{"/games/b.rom"});
+}
+
+// A named pipe or a device in the file's place is never read: a pipe with
+// no writer would wait for ever and a device such as /dev/zero never ends.
+TEST_F(Settings, APipeOrADeviceGivesTheDefaultsWithAMessage) {
+  const struct {
+    const char* name;
+    void (*make)(const std::string& file);
+  } cases[] = {
+      {"a named pipe", [](const std::string& file) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }},
+      {"a device", [](const std::string& file) { fs::create_symlink("/dev/zero", file); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directories(fs::path(file).parent_path());
+    fs::remove(file);
+    c.make(file);
+    MachineConfig config;
+    std::string errors;
+    EXPECT_EQ(Load(config, &errors), 1);
+    EXPECT_NE(errors.find("not a plain file"), std::string::npos) << errors;
+    EXPECT_EQ(userSettings.volume, 100);
+  }
+}
+
 // The file's options are the command line's starting point: what the
 // command line names wins for the run, the rest comes from the file; a
 // setting the menu changes is saved without the command line's options.

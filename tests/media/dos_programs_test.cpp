@@ -112,6 +112,37 @@ TEST_F(DosProgramsTest, TheDos2HandleDirectoryAndEnvironmentCallsAnswer) {
   ExpectClean(image);
 }
 
+// A file that a handle has open is not deleted, renamed or moved by name:
+// its clusters and directory entry would be reused under the handle.
+TEST_F(DosProgramsTest, AFileWithAnOpenHandleIsNotDeletedRenamedOrMoved) {
+  const std::string image = MakeDisk("guard.dsk");
+  ASSERT_EQ(MediaTest::Shell(Mtools("mcopy", image, Quoted(Z80("open_file_guard")) + " ::GUARD.COM")), 0);
+  std::ofstream(Path("keep.txt"), std::ios::binary) << "KEEP";
+  ASSERT_EQ(MediaTest::Shell(Mtools("mcopy", image, Quoted(Path("keep.txt")) + " ::KEEP.TXT")), 0);
+  ReturningBootSector(image);
+  const std::string output = Run(image, "--frames 600");
+  for (const char* check :
+       {"open", "delete open", "rename open", "move open", "read open", "rename closed", "delete closed"})
+    EXPECT_NE(output.find(std::string(check) + " ok"), std::string::npos) << check << "\n" << output;
+  EXPECT_NE(output.find("done"), std::string::npos) << output;
+  ExpectClean(image);
+}
+
+// A handle's pointer counts modulo 2^32: a seek before the start goes to
+// the far end of the range, where a write does not fit, never to the start.
+TEST_F(DosProgramsTest, AHandlesPointerWrapsAndAWriteThereDoesNotFit) {
+  const std::string image = MakeDisk("pointer.dsk");
+  ASSERT_EQ(MediaTest::Shell(Mtools("mcopy", image, Quoted(Z80("handle_pointer")) + " ::POINTER.COM")), 0);
+  std::ofstream(Path("keep.txt"), std::ios::binary) << "KEEP";
+  ASSERT_EQ(MediaTest::Shell(Mtools("mcopy", image, Quoted(Path("keep.txt")) + " ::KEEP.TXT")), 0);
+  ReturningBootSector(image);
+  const std::string output = Run(image, "--frames 600");
+  for (const char* check : {"open", "seek to -1", "write at the end of the pointer's range", "first byte kept"})
+    EXPECT_NE(output.find(std::string(check) + " ok"), std::string::npos) << check << "\n" << output;
+  EXPECT_NE(output.find("done"), std::string::npos) << output;
+  ExpectClean(image);
+}
+
 TEST_F(DosProgramsTest, AutoexecRunsItsProgramAndCommandsInOrder) {
   const std::string image = MakeDisk("auto.dsk");
   ASSERT_EQ(MediaTest::Shell(Mtools("mcopy", image, Quoted(Z80("dos1_functions")) + " ::DOS1FN.COM")), 0);

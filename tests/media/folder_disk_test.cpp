@@ -124,6 +124,37 @@ TEST_F(FolderDiskTest, EjectingWritesNewChangedAndDeletedFilesBackInsideTheFolde
   EXPECT_EQ(Text(ReadFile(Path("outside.txt"))), "beside the folder");
 }
 
+// A file the MSX left as it was is not written back: the host's own edits
+// made while the disk was in the drive stay.
+TEST_F(FolderDiskTest, AFileTheMsxDidNotChangeKeepsTheHostsEdits) {
+  ASSERT_TRUE(ChangeDisk(0, disk.c_str()));
+  WriteToDrive(reinterpret_cast<const uint8_t*>("NEW     DAT"), "made on the MSX");
+  WriteFile("disk/readme.txt", Bytes("edited on the host"));
+  ASSERT_TRUE(ChangeDisk(0, nullptr));
+  EXPECT_EQ(Text(ReadFile((disk / "readme.txt").string())), "edited on the host");
+  EXPECT_EQ(Text(ReadFile((disk / "NEW.DAT").string())), "made on the MSX");
+}
+
+// Two drives on one folder would each write back their own copy at
+// ejection, the second undoing what the first wrote: the second is refused.
+TEST_F(FolderDiskTest, AFolderAlreadyInTheOtherDriveIsRefused) {
+  ASSERT_TRUE(ChangeDisk(0, disk.c_str()));
+  for (const std::filesystem::path& again : {disk, disk / ".", disk / "GAME.COM"}) {
+    SCOPED_TRACE(again.string());
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(ChangeDisk(1, again.c_str()));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("already the disk in drive A"), std::string::npos) << said;
+    EXPECT_FALSE(DiskPresent(1));
+  }
+  WriteToDrive(reinterpret_cast<const uint8_t*>("README  TXT"), "changed in drive A");
+  ASSERT_TRUE(ChangeDisk(0, nullptr));
+  EXPECT_EQ(Text(ReadFile((disk / "readme.txt").string())), "changed in drive A");
+  // Once drive A is empty, the folder goes into drive B.
+  EXPECT_TRUE(ChangeDisk(1, disk.c_str()));
+  ASSERT_TRUE(ChangeDisk(1, nullptr));
+}
+
 TEST_F(FolderDiskTest, AFolderTooLargeForTheDiskIsRefused) {
   WriteFile("disk/big1.bin", std::vector<uint8_t>(400 * 1024, 1));
   WriteFile("disk/big2.bin", std::vector<uint8_t>(400 * 1024, 2));
