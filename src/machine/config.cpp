@@ -420,6 +420,13 @@ bool CheckNamedFiles(const char* program) {
     std::string reason;
     struct stat info;
     const bool writable = file.kind == FileKind::Tape;
+    // A pipe or a device would hold the start at its open or read: only a
+    // tape may be a stream.
+    if (file.kind != FileKind::Tape && stat(file.name, &info) == 0 && !S_ISREG(info.st_mode) &&
+        !S_ISDIR(info.st_mode)) {
+      Log(LogChannel::Program, LogLevel::Error, "%s: cannot use '%s': it is not a plain file\n", program, file.name);
+      return false;
+    }
     FILE* stream = std::fopen(file.name, writable ? "r+b" : "rb");
     // A state file that does not exist yet is made by the first save.
     if (!stream && errno == ENOENT && file.kind == FileKind::State && FolderOfExists(file.name)) continue;

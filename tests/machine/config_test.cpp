@@ -1,5 +1,6 @@
 // The command-line parser: defaults, every option, and its messages.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -319,6 +320,9 @@ TEST(CommandLine, ProgramsAnswerBeforeStarting) {
       {headless + " empty.rom", "cannot use the cartridge 'empty.rom': it is empty", 2},
       {headless + " random.rom", "cannot use the cartridge 'random.rom': not a cartridge image", 2},
       {headless + " -diska odd.dsk", "cannot use 'odd.dsk' (-diska odd.dsk): its size, 1000 bytes, matches no disk", 2},
+      // A pipe would hold the start at its open.
+      {headless + " pipe.rom", "cannot use 'pipe.rom': it is not a plain file", 2},
+      {headless + " -diska pipe.rom", "cannot use 'pipe.rom': it is not a plain file", 2},
       {vexa + " -diskb msx.rom", "cannot use 'msx.rom' (-diskb msx.rom): its size, 32768 bytes, matches no disk", 2},
       {headless + " -state notes.txt", "cannot use 'notes.txt' (-state notes.txt): not a state file", 2},
       {vexa + " -diskb missing.dsk", "cannot open 'missing.dsk' (-diskb missing.dsk): No such file", 2},
@@ -355,6 +359,7 @@ TEST(CommandLine, ProgramsAnswerBeforeStarting) {
     uint32_t seed = 12345;
     for (int i = 0; i < 100; ++i) random.put(static_cast<char>((seed = seed * 1103515245 + 12345) >> 24));
   }
+  ASSERT_EQ(mkfifo((folder + "/pipe.rom").c_str(), 0600), 0);
   std::ofstream(folder + "/odd.dsk").flush();
   std::filesystem::resize_file(folder + "/odd.dsk", 1000);
   {
