@@ -65,6 +65,7 @@ constexpr TrapEntry trapTable[] = {
     {KernelEnaslt,      TrapRom::KernelBlock, "ENASLT",        DosKernelEnaslt},
     {KernelCallf,       TrapRom::KernelBlock, "CALLF",         DosKernelCallf},
     {KernelCallfReturn, TrapRom::KernelBlock, "CALLF return",  DosKernelCallfReturn},
+    {KernelStart,       TrapRom::KernelBlock, "disk start-up", DosKernelStart},
 };
 // clang-format on
 

@@ -27,6 +27,10 @@ constexpr uint16_t KernelJump = 0xF37D;
 constexpr uint16_t DmaAddress = 0xF23D;
 constexpr uint16_t ErrorHandler = 0xF323;  // where a boot program puts its disk error routine's address
 constexpr uint16_t Himem = 0xFC4A;
+// The hooks through which the BIOS's PHYDIO (0144h) and FORMAT (0147h)
+// reach the disk ROM.
+constexpr uint16_t HookPhydio = 0xFFA7, HookFormat = 0xFFAC;
+constexpr uint16_t RomPhydio = 0x4010, RomFormat = 0x401C;
 constexpr uint16_t StackTop = 0xF380;  // the BIOS's stack lies below its work area
 constexpr uint8_t DiskRomSlot = 0x87;  // slot 3-1
 constexpr int DpbSize = 21;
@@ -111,6 +115,14 @@ void SetUpWorkArea() {
   Word(DmaAddress, dosKernel.dma);
   const unsigned himem = MemoryRead(Himem) | MemoryRead(Himem + 1) << 8;
   if (himem > KernelBase) Word(Himem, KernelBase);
+}
+
+// A hook that calls `target` in the disk ROM's slot (RST 30h, slot, address, RET).
+void SlotHook(uint16_t hook, uint16_t target) {
+  MemoryWrite(hook, 0xF7);
+  MemoryWrite(static_cast<uint16_t>(hook + 1), DiskRomSlot);
+  Word(static_cast<uint16_t>(hook + 2), target);
+  MemoryWrite(static_cast<uint16_t>(hook + 4), 0xC9);
 }
 
 }  // namespace
@@ -325,6 +337,14 @@ void DosKernelCallfReturn(Z80State& state) {
   state.sp.word = static_cast<uint16_t>(state.sp.word + 2);
   SetSubslotRegister(static_cast<uint8_t>(saved));
   PpiPortWrite(0, static_cast<uint8_t>(saved >> 8));
+}
+// At start-up, before the boot program's first call: the work area and the
+// hooks of PHYDIO and FORMAT are in place, as a disk ROM's start-up leaves
+// them, so a boot program that reads sectors through the BIOS finds them.
+void DosKernelStart(Z80State&) {
+  SetUpWorkArea();
+  SlotHook(HookPhydio, RomPhydio);
+  SlotHook(HookFormat, RomFormat);
 }
 void DosKernelBoot(Z80State& state) { Boot(state); }
 void DosKernelAbort(Z80State& state) { Abort(state); }

@@ -30,3 +30,17 @@ TEST_F(KernelBootTest, ABootProgramThatFindsNoFileGoesBackToTheBios) {
   EXPECT_NE(VramOfDump(folder + "/dump.txt").find(Hex("No cartridge found")), std::string::npos)
       << "the BIOS went on with its own stack";
 }
+
+// Game boot programs read their sectors without the kernel: through the
+// BIOS's PHYDIO, which reaches the disk ROM by its hook, or by CALSLT to the
+// disk ROM's slot as the work area names it, in either call of the boot.
+TEST_F(KernelBootTest, ABootProgramReadsSectorsThroughTheBiosAndTheDiskRomsSlot) {
+  for (const char* model : {"-msx1", "-msx2", "-msx2+"}) {
+    SCOPED_TRACE(model);
+    const std::string image = MakeDisk("phydio.dsk");
+    PlaceBootProgram(image, Z80("phydio_boot"));
+    const CommandResult run = RunCommand(HeadlessProgram() + " --frames 300 " + model + " -diska phydio.dsk", folder);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("AF900BF900CF900DF900"), std::string::npos) << run.output;
+  }
+}
