@@ -44,3 +44,23 @@ TEST_F(KernelBootTest, ABootProgramReadsSectorsThroughTheBiosAndTheDiskRomsSlot)
     EXPECT_NE(run.output.find("AF900BF900CF900DF900"), std::string::npos) << run.output;
   }
 }
+
+// A boot program of the MSX-DOS kind runs the disk's MSXDOS.SYS at 0100h;
+// where the disk has none, the ROMs come back and our interpreter runs the
+// disk's program.
+TEST_F(KernelBootTest, ASystemBootSectorRunsMsxdosSysOrElseTheInterpreter) {
+  const std::string system = MakeDisk("system.dsk");
+  ASSERT_EQ(MediaTest::Shell(Mtools("mcopy", system, Quoted(Z80("system_file")) + " ::MSXDOS.SYS")), 0);
+  PlaceBootProgram(system, Z80("system_boot"));
+  CommandResult run = RunCommand(HeadlessProgram() + " --frames 300 --dump-state dump.txt -diska system.dsk", folder);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("RUNNING ROM CODE...\nran at 0100h"), std::string::npos) << run.output;
+  EXPECT_NE(VramOfDump(folder + "/dump.txt").find(Hex("SYSTEM RAN")), std::string::npos);
+
+  const std::string program = MakeDisk("program.dsk");
+  ASSERT_EQ(MediaTest::Shell(Mtools("mcopy", program, Quoted(Z80("system_file")) + " ::ONLY.COM")), 0);
+  PlaceBootProgram(program, Z80("system_boot"));
+  run = RunCommand(HeadlessProgram() + " --frames 400 --dump-state dump.txt -diska program.dsk", folder);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("RUNNING ROM CODE...\nNran at 0100h"), std::string::npos) << run.output;
+}
