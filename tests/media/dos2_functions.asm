@@ -140,6 +140,69 @@ cd1:    ld hl, tGetcd
         call same
 ff1:    ld hl, tFirst
         call result
+        ; 5Eh: the whole path of what was found, HL at its last item
+        ld de, readback
+        ld c, 5Eh
+        call BDOS
+        or a
+        jr nz, wp1
+        push hl
+        ld hl, readback
+        ld de, nSubInner
+        call same
+        pop hl
+        jr nz, wp1
+        ld de, nInner
+        call same
+wp1:    ld hl, tWholePath
+        call result
+        ; 4Ch: an open handle is the file its path names, and no other
+        ld de, nSubInner
+        xor a
+        ld c, 43h
+        call BDOS
+        or a
+        jr nz, ht1
+        ld a, b
+        ld (handle), a
+        ld de, nSubInner
+        ld c, 4Ch
+        call BDOS
+        or a
+        jr nz, ht1
+        inc b
+        jr nz, ht1
+        ld a, (handle)
+        ld b, a
+        ld de, nNew
+        ld c, 4Ch
+        call BDOS
+        or a
+        jr nz, ht1
+        ld a, (handle)
+        ld c, b
+        ld b, a
+        push bc
+        ld c, 45h
+        call BDOS
+        pop bc
+        ld a, c
+        or a
+ht1:    ld hl, tHandleTest
+        call result
+        ; 6Eh, 68h: disk checks are on; there is no RAM disk
+        xor a
+        ld b, 0FFh
+        ld c, 6Eh
+        call BDOS
+        or b
+        jr nz, dk1
+        ld b, 0FFh
+        ld c, 68h
+        call BDOS
+        or b
+dk1:    ld hl, tDiskCheck
+        call result
         ld ix, fib
         ld c, 41h
         call BDOS
@@ -499,6 +562,9 @@ tInner:         db "file in directory$"
 tGetcd:         db "current directory$"
 tFirst:         db "find first$"
 tNext:          db "find next$"
+tWholePath:     db "whole path$"
+tHandleTest:    db "handle test$"
+tDiskCheck:     db "disk check and RAM disk$"
 tRename:        db "rename$"
 tDelete:        db "delete$"
 tGone:          db "deleted$"
