@@ -130,6 +130,21 @@ block:
         db 0EDh, 0FEh, 0C9h     ; +141 CALLF while page 0 holds RAM
         db 0EDh, 0FEh, 0C9h     ; +144 back from a CALLF
         db 0EDh, 0FEh, 0C9h     ; +147 start-up: the work area, H.PHYD and H.FORM
+        ; +150: a read from the console handle takes a line, edited as it
+        ; is typed: each key goes to the kernel (+163), which answers with
+        ; its echo at DE; once RETURN ends the line, the kernel (+166) hands
+        ; the bytes to the caller and the RET goes back to it, else it goes
+        ; on with the next key.
+conread:
+        call rawin + K          ; +150
+        call conkey + K         ; +153
+        call puts + K           ; +156
+        call connext + K        ; +159
+        ret                     ; +162
+conkey: db 0EDh, 0FEh, 0C9h     ; +163 the key in A
+connext:
+        db 0EDh, 0FEh, 0C9h     ; +166 the next key, or the line
+echo:   ds 8                    ; +169 the echo of a key, zero-ended
 
 initxt: push hl
         ld hl, INITXT

@@ -325,7 +325,7 @@ void Read(Z80State& state) {
   const uint16_t at = state.de.word;
   const unsigned count = state.hl.word;
   if (!h) return Fail(state, 0x48, DosError::InvalidHandle);
-  if (h->device == Device::Console) return void(state.pc.word = KernelGetc);
+  if (h->device == Device::Console) return ConsoleRead(state);
   if (h->device == Device::Null || count == 0) {
     state.hl.word = 0;
     return Fail(state, 0x48, h->device == Device::Null ? DosError::EndOfFile : DosError::None);

@@ -346,6 +346,70 @@ void DosKernelStart(Z80State&) {
   SlotHook(HookPhydio, RomPhydio);
   SlotHook(HookFormat, RomFormat);
 }
+
+namespace {
+
+// The longest line a console read takes, as a DOS line buffer holds.
+constexpr size_t ConsoleLineLength = 254;
+
+// Hands the reader the bytes of the ended line that fit, and keeps the rest
+// for its next reads; A = 0, HL = bytes given.
+void GiveConsoleLine(Z80State& state) {
+  const size_t count =
+      dosKernel.consoleLine.size() < dosKernel.consoleCount ? dosKernel.consoleLine.size() : dosKernel.consoleCount;
+  const unsigned room = RoomBelowTop(dosKernel.consoleAt, static_cast<unsigned>(count));
+  WriteMemory(dosKernel.consoleAt, reinterpret_cast<const uint8_t*>(dosKernel.consoleLine.data()), room);
+  dosKernel.consoleLine.erase(0, room);
+  if (dosKernel.consoleLine.empty()) dosKernel.consoleEnded = false;
+  state.de.word = dosKernel.consoleAt;
+  state.hl.word = static_cast<uint16_t>(room);
+  state.af.high = 0;
+}
+
+void Echo(Z80State& state, const char* text) {
+  WriteMemory(KernelConsoleEcho, reinterpret_cast<const uint8_t*>(text), static_cast<unsigned>(std::strlen(text) + 1));
+  state.de.word = KernelConsoleEcho;
+}
+
+}  // namespace
+
+void ConsoleRead(Z80State& state) {
+  dosKernel.consoleAt = state.de.word;
+  dosKernel.consoleCount = state.hl.word;
+  if (dosKernel.consoleEnded || state.hl.word == 0) return GiveConsoleLine(state);
+  dosKernel.consoleLine.clear();
+  state.pc.word = KernelConsoleRead;
+}
+
+// A key of the line: RETURN ends it (CR LF, as the reader gets it), BS takes
+// a character back, other control keys are left out.
+void DosKernelConsoleKey(Z80State& state) {
+  std::string& line = dosKernel.consoleLine;
+  const uint8_t key = state.af.high;
+  if (key == 13) {
+    line += "\r\n";
+    dosKernel.consoleEnded = true;
+    return Echo(state, "\r\n");
+  }
+  if (key == 8) {
+    if (line.empty()) return Echo(state, "");
+    line.pop_back();
+    return Echo(state, "\b \b");
+  }
+  if (key < 32 || line.size() >= ConsoleLineLength) return Echo(state, "");
+  line.push_back(static_cast<char>(key));
+  const char shown[2] = {static_cast<char>(key), 0};
+  Echo(state, shown);
+}
+
+// The line's end: given to the reader, whose RET follows; else the next key
+// (this call's own return dropped).
+void DosKernelConsoleNext(Z80State& state) {
+  if (dosKernel.consoleEnded) return GiveConsoleLine(state);
+  state.sp.word = static_cast<uint16_t>(state.sp.word + 2);
+  state.pc.word = KernelConsoleRead;
+}
+
 void DosKernelBoot(Z80State& state) { Boot(state); }
 void DosKernelAbort(Z80State& state) { Abort(state); }
 void DosKernelRoms(Z80State&) { Roms(); }

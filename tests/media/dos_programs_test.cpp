@@ -201,3 +201,21 @@ TEST_F(DosProgramsTest, ABatchFileThatRunsItselfStopsWithAMessage) {
   EXPECT_NE(Screen().find(Hex("Too many batch lines")), std::string::npos);
   EXPECT_NE(Screen().find(Hex("A>")), std::string::npos) << "the prompt follows";
 }
+
+// Console reads edit a line as it is typed: a mistyped key taken back with
+// BS never reaches the program or stays on screen, a read of the console
+// handle gives the line (with CR LF) over as many reads as it takes, and
+// function 0Ah edits the same way.
+TEST_F(DosProgramsTest, ConsoleReadsTakeAnEditedLine) {
+  std::filesystem::create_directories(Path("con"));
+  std::filesystem::copy_file(Z80("console_read"), Path("con/CONREAD.COM"));
+  const CommandResult run = RunCommand(HeadlessProgram() +
+                                           " --frames 700 --dump-state dump.txt --type '300:abX' --key '330:BS:3'"
+                                           " --type '340:c\\n' --type '420:hi' --key '450:BS:3' --type '460:o\\n'"
+                                           " con/CONREAD.COM",
+                                       folder);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("[ab][c\r\n][ho]E"), std::string::npos) << run.output;
+  EXPECT_NE(Screen().find(Hex("abc")), std::string::npos);
+  EXPECT_EQ(Screen().find(Hex("abX")), std::string::npos);
+}
