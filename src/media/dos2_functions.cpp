@@ -39,6 +39,8 @@ struct Dos2State {
   uint8_t lastError = 0;
   bool diskCheck = true;  // 6Eh's setting (the kernel mounts the disk afresh on every call either way)
   std::string wholePath;  // the last entry found (5Eh)
+  // 60h: per process forked, which handles were open at the fork.
+  std::vector<uint16_t> forks;
   std::vector<std::pair<std::string, std::string>> environment{{"PATH", ";"}, {"TEMP", "A:\\"}};
 };
 Dos2State dos2;
@@ -695,6 +697,32 @@ void WholePath(Z80State& state) {
   Fail(state, 0x5E, DosError::None);
 }
 
+// 60h: a child process, B its id; 61h: back to process B, the files the
+// children opened closed (B = 0: every file a program opened). B and C are
+// the child's error codes, none here.
+constexpr size_t MostForks = 16;
+
+void Fork(Z80State& state) {
+  if (dos2.forks.size() == MostForks) return Fail(state, 0x60, DosError::NoMemory);
+  uint16_t open = 0;
+  for (unsigned i = 0; i < HandleCount; ++i)
+    if (dos2.handles[i].device != Device::None) open = static_cast<uint16_t>(open | 1u << i);
+  dos2.forks.push_back(open);
+  state.bc.high = static_cast<uint8_t>(dos2.forks.size());
+  Fail(state, 0x60, DosError::None);
+}
+
+void Join(Z80State& state) {
+  const unsigned id = state.bc.high;
+  if (id > dos2.forks.size()) return Fail(state, 0x61, DosError::InvalidProcess);
+  const uint16_t open = id ? dos2.forks[id - 1] : 0x1F;
+  for (unsigned i = 5; i < HandleCount; ++i)
+    if (!(open & 1u << i)) dos2.handles[i] = Handle{};
+  dos2.forks.resize(id ? id - 1 : 0);
+  state.bc.word = 0;
+  Fail(state, 0x61, DosError::None);
+}
+
 // 4Ch: B = 0FFh when handle B is the file the path at DE names, else 0.
 void HandleTest(Z80State& state) {
   Handle* h = HandleOf(state.bc.high);
@@ -804,6 +832,7 @@ void Dos2Reset() { dos2 = Dos2State{}; }
 // Files a program left open are closed when it ends.
 void Dos2ProgramEnded() {
   for (unsigned i = 5; i < HandleCount; ++i) dos2.handles[i] = Handle{};
+  dos2.forks.clear();
 }
 
 bool Dos2Function(Z80State& state, uint8_t function) {
@@ -859,6 +888,8 @@ bool Dos2Function(Z80State& state, uint8_t function) {
     case 0x5A: ChangeDir(state); return true;
     case 0x5C: ParseFilename(state); return true;
     case 0x5E: WholePath(state); return true;
+    case 0x60: Fork(state); return true;
+    case 0x61: Join(state); return true;
     case 0x5F: Fail(state, function, DosError::None); return true;
     case 0x65:
       state.bc.high = dos2.lastError;

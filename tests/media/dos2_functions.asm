@@ -190,6 +190,39 @@ wp1:    ld hl, tWholePath
         or a
 ht1:    ld hl, tHandleTest
         call result
+        ; 60h, 61h: a file opened after a fork is closed by the join
+        ld c, 60h
+        call BDOS
+        or a
+        jr nz, fk1
+        ld a, b
+        ld (process), a
+        ld de, nSubInner
+        xor a
+        ld c, 43h
+        call BDOS
+        or a
+        jr nz, fk1
+        ld a, b
+        ld (handle), a
+        ld a, (process)
+        ld b, a
+        ld c, 61h
+        call BDOS
+        or a
+        jr nz, fk1
+        ld a, (handle)
+        ld b, a
+        ld c, 45h
+        call BDOS
+        cp 0C3h
+        jr nz, fk1
+        ld b, 1
+        ld c, 61h
+        call BDOS
+        cp 0C5h
+fk1:    ld hl, tForkJoin
+        call result
         ; 6Eh, 68h: disk checks are on; there is no RAM disk
         xor a
         ld b, 0FFh
@@ -565,6 +598,8 @@ tNext:          db "find next$"
 tWholePath:     db "whole path$"
 tHandleTest:    db "handle test$"
 tDiskCheck:     db "disk check and RAM disk$"
+tForkJoin:      db "fork and join$"
+process:        db 0
 tRename:        db "rename$"
 tDelete:        db "delete$"
 tGone:          db "deleted$"
