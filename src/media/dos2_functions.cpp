@@ -41,6 +41,10 @@ struct Dos2State {
   std::string wholePath;  // the last entry found (5Eh)
   // 60h: per process forked, which handles were open at the fork.
   std::vector<uint16_t> forks;
+  // 63h, 64h: the program's abort routine (called as it ends) and its disk
+  // error routine (kept, not called: every disk error comes back to the
+  // caller as the function's error).
+  uint16_t abortRoutine = 0, errorRoutine = 0;
   std::vector<std::pair<std::string, std::string>> environment{{"PATH", ";"}, {"TEMP", "A:\\"}};
 };
 Dos2State dos2;
@@ -833,6 +837,13 @@ void Dos2Reset() { dos2 = Dos2State{}; }
 void Dos2ProgramEnded() {
   for (unsigned i = 5; i < HandleCount; ++i) dos2.handles[i] = Handle{};
   dos2.forks.clear();
+  dos2.abortRoutine = dos2.errorRoutine = 0;
+}
+
+uint16_t Dos2TakeAbortRoutine() {
+  const uint16_t routine = dos2.abortRoutine;
+  dos2.abortRoutine = 0;
+  return routine;
 }
 
 bool Dos2Function(Z80State& state, uint8_t function) {
@@ -889,6 +900,8 @@ bool Dos2Function(Z80State& state, uint8_t function) {
     case 0x5C: ParseFilename(state); return true;
     case 0x5E: WholePath(state); return true;
     case 0x60: Fork(state); return true;
+    case 0x63: dos2.abortRoutine = state.de.word; return Fail(state, function, DosError::None), true;
+    case 0x64: dos2.errorRoutine = state.de.word; return Fail(state, function, DosError::None), true;
     case 0x61: Join(state); return true;
     case 0x5F: Fail(state, function, DosError::None); return true;
     case 0x65:

@@ -193,8 +193,19 @@ void Boot(Z80State& state) {
 
 // Back to the BIOS as the boot found it: its slots and the stack it had;
 // the command interpreter instead when drive A holds programs for it.
-void Abort(Z80State& state) {
-  if (ShellRunning()) return ShellProgramEnded(state);
+void Abort(Z80State& state, uint8_t code = 0) {
+  if (ShellRunning()) {
+    // The program's abort routine runs first, with the error codes in A and
+    // B; its return ends the program.
+    if (const uint16_t routine = Dos2TakeAbortRoutine()) {
+      Push(state, KernelWarm);
+      state.af.high = code;
+      state.bc.high = 0;
+      state.pc.word = routine;
+      return;
+    }
+    return ShellProgramEnded(state);
+  }
   if (!dosKernel.booted) return;
   if (ShellWanted()) {
     dosKernel.booted = false;
@@ -426,8 +437,8 @@ void DosFunctionCall(Z80State& state) {
   // caller's registers and return to the caller.
   auto handBack = [&state](uint16_t routine) { state.pc.word = routine; };
   switch (function) {
-    case 0x00:
-    case 0x62: return Abort(state);  // the program ends (62h: with an error code in B)
+    case 0x00: return Abort(state);                 // the program ends
+    case 0x62: return Abort(state, state.bc.high);  // with an error code in B
     case 0x01: return handBack(KernelConin);
     case 0x02: return handBack(KernelConout);
     case 0x03: return ReturnByte(state, 0x1A);  // no auxiliary device: end of file

@@ -66,6 +66,8 @@ void AllPagesRam();
 bool Dos2Function(Z80State& state, uint8_t function);
 void Dos2Reset();
 void Dos2ProgramEnded();
+// The abort routine a program defined (63h), now no longer defined; 0 for none.
+uint16_t Dos2TakeAbortRoutine();
 
 // The mapper support routines (dos_mapper.cpp): the extended BIOS hook set
 // and put back, and the routines' traps.

@@ -517,14 +517,34 @@ es1:    ld hl, tSlots
         cp 0DCh
         ld hl, tUnknown
         call result
+        ; 63h, 64h: an abort routine, called as the program ends with its
+        ; error code in A; a disk error routine
+        ld de, onerror
+        ld c, 64h
+        call BDOS
+        or a
+        jr nz, ab1
+        ld de, onabort
+        ld c, 63h
+        call BDOS
+        or a
+ab1:    ld hl, tDefine
+        call result
         ld de, done
         ld c, 09h
         call BDOS
         ld hl, done
         call printer
-        ld b, 0
+        ld b, 42h
         ld c, 62h
         jp BDOS
+onabort:
+        cp 42h
+        ld hl, tAbort
+        jp result
+onerror:
+        ld a, 1
+        ret
 
 ; Calls the mapper routine at offset HL of the jump table (BC: offset in BC
 ; with HL kept for the routine).
@@ -599,6 +619,8 @@ tWholePath:     db "whole path$"
 tHandleTest:    db "handle test$"
 tDiskCheck:     db "disk check and RAM disk$"
 tForkJoin:      db "fork and join$"
+tDefine:        db "define routines$"
+tAbort:         db "abort routine$"
 process:        db 0
 tRename:        db "rename$"
 tDelete:        db "delete$"
