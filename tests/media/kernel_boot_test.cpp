@@ -64,3 +64,15 @@ TEST_F(KernelBootTest, ASystemBootSectorRunsMsxdosSysOrElseTheInterpreter) {
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("RUNNING ROM CODE...\nNran at 0100h"), std::string::npos) << run.output;
 }
+
+// The kernel at 0F37Dh answers whatever the caller has in page 0: the BIOS
+// (the boot's first call) or RAM (its second).
+TEST_F(KernelBootTest, TheKernelEntryWorksWithTheBiosOrRamInPageZero) {
+  const std::string image = MakeDisk("slots.dsk");
+  std::ofstream(Path("hello.txt")) << "Hello, a short file that the boot program reads whole.";
+  ASSERT_EQ(MediaTest::Shell(Mtools("mcopy", image, Quoted(Path("hello.txt")) + " ::HELLO.TXT")), 0);
+  PlaceBootProgram(image, Z80("kernel_any_slots"));
+  const CommandResult run = RunCommand(HeadlessProgram() + " --frames 200 -msx1 -diska slots.dsk", folder);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("01H001H0"), std::string::npos) << run.output;
+}
