@@ -990,4 +990,24 @@ bool ReadDos2State(StateReader& in) {
   return in.Ok();
 }
 
+// Since the part's version 2: the settings and records of 4Ch-6Eh.
+void SaveDos2Additions(StateWriter& out) {
+  out.PutBool(dos2.diskCheck);
+  PutStateString(out, dos2.wholePath);
+  out.Put32(static_cast<uint32_t>(dos2.forks.size()));
+  for (uint16_t open : dos2.forks) out.Put16(open);
+  out.Put16(dos2.abortRoutine);
+  out.Put16(dos2.errorRoutine);
+}
+
+bool ReadDos2Additions(StateReader& in) {
+  stagedDos2.diskCheck = in.GetBool();
+  if (!GetStateString(in, stagedDos2.wholePath, 63)) return false;
+  stagedDos2.forks.resize(in.GetInRange(0, MostForks, "forked processes"));
+  for (uint16_t& open : stagedDos2.forks) open = in.Get16();
+  stagedDos2.abortRoutine = in.Get16();
+  stagedDos2.errorRoutine = in.Get16();
+  return in.Ok();
+}
+
 void ApplyDos2State() { dos2 = stagedDos2; }

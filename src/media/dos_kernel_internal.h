@@ -86,6 +86,8 @@ void ApplyShellState();
 void SaveDos2State(StateWriter& out);
 bool ReadDos2State(StateReader& in);
 void ApplyDos2State();
+void SaveDos2Additions(StateWriter& out);
+bool ReadDos2Additions(StateReader& in);
 void SaveMapperState(StateWriter& out);
 bool ReadMapperState(StateReader& in);
 void ApplyMapperState();

@@ -222,3 +222,21 @@ TEST_F(DosProgramsTest, ConsoleReadsTakeAnEditedLine) {
   EXPECT_NE(Screen().find(Hex("abc")), std::string::npos);
   EXPECT_EQ(Screen().find(Hex("abX")), std::string::npos);
 }
+
+// A line half typed when the state is saved goes on in the resumed run.
+TEST_F(DosProgramsTest, AConsoleLineHalfTypedGoesOnAfterAStateLoad) {
+  std::filesystem::create_directories(Path("con"));
+  std::filesystem::copy_file(Z80("console_read"), Path("con/CONREAD.COM"));
+  CommandResult run = RunCommand(HeadlessProgram() +
+                                     " --frames 380 --save-state line.sta --type '300:abX' --key '330:BS:3'"
+                                     " con/CONREAD.COM",
+                                 folder);
+  ASSERT_EQ(run.status, 0) << run.output;
+  run = RunCommand(HeadlessProgram() +
+                       " --frames 300 -state line.sta --type '20:c\\n' --type '100:hi' --key '130:BS:3'"
+                       " --type '140:o\\n' con/CONREAD.COM",
+                   folder);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("Loading state from line.sta...OK"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("[ab][c\r\n][ho]E"), std::string::npos) << run.output;
+}
