@@ -51,6 +51,7 @@ init:   xor a                   ; drive A, carry clear: read
         ld de, KBASE
         ld bc, blockend - block
         ldir
+        call KSTART             ; the disk work area and the hooks
         ld a, (0C000h)
         cp 0EBh
         jr z, boot
@@ -74,6 +75,7 @@ KBOOT   equ KBASE + 3           ; boot: with carry set, or the command interpret
 KABORT  equ KBASE + 6           ; back to the BIOS as it was before the boot
 KROMS   equ KBASE + 9           ; the BIOS and this ROM back in pages 0 and 1
 KWARM   equ KBASE + 12          ; 0000h of a program: back to the interpreter
+KSTART  equ KBASE + 147         ; the work area and hooks a disk ROM leaves
 
 RDSLT   equ 000Ch
 WRSLT   equ 0014h
@@ -127,6 +129,22 @@ block:
         db 0EDh, 0FEh, 0C9h     ; +138 ENASLT while page 0 holds RAM
         db 0EDh, 0FEh, 0C9h     ; +141 CALLF while page 0 holds RAM
         db 0EDh, 0FEh, 0C9h     ; +144 back from a CALLF
+        db 0EDh, 0FEh, 0C9h     ; +147 start-up: the work area, H.PHYD and H.FORM
+        ; +150: a read from the console handle takes a line, edited as it
+        ; is typed: each key goes to the kernel (+163), which answers with
+        ; its echo at DE; once RETURN ends the line, the kernel (+166) hands
+        ; the bytes to the caller and the RET goes back to it, else it goes
+        ; on with the next key.
+conread:
+        call rawin + K          ; +150
+        call conkey + K         ; +153
+        call puts + K           ; +156
+        call connext + K        ; +159
+        ret                     ; +162
+conkey: db 0EDh, 0FEh, 0C9h     ; +163 the key in A
+connext:
+        db 0EDh, 0FEh, 0C9h     ; +166 the next key, or the line
+echo:   ds 8                    ; +169 the echo of a key, zero-ended
 
 initxt: push hl
         ld hl, INITXT

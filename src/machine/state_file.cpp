@@ -58,7 +58,7 @@ constexpr StatePart StateParts[] = {
     {"OPLL", 1, SaveOpllState,          ReadOpllState,          ApplyOpllState,          ResetOpllState},
     {"MSXA", 1, SaveMsxAudioState,      ReadMsxAudioState,      ApplyMsxAudioState,      ResetMsxAudioState},
     {"CLCK", 1, SaveSoundClockState,    ReadSoundClockState,    ApplySoundClockState,    nullptr},
-    {"DOSK", 1, SaveDosKernelState,     ReadDosKernelState,     ApplyDosKernelState,     DosKernelReset},
+    {"DOSK", 2, SaveDosKernelState,     ReadDosKernelState,     ApplyDosKernelState,     DosKernelReset},
     {"CART", 1, SaveCartridgeState,     ReadCartridgeState,     ApplyCartridgeState,     ResetCartridgeState},
 };
 // clang-format on

@@ -65,6 +65,9 @@ constexpr TrapEntry trapTable[] = {
     {KernelEnaslt,      TrapRom::KernelBlock, "ENASLT",        DosKernelEnaslt},
     {KernelCallf,       TrapRom::KernelBlock, "CALLF",         DosKernelCallf},
     {KernelCallfReturn, TrapRom::KernelBlock, "CALLF return",  DosKernelCallfReturn},
+    {KernelStart,       TrapRom::KernelBlock, "disk start-up", DosKernelStart},
+    {KernelConsoleKey,  TrapRom::KernelBlock, "console key",   DosKernelConsoleKey},
+    {KernelConsoleNext, TrapRom::KernelBlock, "console line",  DosKernelConsoleNext},
 };
 // clang-format on
 

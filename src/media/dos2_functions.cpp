@@ -37,6 +37,14 @@ struct Dos2State {
   }
   Handle handles[HandleCount];
   uint8_t lastError = 0;
+  bool diskCheck = true;  // 6Eh's setting (the kernel mounts the disk afresh on every call either way)
+  std::string wholePath;  // the last entry found (5Eh)
+  // 60h: per process forked, which handles were open at the fork.
+  std::vector<uint16_t> forks;
+  // 63h, 64h: the program's abort routine (called as it ends) and its disk
+  // error routine (kept, not called: every disk error comes back to the
+  // caller as the function's error).
+  uint16_t abortRoutine = 0, errorRoutine = 0;
   std::vector<std::pair<std::string, std::string>> environment{{"PATH", ";"}, {"TEMP", "A:\\"}};
 };
 Dos2State dos2;
@@ -189,6 +197,8 @@ DosError EntryOf(uint16_t de, Path& path, DirSlot& slot, uint8_t allowed = Searc
   return FindEntry(path.volume, path.dir, path.name, 0, allowed, slot);
 }
 
+void NoteFound(const FatVolume& volume, const DirSlot& slot);
+
 void FindFirst(Z80State& state) {
   const uint8_t attributes = state.bc.high;
   Path path;
@@ -209,7 +219,10 @@ void FindFirst(Z80State& state) {
   if (e == DosError::None && !path.hasName) std::memset(path.name, '?', 11);
   DirSlot slot;
   if (e == DosError::None) e = FindEntry(path.volume, path.dir, path.name, 0, attributes & SearchAll, slot);
-  if (e == DosError::None) FillFib(state.ix.word, path.drive, slot, path.name, attributes);
+  if (e == DosError::None) {
+    FillFib(state.ix.word, path.drive, slot, path.name, attributes);
+    NoteFound(path.volume, slot);
+  }
   Fail(state, 0x40, e);
 }
 
@@ -222,7 +235,10 @@ void FindNext(Z80State& state) {
   DosError e = fib[0] == 0xFF ? MountDrive(drive, volume) : DosError::InvalidFilename;
   if (e == DosError::None)
     e = FindEntry(volume, fib[26] | fib[27] << 8, fib + 30, fib[28] | fib[29] << 8, fib[41] & SearchAll, slot);
-  if (e == DosError::None) FillFib(state.ix.word, drive, slot, fib + 30, fib[41]);
+  if (e == DosError::None) {
+    FillFib(state.ix.word, drive, slot, fib + 30, fib[41]);
+    NoteFound(volume, slot);
+  }
   Fail(state, 0x41, e);
 }
 
@@ -315,7 +331,7 @@ void Read(Z80State& state) {
   const uint16_t at = state.de.word;
   const unsigned count = state.hl.word;
   if (!h) return Fail(state, 0x48, DosError::InvalidHandle);
-  if (h->device == Device::Console) return void(state.pc.word = KernelGetc);
+  if (h->device == Device::Console) return ConsoleRead(state);
   if (h->device == Device::Null || count == 0) {
     state.hl.word = 0;
     return Fail(state, 0x48, h->device == Device::Null ? DosError::EndOfFile : DosError::None);
@@ -591,7 +607,10 @@ void FindNew(Z80State& state) {
     }
   }
   e = Finish(path, e);
-  if (e == DosError::None) FillFib(state.ix.word, path.drive, slot, path.name, state.bc.high);
+  if (e == DosError::None) {
+    FillFib(state.ix.word, path.drive, slot, path.name, state.bc.high);
+    NoteFound(path.volume, slot);
+  }
   Fail(state, 0x42, e);
 }
 
@@ -633,19 +652,24 @@ void ParsePath(Z80State& state) {
   Fail(state, 0x5B, drive >= 1 && drive <= DriveCount ? DosError::None : DosError::InvalidDrive);
 }
 
-void CurrentDirectory(Z80State& state) {
-  const int drive = state.bc.high ? state.bc.high - 1 : dosKernel.currentDrive;
-  if (drive >= DriveCount) return Fail(state, 0x59, DosError::InvalidDrive);
-  // The path is walked back from the directory through the ".." entries.
-  FatVolume volume;
-  DosError e = MountDrive(drive, volume);
-  std::string path;
-  unsigned dir = dosKernel.currentDir[drive];
-  for (unsigned depth = 0; e == DosError::None && dir != 0 && depth < 32; ++depth) {
+// An entry's name as DOS shows it: "NAME.EXT".
+std::string ShownName(const uint8_t* entry) {
+  std::string item;
+  for (int i = 0; i < 8 && entry[i] != ' '; ++i) item.push_back(static_cast<char>(entry[i]));
+  if (entry[8] != ' ') item.push_back('.');
+  for (int i = 8; i < 11 && entry[i] != ' '; ++i) item.push_back(static_cast<char>(entry[i]));
+  return item;
+}
+
+// The path of a directory from the root ("" for the root), walked back
+// through the ".." entries.
+DosError DirectoryPath(const FatVolume& volume, unsigned dir, std::string& path) {
+  path.clear();
+  for (unsigned depth = 0; dir != 0; ++depth) {
+    if (depth == 32) return DosError::DirectoryNotFound;
     DirSlot up, self;
     const uint8_t dotdot[11] = {'.', '.', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-    e = FindEntry(volume, dir, dotdot, 0, SearchAll, up);
-    if (e != DosError::None) break;
+    if (DosError e = FindEntry(volume, dir, dotdot, 0, SearchAll, up); e != DosError::None) return e;
     const unsigned parent = EntryCluster(up.entry);
     bool found = false;
     const uint8_t any[11] = {'?', '?', '?', '?', '?', '?', '?', '?', '?', '?', '?'};
@@ -656,19 +680,82 @@ void CurrentDirectory(Z80State& state) {
         break;
       }
     }
-    if (!found) {
-      e = DosError::DirectoryNotFound;
-      break;
-    }
-    std::string item;
-    for (int i = 0; i < 8 && self.entry[i] != ' '; ++i) item.push_back(static_cast<char>(self.entry[i]));
-    if (self.entry[8] != ' ') item.push_back('.');
-    for (int i = 8; i < 11 && self.entry[i] != ' '; ++i) item.push_back(static_cast<char>(self.entry[i]));
+    if (!found) return DosError::DirectoryNotFound;
+    const std::string item = ShownName(self.entry);
     path = path.empty() ? item : item + "\\" + path;
     dir = parent;
   }
+  return DosError::None;
+}
+
+void CurrentDirectory(Z80State& state) {
+  const int drive = state.bc.high ? state.bc.high - 1 : dosKernel.currentDrive;
+  if (drive >= DriveCount) return Fail(state, 0x59, DosError::InvalidDrive);
+  FatVolume volume;
+  DosError e = MountDrive(drive, volume);
+  std::string path;
+  if (e == DosError::None) e = DirectoryPath(volume, dosKernel.currentDir[drive], path);
   if (e == DosError::None) WriteString(state.de.word, path, 64);
   Fail(state, 0x59, e);
+}
+
+// What find first, next and new found last, for 5Eh: the whole path from
+// the root. A directory that cannot be walked leaves the name alone.
+void NoteFound(const FatVolume& volume, const DirSlot& slot) {
+  std::string dir;
+  if (DirectoryPath(volume, slot.dir, dir) != DosError::None) dir.clear();
+  const std::string name = ShownName(slot.entry);
+  dos2.wholePath = dir.empty() ? name : dir + "\\" + name;
+}
+
+// 5Eh: the whole path of the last entry found, into the 64 bytes at DE; HL
+// the start of its last item there.
+void WholePath(Z80State& state) {
+  WriteString(state.de.word, dos2.wholePath, 64);
+  const size_t last = dos2.wholePath.rfind('\\');
+  const size_t start = last == std::string::npos ? 0 : last + 1;
+  state.hl.word = static_cast<uint16_t>(state.de.word + (start < 63 ? start : 63));
+  Fail(state, 0x5E, DosError::None);
+}
+
+// 60h: a child process, B its id; 61h: back to process B, the files the
+// children opened closed (B = 0: every file a program opened). B and C are
+// the child's error codes, none here.
+constexpr size_t MostForks = 16;
+
+void Fork(Z80State& state) {
+  if (dos2.forks.size() == MostForks) return Fail(state, 0x60, DosError::NoMemory);
+  uint16_t open = 0;
+  for (unsigned i = 0; i < HandleCount; ++i)
+    if (dos2.handles[i].device != Device::None) open = static_cast<uint16_t>(open | 1u << i);
+  dos2.forks.push_back(open);
+  state.bc.high = static_cast<uint8_t>(dos2.forks.size());
+  Fail(state, 0x60, DosError::None);
+}
+
+void Join(Z80State& state) {
+  const unsigned id = state.bc.high;
+  if (id > dos2.forks.size()) return Fail(state, 0x61, DosError::InvalidProcess);
+  const uint16_t open = id ? dos2.forks[id - 1] : 0x1F;
+  for (unsigned i = 5; i < HandleCount; ++i)
+    if (!(open & 1u << i)) dos2.handles[i] = Handle{};
+  dos2.forks.resize(id ? id - 1 : 0);
+  state.bc.word = 0;
+  Fail(state, 0x61, DosError::None);
+}
+
+// 4Ch: B = 0FFh when handle B is the file the path at DE names, else 0.
+void HandleTest(Z80State& state) {
+  Handle* h = HandleOf(state.bc.high);
+  if (!h) return Fail(state, 0x4C, DosError::InvalidHandle);
+  Path path;
+  DirSlot slot;
+  DosError e = EntryOf(state.de.word, path, slot);
+  state.bc.high = e == DosError::None && h->device == Device::File && h->drive == path.drive &&
+                          h->slot.dir == slot.dir && h->slot.index == slot.index && slot.entry[0] != 0
+                      ? 0xFF
+                      : 0x00;
+  Fail(state, 0x4C, e);
 }
 
 void ChangeDir(Z80State& state) {
@@ -766,6 +853,14 @@ void Dos2Reset() { dos2 = Dos2State{}; }
 // Files a program left open are closed when it ends.
 void Dos2ProgramEnded() {
   for (unsigned i = 5; i < HandleCount; ++i) dos2.handles[i] = Handle{};
+  dos2.forks.clear();
+  dos2.abortRoutine = dos2.errorRoutine = 0;
+}
+
+uint16_t Dos2TakeAbortRoutine() {
+  const uint16_t routine = dos2.abortRoutine;
+  dos2.abortRoutine = 0;
+  return routine;
 }
 
 bool Dos2Function(Z80State& state, uint8_t function) {
@@ -797,6 +892,7 @@ bool Dos2Function(Z80State& state, uint8_t function) {
     case 0x4A: Seek(state); return true;
     case 0x4B: Ioctl(state); return true;
     case 0x42: FindNew(state); return true;
+    case 0x4C: HandleTest(state); return true;
     case 0x4D:
     case 0x52: Delete(state, function, function == 0x52); return true;
     case 0x4E:
@@ -819,6 +915,11 @@ bool Dos2Function(Z80State& state, uint8_t function) {
     case 0x59: CurrentDirectory(state); return true;
     case 0x5A: ChangeDir(state); return true;
     case 0x5C: ParseFilename(state); return true;
+    case 0x5E: WholePath(state); return true;
+    case 0x60: Fork(state); return true;
+    case 0x63: dos2.abortRoutine = state.de.word; return Fail(state, function, DosError::None), true;
+    case 0x64: dos2.errorRoutine = state.de.word; return Fail(state, function, DosError::None), true;
+    case 0x61: Join(state); return true;
     case 0x5F: Fail(state, function, DosError::None); return true;
     case 0x65:
       state.bc.high = dos2.lastError;
@@ -835,6 +936,19 @@ bool Dos2Function(Z80State& state, uint8_t function) {
     case 0x6B:
     case 0x6C:
     case 0x6D: Environment(state, function); return true;
+    case 0x68:
+      // RAM disk: there is none, and none can be made here.
+      if (state.bc.high == 0xFF || state.bc.high == 0) {
+        state.bc.high = 0;
+        return Fail(state, function, DosError::None), true;
+      }
+      return Fail(state, function, DosError::NoMemory), true;
+    case 0x6E:
+      // Disk check: A = 0 reads the setting into B, A = 1 sets it from B (0 on).
+      if (state.af.high > 1) return Fail(state, function, DosError::InvalidSubFunction), true;
+      if (state.af.high == 1) dos2.diskCheck = state.bc.high == 0;
+      state.bc.high = dos2.diskCheck ? 0 : 0xFF;
+      return Fail(state, function, DosError::None), true;
     case 0x6F:
       // A DOS 2 kernel (2.31) with MSXDOS2.SYS 2.20.
       state.bc.word = 0x0231;
@@ -890,6 +1004,26 @@ bool ReadDos2State(StateReader& in) {
     if (!GetStateString(in, name, 255) || !GetStateString(in, value, 255)) return false;
     stagedDos2.environment.emplace_back(name, value);
   }
+  return in.Ok();
+}
+
+// Since the part's version 2: the settings and records of 4Ch-6Eh.
+void SaveDos2Additions(StateWriter& out) {
+  out.PutBool(dos2.diskCheck);
+  PutStateString(out, dos2.wholePath);
+  out.Put32(static_cast<uint32_t>(dos2.forks.size()));
+  for (uint16_t open : dos2.forks) out.Put16(open);
+  out.Put16(dos2.abortRoutine);
+  out.Put16(dos2.errorRoutine);
+}
+
+bool ReadDos2Additions(StateReader& in) {
+  stagedDos2.diskCheck = in.GetBool();
+  if (!GetStateString(in, stagedDos2.wholePath, 63)) return false;
+  stagedDos2.forks.resize(in.GetInRange(0, MostForks, "forked processes"));
+  for (uint16_t& open : stagedDos2.forks) open = in.Get16();
+  stagedDos2.abortRoutine = in.Get16();
+  stagedDos2.errorRoutine = in.Get16();
   return in.Ok();
 }
 

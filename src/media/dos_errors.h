@@ -38,6 +38,7 @@ enum class DosError : uint8_t {
   AllocationError = 0xC8,     // _FILE
   EndOfFile = 0xC7,           // _EOF
   AccessViolation = 0xC6,     // _ACCV
+  InvalidProcess = 0xC5,      // _IPROC
   NoHandles = 0xC4,           // _NHAND
   InvalidHandle = 0xC3,       // _IHAND
   HandleNotOpen = 0xC2,       // _NOPEN

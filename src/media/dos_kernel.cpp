@@ -27,6 +27,10 @@ constexpr uint16_t KernelJump = 0xF37D;
 constexpr uint16_t DmaAddress = 0xF23D;
 constexpr uint16_t ErrorHandler = 0xF323;  // where a boot program puts its disk error routine's address
 constexpr uint16_t Himem = 0xFC4A;
+// The hooks through which the BIOS's PHYDIO (0144h) and FORMAT (0147h)
+// reach the disk ROM.
+constexpr uint16_t HookPhydio = 0xFFA7, HookFormat = 0xFFAC;
+constexpr uint16_t RomPhydio = 0x4010, RomFormat = 0x401C;
 constexpr uint16_t StackTop = 0xF380;  // the BIOS's stack lies below its work area
 constexpr uint8_t DiskRomSlot = 0x87;  // slot 3-1
 constexpr int DpbSize = 21;
@@ -113,6 +117,14 @@ void SetUpWorkArea() {
   if (himem > KernelBase) Word(Himem, KernelBase);
 }
 
+// A hook that calls `target` in the disk ROM's slot (RST 30h, slot, address, RET).
+void SlotHook(uint16_t hook, uint16_t target) {
+  MemoryWrite(hook, 0xF7);
+  MemoryWrite(static_cast<uint16_t>(hook + 1), DiskRomSlot);
+  Word(static_cast<uint16_t>(hook + 2), target);
+  MemoryWrite(static_cast<uint16_t>(hook + 4), 0xC9);
+}
+
 }  // namespace
 
 void AllPagesRam() {
@@ -181,8 +193,19 @@ void Boot(Z80State& state) {
 
 // Back to the BIOS as the boot found it: its slots and the stack it had;
 // the command interpreter instead when drive A holds programs for it.
-void Abort(Z80State& state) {
-  if (ShellRunning()) return ShellProgramEnded(state);
+void Abort(Z80State& state, uint8_t code = 0) {
+  if (ShellRunning()) {
+    // The program's abort routine runs first, with the error codes in A and
+    // B; its return ends the program.
+    if (const uint16_t routine = Dos2TakeAbortRoutine()) {
+      Push(state, KernelWarm);
+      state.af.high = code;
+      state.bc.high = 0;
+      state.pc.word = routine;
+      return;
+    }
+    return ShellProgramEnded(state);
+  }
   if (!dosKernel.booted) return;
   if (ShellWanted()) {
     dosKernel.booted = false;
@@ -326,6 +349,78 @@ void DosKernelCallfReturn(Z80State& state) {
   SetSubslotRegister(static_cast<uint8_t>(saved));
   PpiPortWrite(0, static_cast<uint8_t>(saved >> 8));
 }
+// At start-up, before the boot program's first call: the work area and the
+// hooks of PHYDIO and FORMAT are in place, as a disk ROM's start-up leaves
+// them, so a boot program that reads sectors through the BIOS finds them.
+void DosKernelStart(Z80State&) {
+  SetUpWorkArea();
+  SlotHook(HookPhydio, RomPhydio);
+  SlotHook(HookFormat, RomFormat);
+}
+
+namespace {
+
+// The longest line a console read takes, as a DOS line buffer holds.
+constexpr size_t ConsoleLineLength = 254;
+
+// Hands the reader the bytes of the ended line that fit, and keeps the rest
+// for its next reads; A = 0, HL = bytes given.
+void GiveConsoleLine(Z80State& state) {
+  const size_t count =
+      dosKernel.consoleLine.size() < dosKernel.consoleCount ? dosKernel.consoleLine.size() : dosKernel.consoleCount;
+  const unsigned room = RoomBelowTop(dosKernel.consoleAt, static_cast<unsigned>(count));
+  WriteMemory(dosKernel.consoleAt, reinterpret_cast<const uint8_t*>(dosKernel.consoleLine.data()), room);
+  dosKernel.consoleLine.erase(0, room);
+  if (dosKernel.consoleLine.empty()) dosKernel.consoleEnded = false;
+  state.de.word = dosKernel.consoleAt;
+  state.hl.word = static_cast<uint16_t>(room);
+  state.af.high = 0;
+}
+
+void Echo(Z80State& state, const char* text) {
+  WriteMemory(KernelConsoleEcho, reinterpret_cast<const uint8_t*>(text), static_cast<unsigned>(std::strlen(text) + 1));
+  state.de.word = KernelConsoleEcho;
+}
+
+}  // namespace
+
+void ConsoleRead(Z80State& state) {
+  dosKernel.consoleAt = state.de.word;
+  dosKernel.consoleCount = state.hl.word;
+  if (dosKernel.consoleEnded || state.hl.word == 0) return GiveConsoleLine(state);
+  dosKernel.consoleLine.clear();
+  state.pc.word = KernelConsoleRead;
+}
+
+// A key of the line: RETURN ends it (CR LF, as the reader gets it), BS takes
+// a character back, other control keys are left out.
+void DosKernelConsoleKey(Z80State& state) {
+  std::string& line = dosKernel.consoleLine;
+  const uint8_t key = state.af.high;
+  if (key == 13) {
+    line += "\r\n";
+    dosKernel.consoleEnded = true;
+    return Echo(state, "\r\n");
+  }
+  if (key == 8) {
+    if (line.empty()) return Echo(state, "");
+    line.pop_back();
+    return Echo(state, "\b \b");
+  }
+  if (key < 32 || line.size() >= ConsoleLineLength) return Echo(state, "");
+  line.push_back(static_cast<char>(key));
+  const char shown[2] = {static_cast<char>(key), 0};
+  Echo(state, shown);
+}
+
+// The line's end: given to the reader, whose RET follows; else the next key
+// (this call's own return dropped).
+void DosKernelConsoleNext(Z80State& state) {
+  if (dosKernel.consoleEnded) return GiveConsoleLine(state);
+  state.sp.word = static_cast<uint16_t>(state.sp.word + 2);
+  state.pc.word = KernelConsoleRead;
+}
+
 void DosKernelBoot(Z80State& state) { Boot(state); }
 void DosKernelAbort(Z80State& state) { Abort(state); }
 void DosKernelRoms(Z80State&) { Roms(); }
@@ -342,8 +437,8 @@ void DosFunctionCall(Z80State& state) {
   // caller's registers and return to the caller.
   auto handBack = [&state](uint16_t routine) { state.pc.word = routine; };
   switch (function) {
-    case 0x00:
-    case 0x62: return Abort(state);  // the program ends (62h: with an error code in B)
+    case 0x00: return Abort(state);                 // the program ends
+    case 0x62: return Abort(state, state.bc.high);  // with an error code in B
     case 0x01: return handBack(KernelConin);
     case 0x02: return handBack(KernelConout);
     case 0x03: return ReturnByte(state, 0x1A);  // no auxiliary device: end of file

@@ -28,6 +28,11 @@ constexpr uint16_t KernelExtbio = KernelBase + 84, KernelSegmentReturn = KernelB
 constexpr uint16_t KernelMapperTable = KernelBase + 90, KernelMapperTableEnd = KernelMapperTable + 16 * 3;
 constexpr uint16_t KernelEnaslt = KernelBase + 138, KernelCallf = KernelBase + 141,
                    KernelCallfReturn = KernelBase + 144;
+constexpr uint16_t KernelStart = KernelBase + 147;  // start-up: the disk work area and the disk hooks
+// A line read from the console handle: the key trap, the line's end trap,
+// and the echo of a key (8 bytes).
+constexpr uint16_t KernelConsoleRead = KernelBase + 150, KernelConsoleKey = KernelBase + 163,
+                   KernelConsoleNext = KernelBase + 166, KernelConsoleEcho = KernelBase + 169;
 // The drive parameter blocks, 21 bytes per drive; the mapper variable
 // table; the extended BIOS hook as the kernel found it.
 constexpr uint16_t KernelDpbs = KernelBase + 0x200;
@@ -39,6 +44,9 @@ constexpr uint16_t KernelBlockSize = 0x200;
 
 // The traps of the block, one handler each (the machine's trap table).
 void DosKernelEntry(Z80State& state);
+void DosKernelStart(Z80State& state);
+void DosKernelConsoleKey(Z80State& state);
+void DosKernelConsoleNext(Z80State& state);
 void DosKernelBoot(Z80State& state);
 void DosKernelAbort(Z80State& state);
 void DosKernelRoms(Z80State& state);

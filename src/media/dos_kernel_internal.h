@@ -17,6 +17,11 @@ struct DosKernelState {
   uint8_t searchDrive = 0;
   unsigned searchIndex = 0;
   uint8_t searchPattern[11] = {};
+  // A read from the console handle: the line typed so far (or what the
+  // reads have not taken yet, once it is ended), and the reader's buffer.
+  std::string consoleLine;
+  bool consoleEnded = false;
+  uint16_t consoleAt = 0, consoleCount = 0;
   // The BIOS as the boot found it: its stack above sp, its slots.
   bool booted = false;
   uint16_t biosSp = 0;
@@ -36,6 +41,9 @@ inline void ReturnByte(Z80State& state, uint8_t value) {
   state.af.high = value;
   state.hl.word = value;
 }
+// A read of HL bytes to DE from the console handle: what is left of the last
+// line, or a new line edited as it is typed.
+void ConsoleRead(Z80State& state);
 // Names a failed call once on standard output with the media messages on.
 void NoteFailure(uint8_t function, DosError error);
 
@@ -58,6 +66,8 @@ void AllPagesRam();
 bool Dos2Function(Z80State& state, uint8_t function);
 void Dos2Reset();
 void Dos2ProgramEnded();
+// The abort routine a program defined (63h), now no longer defined; 0 for none.
+uint16_t Dos2TakeAbortRoutine();
 
 // The mapper support routines (dos_mapper.cpp): the extended BIOS hook set
 // and put back, and the routines' traps.
@@ -76,6 +86,8 @@ void ApplyShellState();
 void SaveDos2State(StateWriter& out);
 bool ReadDos2State(StateReader& in);
 void ApplyDos2State();
+void SaveDos2Additions(StateWriter& out);
+bool ReadDos2Additions(StateReader& in);
 void SaveMapperState(StateWriter& out);
 bool ReadMapperState(StateReader& in);
 void ApplyMapperState();

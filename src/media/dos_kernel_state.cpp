@@ -47,6 +47,13 @@ void SaveDosKernelState(StateWriter& out) {
   SaveShellState(out);
   SaveDos2State(out);
   SaveMapperState(out);
+  // Since version 2: a console line being typed or not yet read whole, and
+  // the DOS 2 functions' newer records.
+  PutStateString(out, k.consoleLine);
+  out.PutBool(k.consoleEnded);
+  out.Put16(k.consoleAt);
+  out.Put16(k.consoleCount);
+  SaveDos2Additions(out);
 }
 
 void ReadDosKernelState(StateReader& in) {
@@ -69,6 +76,14 @@ void ReadDosKernelState(StateReader& in) {
   if (in.Ok()) ReadShellState(in);
   if (in.Ok()) ReadDos2State(in);
   if (in.Ok()) ReadMapperState(in);
+  // A version 1 part ends here: no console line.
+  if (in.Ok() && in.Left() > 0) {
+    GetStateString(in, k.consoleLine, 256);
+    k.consoleEnded = in.GetBool();
+    k.consoleAt = in.Get16();
+    k.consoleCount = in.Get16();
+    if (in.Ok()) ReadDos2Additions(in);
+  }
 }
 
 void ApplyDosKernelState() {

@@ -430,6 +430,7 @@ const char* DosErrorName(DosError error) {
     case DosError::EndOfFile: return "end of file";
     case DosError::AccessViolation: return "file access violation";
     case DosError::NoHandles: return "no spare file handles";
+    case DosError::InvalidProcess: return "invalid process id";
     case DosError::InvalidHandle: return "invalid file handle";
     case DosError::HandleNotOpen: return "file handle not open";
     case DosError::InvalidDevice: return "invalid device operation";

@@ -140,6 +140,102 @@ cd1:    ld hl, tGetcd
         call same
 ff1:    ld hl, tFirst
         call result
+        ; 5Eh: the whole path of what was found, HL at its last item
+        ld de, readback
+        ld c, 5Eh
+        call BDOS
+        or a
+        jr nz, wp1
+        push hl
+        ld hl, readback
+        ld de, nSubInner
+        call same
+        pop hl
+        jr nz, wp1
+        ld de, nInner
+        call same
+wp1:    ld hl, tWholePath
+        call result
+        ; 4Ch: an open handle is the file its path names, and no other
+        ld de, nSubInner
+        xor a
+        ld c, 43h
+        call BDOS
+        or a
+        jr nz, ht1
+        ld a, b
+        ld (handle), a
+        ld de, nSubInner
+        ld c, 4Ch
+        call BDOS
+        or a
+        jr nz, ht1
+        inc b
+        jr nz, ht1
+        ld a, (handle)
+        ld b, a
+        ld de, nNew
+        ld c, 4Ch
+        call BDOS
+        or a
+        jr nz, ht1
+        ld a, (handle)
+        ld c, b
+        ld b, a
+        push bc
+        ld c, 45h
+        call BDOS
+        pop bc
+        ld a, c
+        or a
+ht1:    ld hl, tHandleTest
+        call result
+        ; 60h, 61h: a file opened after a fork is closed by the join
+        ld c, 60h
+        call BDOS
+        or a
+        jr nz, fk1
+        ld a, b
+        ld (process), a
+        ld de, nSubInner
+        xor a
+        ld c, 43h
+        call BDOS
+        or a
+        jr nz, fk1
+        ld a, b
+        ld (handle), a
+        ld a, (process)
+        ld b, a
+        ld c, 61h
+        call BDOS
+        or a
+        jr nz, fk1
+        ld a, (handle)
+        ld b, a
+        ld c, 45h
+        call BDOS
+        cp 0C3h
+        jr nz, fk1
+        ld b, 1
+        ld c, 61h
+        call BDOS
+        cp 0C5h
+fk1:    ld hl, tForkJoin
+        call result
+        ; 6Eh, 68h: disk checks are on; there is no RAM disk
+        xor a
+        ld b, 0FFh
+        ld c, 6Eh
+        call BDOS
+        or b
+        jr nz, dk1
+        ld b, 0FFh
+        ld c, 68h
+        call BDOS
+        or b
+dk1:    ld hl, tDiskCheck
+        call result
         ld ix, fib
         ld c, 41h
         call BDOS
@@ -421,14 +517,34 @@ es1:    ld hl, tSlots
         cp 0DCh
         ld hl, tUnknown
         call result
+        ; 63h, 64h: an abort routine, called as the program ends with its
+        ; error code in A; a disk error routine
+        ld de, onerror
+        ld c, 64h
+        call BDOS
+        or a
+        jr nz, ab1
+        ld de, onabort
+        ld c, 63h
+        call BDOS
+        or a
+ab1:    ld hl, tDefine
+        call result
         ld de, done
         ld c, 09h
         call BDOS
         ld hl, done
         call printer
-        ld b, 0
+        ld b, 42h
         ld c, 62h
         jp BDOS
+onabort:
+        cp 42h
+        ld hl, tAbort
+        jp result
+onerror:
+        ld a, 1
+        ret
 
 ; Calls the mapper routine at offset HL of the jump table (BC: offset in BC
 ; with HL kept for the routine).
@@ -499,6 +615,13 @@ tInner:         db "file in directory$"
 tGetcd:         db "current directory$"
 tFirst:         db "find first$"
 tNext:          db "find next$"
+tWholePath:     db "whole path$"
+tHandleTest:    db "handle test$"
+tDiskCheck:     db "disk check and RAM disk$"
+tForkJoin:      db "fork and join$"
+tDefine:        db "define routines$"
+tAbort:         db "abort routine$"
+process:        db 0
 tRename:        db "rename$"
 tDelete:        db "delete$"
 tGone:          db "deleted$"

@@ -33,6 +33,12 @@ const char* const Dos2Checks[] = {"version",
                                   "current directory",
                                   "find first",
                                   "find next",
+                                  "whole path",
+                                  "handle test",
+                                  "fork and join",
+                                  "disk check and RAM disk",
+                                  "define routines",
+                                  "abort routine",
                                   "rename",
                                   "delete",
                                   "deleted",
@@ -228,4 +234,40 @@ TEST_F(DosProgramsTest, ABatchFileThatRunsItselfStopsWithAMessage) {
   Run(image, "--frames 300");
   EXPECT_NE(Screen().find(Hex("Too many batch lines")), std::string::npos);
   EXPECT_NE(Screen().find(Hex("A>")), std::string::npos) << "the prompt follows";
+}
+
+// Console reads edit a line as it is typed: a mistyped key taken back with
+// BS never reaches the program or stays on screen, a read of the console
+// handle gives the line (with CR LF) over as many reads as it takes, and
+// function 0Ah edits the same way.
+TEST_F(DosProgramsTest, ConsoleReadsTakeAnEditedLine) {
+  std::filesystem::create_directories(Path("con"));
+  std::filesystem::copy_file(Z80("console_read"), Path("con/CONREAD.COM"));
+  const CommandResult run = RunCommand(HeadlessProgram() +
+                                           " --frames 700 --dump-state dump.txt --type '300:abX' --key '330:BS:3'"
+                                           " --type '340:c\\n' --type '420:hi' --key '450:BS:3' --type '460:o\\n'"
+                                           " con/CONREAD.COM",
+                                       folder);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("[ab][c\r\n][ho]E"), std::string::npos) << run.output;
+  EXPECT_NE(Screen().find(Hex("abc")), std::string::npos);
+  EXPECT_EQ(Screen().find(Hex("abX")), std::string::npos);
+}
+
+// A line half typed when the state is saved goes on in the resumed run.
+TEST_F(DosProgramsTest, AConsoleLineHalfTypedGoesOnAfterAStateLoad) {
+  std::filesystem::create_directories(Path("con"));
+  std::filesystem::copy_file(Z80("console_read"), Path("con/CONREAD.COM"));
+  CommandResult run = RunCommand(HeadlessProgram() +
+                                     " --frames 380 --save-state line.sta --type '300:abX' --key '330:BS:3'"
+                                     " con/CONREAD.COM",
+                                 folder);
+  ASSERT_EQ(run.status, 0) << run.output;
+  run = RunCommand(HeadlessProgram() +
+                       " --frames 300 -state line.sta --type '20:c\\n' --type '100:hi' --key '130:BS:3'"
+                       " --type '140:o\\n' con/CONREAD.COM",
+                   folder);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("Loading state from line.sta...OK"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("[ab][c\r\n][ho]E"), std::string::npos) << run.output;
 }
