@@ -2,6 +2,7 @@
 // (started from the host's time or a fixed one, then counting emulated
 // time), blocks 1-3 CMOS.
 #include "devices/rtc.h"
+#include "support/calendar.h"
 
 #include <chrono>
 #include <cstdio>
@@ -25,16 +26,6 @@ int64_t fixedStart;
 bool started;
 int64_t startSeconds;
 uint64_t elapsedCycles;
-
-// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
-int64_t DaysFromCivil(int64_t year, int month, int day) {
-  year -= month <= 2;
-  const int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const int64_t yearOfEra = year - era * 400;
-  const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + dayOfEra - 719468;
-}
 
 struct CalendarTime {
   int64_t year;

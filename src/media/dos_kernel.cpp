@@ -11,6 +11,7 @@
 #include "media/dos_files.h"
 #include "media/dos_kernel_internal.h"
 #include "memory/memory.h"
+#include "support/calendar.h"
 #include "support/log.h"
 
 DosKernelState dosKernel;
@@ -241,16 +242,6 @@ void GetDate(Z80State& state) {
   const int y = t.month < 3 ? t.year - 1 : t.year;
   const int month = t.month >= 1 && t.month <= 12 ? t.month : 1;
   state.af.high = static_cast<uint8_t>((y + y / 4 - y / 100 + y / 400 + offsets[month - 1] + t.day) % 7);
-}
-
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
-int64_t DaysFromCivil(int year, int month, int day) {
-  year -= month <= 2;
-  const int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const int64_t yearOfEra = year - era * 400;
-  const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + dayOfEra - 719468;
 }
 
 // 2Bh: HL year, D month, E day; 2Dh: H hour, L minute, D second. The clock
