@@ -226,10 +226,218 @@ inline int16_t RenderOne(OpllSynth* s) {
 
 int16_t OpllRenderSample(OpllSynth* s) { return RenderOne(s); }
 
+namespace {
+
+constexpr int ChunkSamples = 128;
+
+// The modulators and noise of each sample of a chunk, as RenderOne steps and
+// RenderVoices reads them.
+struct ChunkModulators {
+  int32_t tremolo[ChunkSamples];
+  int32_t vibrato[ChunkSamples];
+  uint32_t whiteNoise[ChunkSamples];
+  uint32_t noiseA[ChunkSamples];
+  uint32_t noiseB[ChunkSamples];
+};
+
+void StepModulators(OpllSynth* s, ChunkModulators& m, int count, bool noise) {
+  const OpllTableSet& t = opllTables;
+  uint32_t vibratoPhase = s->vibratoPhase, tremoloPhase = s->tremoloPhase, seed = s->noiseSeed;
+  uint32_t phaseA = s->noisePhaseA, phaseB = s->noisePhaseB;
+  const uint32_t stepA = s->noiseStepA, stepB = s->noiseStepB;
+  for (int i = 0; i < count; ++i) {
+    vibratoPhase = (vibratoPhase + t.pitchModulatorSpeed) & 0xFFFF;
+    tremoloPhase = (tremoloPhase + t.amplitudeModulatorSpeed) & 0xFFFF;
+    seed = OpllNoise::Step(seed);
+    phaseA = (phaseA + stepA) & 0x1FFFF;
+    phaseB = (phaseB + stepB) & 0x7FFF;
+    m.tremolo[i] = t.amplitudeModulation[tremoloPhase >> 8];
+    m.vibrato[i] = t.pitchModulation[vibratoPhase >> 8];
+    if (noise) {
+      m.whiteNoise[i] = (seed & 1) ? 0x20 : 0x220;
+      m.noiseA[i] = (phaseA & 0x1800) ? 0x10 : 0x210;
+      m.noiseB[i] = (phaseB & 0x5000) ? 0x10 : 0x210;
+    }
+  }
+  s->vibratoPhase = vibratoPhase;
+  s->tremoloPhase = tremoloPhase;
+  s->noiseSeed = seed;
+  s->noisePhaseA = phaseA;
+  s->noisePhaseB = phaseB;
+  // The values the last sample leaves, as RenderVoices leaves them.
+  const int last = count - 1;
+  s->tremoloValue = m.tremolo[last];
+  s->vibratoValue = m.vibrato[last];
+  s->whiteNoiseLevel = (seed & 1) ? 0x20 : 0x220;
+  s->noiseLevelA = (phaseA & 0x1800) ? 0x10 : 0x210;
+  s->noiseLevelB = (phaseB & 0x5000) ? 0x10 : 0x210;
+}
+
+// The attenuation index of an envelope value, as UpdateEnvelope gives it.
+inline uint32_t Attenuation(uint32_t e, uint32_t level, bool tremolo, int32_t tremoloValue) {
+  uint32_t a = (e + level) * 2;
+  if (tremolo) a += static_cast<uint32_t>(tremoloValue);
+  return a > 255 ? 255 : a;
+}
+
+// The envelope of one slot over a chunk: its attenuation index for each
+// sample, as UpdateEnvelope steps it. Between changes of state each state
+// runs in a loop of its own; the step that changes the state is
+// UpdateEnvelope's. With stopWhenFinished (a carrier) the run ends where the
+// envelope is found finished before a sample, as RenderVoices stops
+// computing the channel there; returns how many samples were stepped.
+int EnvelopeRun(OpllSlot& slot, const int32_t* tremolo, uint32_t* att, int count, bool stopWhenFinished) {
+  const OperatorPatch& p = *slot.operatorPatch;
+  const uint32_t level = static_cast<uint32_t>(slot.levelOffset);
+  const bool am = p.tremolo != 0;
+  const int32_t* curve = opllTables.attackCurve;
+  int i = 0;
+  while (i < count) {
+    uint32_t ph = slot.envPhase;
+    const uint32_t inc = slot.envIncrement;
+    switch (slot.envState) {
+      case kEnvAttack:
+        for (; i < count; ++i) {
+          const uint32_t next = ph + inc;
+          if (next >= 0x400000) break;
+          ph = next;
+          att[i] = Attenuation(static_cast<uint32_t>(curve[ph >> 15]), level, am, tremolo[i]);
+        }
+        break;
+      case kEnvDecay: {
+        const uint32_t target = opllTables.sustainLevel[p.sustainLevel];
+        for (; i < count; ++i) {
+          const uint32_t next = ph + inc;
+          if (next >= target) break;
+          ph = next;
+          att[i] = Attenuation(ph >> 15, level, am, tremolo[i]);
+        }
+        break;
+      }
+      case kEnvSustainHold:
+        if (!p.sustained) break;
+        for (; i < count; ++i) att[i] = Attenuation(ph >> 15, level, am, tremolo[i]);
+        break;
+      case kEnvSustain:
+      case kEnvRelease:
+        for (; i < count; ++i) {
+          const uint32_t next = ph + inc;
+          if ((next >> 15) > 127) break;
+          ph = next;
+          att[i] = Attenuation(ph >> 15, level, am, tremolo[i]);
+        }
+        break;
+      case kEnvFinished:
+        if (stopWhenFinished) {
+          if (i > 0) slot.attenuationIndex = att[i - 1];
+          return i;
+        }
+        [[fallthrough]];
+      default:
+        for (; i < count; ++i) att[i] = Attenuation(127, level, am, tremolo[i]);
+        break;
+    }
+    slot.envPhase = ph;
+    if (i == count) break;
+    // The step that changes the state.
+    UpdateEnvelope(&slot, tremolo[i]);
+    att[i++] = slot.attenuationIndex;
+  }
+  if (count > 0) slot.attenuationIndex = att[count - 1];
+  return count;
+}
+
+// One melodic channel over a chunk, added into sum: both envelopes first,
+// then the phases and outputs, with the slots' fields in locals. A finished
+// carrier stays finished until a register write: from there on the channel
+// adds nothing and moves nothing, as in RenderVoices.
+[[gnu::noinline]] void ChannelChunk(OpllChannel* ch, const ChunkModulators& m, int32_t* sum, int count) {
+  OpllSlot& mod = *ch->modulator;
+  OpllSlot& car = *ch->carrier;
+  if (car.envState == kEnvFinished) return;
+  uint32_t carrierAtt[ChunkSamples], modulatorAtt[ChunkSamples];
+  const int n = EnvelopeRun(car, m.tremolo, carrierAtt, count, true);
+  EnvelopeRun(mod, m.tremolo, modulatorAtt, n, false);
+
+  const int16_t* dB = opllTables.decibelToLinear;
+  const uint16_t* modWave = mod.waveShape;
+  const uint16_t* carWave = car.waveShape;
+  const bool modVib = mod.operatorPatch->vibrato != 0, carVib = car.operatorPatch->vibrato != 0;
+  const int32_t feedback = mod.operatorPatch->feedback;
+  const uint32_t modInc = mod.phaseIncrement, carInc = car.phaseIncrement;
+  uint32_t modAcc = mod.phaseAcc, carAcc = car.phaseAcc;
+  int32_t modLast = mod.lastOutput, modPrev = mod.prevOutput, modFeedback = mod.feedbackValue;
+  int32_t carLast = car.lastOutput, carPrev = car.prevOutput;
+  for (int i = 0; i < n; ++i) {
+    const uint32_t vibrato = static_cast<uint32_t>(m.vibrato[i]);
+    modAcc = (modAcc + (modVib ? (vibrato * modInc) >> 8 : modInc)) & 0x3FFFF;
+    const int32_t f = feedback ? (modFeedback >> 1) >> (7 - feedback) : 0;
+    const uint32_t ma = modulatorAtt[i];
+    modPrev = modLast;
+    modLast = ma >= 255 ? 0 : dB[ma + modWave[((modAcc >> 9) + static_cast<uint32_t>(f)) & 0x1FF]];
+    modFeedback = (modPrev + modLast) >> 1;
+
+    carAcc = (carAcc + (carVib ? (vibrato * carInc) >> 8 : carInc)) & 0x3FFFF;
+    const uint32_t ca = carrierAtt[i];
+    carPrev = carLast;
+    carLast = ca >= 255 ? 0 : dB[ca + carWave[((carAcc >> 9) + static_cast<uint32_t>(modFeedback)) & 0x1FF]];
+    sum[i] += (carPrev + carLast) >> 1;
+  }
+  if (n == 0) return;
+  mod.phaseAcc = modAcc;
+  mod.waveIndex = modAcc >> 9;
+  mod.lastOutput = modLast;
+  mod.prevOutput = modPrev;
+  mod.feedbackValue = modFeedback;
+  car.phaseAcc = carAcc;
+  car.waveIndex = carAcc >> 9;
+  car.lastOutput = carLast;
+  car.prevOutput = carPrev;
+}
+
+// The rhythm instruments over a chunk, sample by sample on the chip itself.
+void RhythmChunk(OpllSynth* s, const ChunkModulators& m, int32_t* sum, int count) {
+  const int32_t tremolo = s->tremoloValue, vibrato = s->vibratoValue;
+  const uint32_t white = s->whiteNoiseLevel, a = s->noiseLevelA, b = s->noiseLevelB;
+  for (int i = 0; i < count; ++i) {
+    s->tremoloValue = m.tremolo[i];
+    s->vibratoValue = m.vibrato[i];
+    s->whiteNoiseLevel = m.whiteNoise[i];
+    s->noiseLevelA = m.noiseA[i];
+    s->noiseLevelB = m.noiseB[i];
+    sum[i] += ComputeRhythm(s);
+  }
+  s->tremoloValue = tremolo;
+  s->vibratoValue = vibrato;
+  s->whiteNoiseLevel = white;
+  s->noiseLevelA = a;
+  s->noiseLevelB = b;
+}
+
+// A chunk of a chip with a channel to compute or rhythm on: the modulators
+// of every sample first, then each channel over the whole chunk (the sum of
+// the channels does not depend on their order), then the clamp.
+void RenderChunk(OpllSynth* s, int16_t* out, int count, uint32_t live) {
+  ChunkModulators m;
+  int32_t sum[ChunkSamples] = {};
+  StepModulators(s, m, count, s->rhythmMode != 0);
+  for (int c = 0; live; c++, live >>= 1)
+    if (live & 1) ChannelChunk(&s->channels[c], m, sum, count);
+  if (s->rhythmMode) RhythmChunk(s, m, sum, count);
+  for (int i = 0; i < count; ++i) {
+    const int32_t v = sum[i];
+    out[i] = static_cast<int16_t>(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
+  }
+}
+
+}  // namespace
+
 bool OpllRenderBlock(OpllSynth* s, int16_t* out, int count) {
   UpdateSkippable(s);
-  if (LiveChannels(s) || s->rhythmMode) {
-    for (int i = 0; i < count; ++i) out[i] = RenderOne(s);
+  const uint32_t live = LiveChannels(s);
+  if (live || s->rhythmMode) {
+    for (int done = 0; done < count; done += ChunkSamples)
+      RenderChunk(s, out + done, count - done < ChunkSamples ? count - done : ChunkSamples, live);
     return true;
   }
   // Silent throughout: the modulators and noise move on as `count` samples
