@@ -347,52 +347,82 @@ int EnvelopeRun(OpllSlot& slot, const int32_t* tremolo, uint32_t* att, int count
   return count;
 }
 
-// One melodic channel over a chunk, added into sum: both envelopes first,
-// then the phases and outputs, with the slots' fields in locals. A finished
-// carrier stays finished until a register write: from there on the channel
-// adds nothing and moves nothing, as in RenderVoices.
+// Where an operator's attenuation reads its output: the decibel table from
+// the attenuation on, or a row of zeros for a silent operator (255 and up),
+// so that the output loop needs no test.
+const int16_t silentRow[1024] = {};
+
+inline const int16_t* OutputRow(uint32_t att) { return att >= 255 ? silentRow : opllTables.decibelToLinear + att; }
+
+// The phase of one slot over a chunk: its wave position and output row for
+// each sample, as UpdatePhase steps it.
+void PhaseRun(OpllSlot& slot, const int32_t* vibrato, const uint32_t* att, uint32_t* position, const int16_t** rows,
+              int n) {
+  const uint32_t inc = slot.phaseIncrement;
+  uint32_t acc = slot.phaseAcc;
+  if (slot.operatorPatch->vibrato) {
+    for (int i = 0; i < n; ++i) {
+      acc = (acc + ((static_cast<uint32_t>(vibrato[i]) * inc) >> 8)) & 0x3FFFF;
+      position[i] = acc >> 9;
+      rows[i] = OutputRow(att[i]);
+    }
+  } else {
+    for (int i = 0; i < n; ++i) {
+      acc = (acc + inc) & 0x3FFFF;
+      position[i] = acc >> 9;
+      rows[i] = OutputRow(att[i]);
+    }
+  }
+  slot.phaseAcc = acc;
+  slot.waveIndex = acc >> 9;
+}
+
+// The outputs of a channel's two operators over n samples, added into sum.
+template <bool Feedback>
+void OutputRun(OpllSlot& mod, OpllSlot& car, const uint32_t* modPosition, const int16_t* const* modRows,
+               const uint32_t* carPosition, const int16_t* const* carRows, int32_t* sum, int n) {
+  const uint16_t* modWave = mod.waveShape;
+  const uint16_t* carWave = car.waveShape;
+  const int shift = 7 - mod.operatorPatch->feedback;
+  int32_t modLast = mod.lastOutput, modPrev = mod.prevOutput, modFeedback = mod.feedbackValue;
+  int32_t carLast = car.lastOutput, carPrev = car.prevOutput;
+  for (int i = 0; i < n; ++i) {
+    const int32_t f = Feedback ? (modFeedback >> 1) >> shift : 0;
+    modPrev = modLast;
+    modLast = modRows[i][modWave[(modPosition[i] + static_cast<uint32_t>(f)) & 0x1FF]];
+    modFeedback = (modPrev + modLast) >> 1;
+    carPrev = carLast;
+    carLast = carRows[i][carWave[(carPosition[i] + static_cast<uint32_t>(modFeedback)) & 0x1FF]];
+    sum[i] += (carPrev + carLast) >> 1;
+  }
+  mod.lastOutput = modLast;
+  mod.prevOutput = modPrev;
+  mod.feedbackValue = modFeedback;
+  car.lastOutput = carLast;
+  car.prevOutput = carPrev;
+}
+
+// One melodic channel over a chunk, added into sum: both envelopes, both
+// phases, then the outputs, each over the chunk. A finished carrier stays
+// finished until a register write: from there on the channel adds nothing
+// and moves nothing, as in RenderVoices.
 [[gnu::noinline]] void ChannelChunk(OpllChannel* ch, const ChunkModulators& m, int32_t* sum, int count) {
   OpllSlot& mod = *ch->modulator;
   OpllSlot& car = *ch->carrier;
   if (car.envState == kEnvFinished) return;
-  uint32_t carrierAtt[ChunkSamples], modulatorAtt[ChunkSamples];
-  const int n = EnvelopeRun(car, m.tremolo, carrierAtt, count, true);
-  EnvelopeRun(mod, m.tremolo, modulatorAtt, n, false);
-
-  const int16_t* dB = opllTables.decibelToLinear;
-  const uint16_t* modWave = mod.waveShape;
-  const uint16_t* carWave = car.waveShape;
-  const bool modVib = mod.operatorPatch->vibrato != 0, carVib = car.operatorPatch->vibrato != 0;
-  const int32_t feedback = mod.operatorPatch->feedback;
-  const uint32_t modInc = mod.phaseIncrement, carInc = car.phaseIncrement;
-  uint32_t modAcc = mod.phaseAcc, carAcc = car.phaseAcc;
-  int32_t modLast = mod.lastOutput, modPrev = mod.prevOutput, modFeedback = mod.feedbackValue;
-  int32_t carLast = car.lastOutput, carPrev = car.prevOutput;
-  for (int i = 0; i < n; ++i) {
-    const uint32_t vibrato = static_cast<uint32_t>(m.vibrato[i]);
-    modAcc = (modAcc + (modVib ? (vibrato * modInc) >> 8 : modInc)) & 0x3FFFF;
-    const int32_t f = feedback ? (modFeedback >> 1) >> (7 - feedback) : 0;
-    const uint32_t ma = modulatorAtt[i];
-    modPrev = modLast;
-    modLast = ma >= 255 ? 0 : dB[ma + modWave[((modAcc >> 9) + static_cast<uint32_t>(f)) & 0x1FF]];
-    modFeedback = (modPrev + modLast) >> 1;
-
-    carAcc = (carAcc + (carVib ? (vibrato * carInc) >> 8 : carInc)) & 0x3FFFF;
-    const uint32_t ca = carrierAtt[i];
-    carPrev = carLast;
-    carLast = ca >= 255 ? 0 : dB[ca + carWave[((carAcc >> 9) + static_cast<uint32_t>(modFeedback)) & 0x1FF]];
-    sum[i] += (carPrev + carLast) >> 1;
-  }
+  uint32_t carAtt[ChunkSamples], modAtt[ChunkSamples];
+  const int n = EnvelopeRun(car, m.tremolo, carAtt, count, true);
   if (n == 0) return;
-  mod.phaseAcc = modAcc;
-  mod.waveIndex = modAcc >> 9;
-  mod.lastOutput = modLast;
-  mod.prevOutput = modPrev;
-  mod.feedbackValue = modFeedback;
-  car.phaseAcc = carAcc;
-  car.waveIndex = carAcc >> 9;
-  car.lastOutput = carLast;
-  car.prevOutput = carPrev;
+  EnvelopeRun(mod, m.tremolo, modAtt, n, false);
+  uint32_t modPosition[ChunkSamples], carPosition[ChunkSamples];
+  const int16_t* modRows[ChunkSamples];
+  const int16_t* carRows[ChunkSamples];
+  PhaseRun(mod, m.vibrato, modAtt, modPosition, modRows, n);
+  PhaseRun(car, m.vibrato, carAtt, carPosition, carRows, n);
+  if (mod.operatorPatch->feedback)
+    OutputRun<true>(mod, car, modPosition, modRows, carPosition, carRows, sum, n);
+  else
+    OutputRun<false>(mod, car, modPosition, modRows, carPosition, carRows, sum, n);
 }
 
 // The rhythm instruments over a chunk, sample by sample on the chip itself.
