@@ -273,20 +273,32 @@ void StepModulators(OpllSynth* s, ChunkModulators& m, int count, bool noise) {
   s->noiseLevelB = (phaseB & 0x5000) ? 0x10 : 0x210;
 }
 
-// The attenuation index of an envelope value, as UpdateEnvelope gives it.
-inline uint32_t Attenuation(uint32_t e, uint32_t level, bool tremolo, int32_t tremoloValue) {
-  uint32_t a = (e + level) * 2;
-  if (tremolo) a += static_cast<uint32_t>(tremoloValue);
-  return a > 255 ? 255 : a;
+// Where an operator's attenuation reads its output: the decibel table from
+// the attenuation on, or a row of zeros for a silent operator (255 and up),
+// so that the output loops need no test.
+const int16_t silentRow[1024] = {};
+
+inline const int16_t* OutputRow(uint32_t att) { return att >= 255 ? silentRow : opllTables.decibelToLinear + att; }
+
+inline uint32_t AttenuationOfRow(const int16_t* row) {
+  return row == silentRow ? 255 : static_cast<uint32_t>(row - opllTables.decibelToLinear);
 }
 
-// The envelope of one slot over a chunk: its attenuation index for each
-// sample, as UpdateEnvelope steps it. Between changes of state each state
-// runs in a loop of its own; the step that changes the state is
-// UpdateEnvelope's. With stopWhenFinished (a carrier) the run ends where the
-// envelope is found finished before a sample, as RenderVoices stops
-// computing the channel there; returns how many samples were stepped.
-int EnvelopeRun(OpllSlot& slot, const int32_t* tremolo, uint32_t* att, int count, bool stopWhenFinished) {
+// The output row of an envelope value, as UpdateEnvelope gives the
+// attenuation index and OperatorOutput reads it.
+inline const int16_t* Row(uint32_t e, uint32_t level, bool tremolo, int32_t tremoloValue) {
+  uint32_t a = (e + level) * 2;
+  if (tremolo) a += static_cast<uint32_t>(tremoloValue);
+  return OutputRow(a > 255 ? 255 : a);
+}
+
+// The envelope of one slot over a chunk: its output row for each sample, as
+// UpdateEnvelope steps it. Between changes of state each state runs in a
+// loop of its own; the step that changes the state is UpdateEnvelope's.
+// With stopWhenFinished the run ends where the envelope is found finished
+// before a sample, as the sample path stops computing the slot there;
+// returns how many samples were stepped.
+int EnvelopeRun(OpllSlot& slot, const int32_t* tremolo, const int16_t** rows, int count, bool stopWhenFinished) {
   const OperatorPatch& p = *slot.operatorPatch;
   const uint32_t level = static_cast<uint32_t>(slot.levelOffset);
   const bool am = p.tremolo != 0;
@@ -301,7 +313,7 @@ int EnvelopeRun(OpllSlot& slot, const int32_t* tremolo, uint32_t* att, int count
           const uint32_t next = ph + inc;
           if (next >= 0x400000) break;
           ph = next;
-          att[i] = Attenuation(static_cast<uint32_t>(curve[ph >> 15]), level, am, tremolo[i]);
+          rows[i] = Row(static_cast<uint32_t>(curve[ph >> 15]), level, am, tremolo[i]);
         }
         break;
       case kEnvDecay: {
@@ -310,13 +322,17 @@ int EnvelopeRun(OpllSlot& slot, const int32_t* tremolo, uint32_t* att, int count
           const uint32_t next = ph + inc;
           if (next >= target) break;
           ph = next;
-          att[i] = Attenuation(ph >> 15, level, am, tremolo[i]);
+          rows[i] = Row(ph >> 15, level, am, tremolo[i]);
         }
         break;
       }
       case kEnvSustainHold:
         if (!p.sustained) break;
-        for (; i < count; ++i) att[i] = Attenuation(ph >> 15, level, am, tremolo[i]);
+        if (!am) {
+          const int16_t* row = Row(ph >> 15, level, false, 0);
+          for (; i < count; ++i) rows[i] = row;
+        }
+        for (; i < count; ++i) rows[i] = Row(ph >> 15, level, true, tremolo[i]);
         break;
       case kEnvSustain:
       case kEnvRelease:
@@ -324,53 +340,46 @@ int EnvelopeRun(OpllSlot& slot, const int32_t* tremolo, uint32_t* att, int count
           const uint32_t next = ph + inc;
           if ((next >> 15) > 127) break;
           ph = next;
-          att[i] = Attenuation(ph >> 15, level, am, tremolo[i]);
+          rows[i] = Row(ph >> 15, level, am, tremolo[i]);
         }
         break;
       case kEnvFinished:
         if (stopWhenFinished) {
-          if (i > 0) slot.attenuationIndex = att[i - 1];
+          if (i > 0) slot.attenuationIndex = AttenuationOfRow(rows[i - 1]);
           return i;
         }
         [[fallthrough]];
       default:
-        for (; i < count; ++i) att[i] = Attenuation(127, level, am, tremolo[i]);
+        if (!am) {
+          const int16_t* row = Row(127, level, false, 0);
+          for (; i < count; ++i) rows[i] = row;
+        }
+        for (; i < count; ++i) rows[i] = Row(127, level, true, tremolo[i]);
         break;
     }
     slot.envPhase = ph;
     if (i == count) break;
     // The step that changes the state.
     UpdateEnvelope(&slot, tremolo[i]);
-    att[i++] = slot.attenuationIndex;
+    rows[i++] = OutputRow(slot.attenuationIndex);
   }
-  if (count > 0) slot.attenuationIndex = att[count - 1];
+  if (count > 0) slot.attenuationIndex = AttenuationOfRow(rows[count - 1]);
   return count;
 }
 
-// Where an operator's attenuation reads its output: the decibel table from
-// the attenuation on, or a row of zeros for a silent operator (255 and up),
-// so that the output loop needs no test.
-const int16_t silentRow[1024] = {};
-
-inline const int16_t* OutputRow(uint32_t att) { return att >= 255 ? silentRow : opllTables.decibelToLinear + att; }
-
-// The phase of one slot over a chunk: its wave position and output row for
-// each sample, as UpdatePhase steps it.
-void PhaseRun(OpllSlot& slot, const int32_t* vibrato, const uint32_t* att, uint32_t* position, const int16_t** rows,
-              int n) {
-  const uint32_t inc = slot.phaseIncrement;
+// The phase of one slot over n samples: its wave position for each sample,
+// as UpdatePhase steps it; with a multiple of the step (the rhythm's).
+void PhaseRun(OpllSlot& slot, const int32_t* vibrato, uint32_t* position, int n, uint32_t inc) {
   uint32_t acc = slot.phaseAcc;
   if (slot.operatorPatch->vibrato) {
     for (int i = 0; i < n; ++i) {
       acc = (acc + ((static_cast<uint32_t>(vibrato[i]) * inc) >> 8)) & 0x3FFFF;
       position[i] = acc >> 9;
-      rows[i] = OutputRow(att[i]);
     }
   } else {
     for (int i = 0; i < n; ++i) {
       acc = (acc + inc) & 0x3FFFF;
       position[i] = acc >> 9;
-      rows[i] = OutputRow(att[i]);
     }
   }
   slot.phaseAcc = acc;
@@ -410,15 +419,14 @@ void OutputRun(OpllSlot& mod, OpllSlot& car, const uint32_t* modPosition, const 
   OpllSlot& mod = *ch->modulator;
   OpllSlot& car = *ch->carrier;
   if (car.envState == kEnvFinished) return;
-  uint32_t carAtt[ChunkSamples], modAtt[ChunkSamples];
-  const int n = EnvelopeRun(car, m.tremolo, carAtt, count, true);
-  if (n == 0) return;
-  EnvelopeRun(mod, m.tremolo, modAtt, n, false);
-  uint32_t modPosition[ChunkSamples], carPosition[ChunkSamples];
   const int16_t* modRows[ChunkSamples];
   const int16_t* carRows[ChunkSamples];
-  PhaseRun(mod, m.vibrato, modAtt, modPosition, modRows, n);
-  PhaseRun(car, m.vibrato, carAtt, carPosition, carRows, n);
+  const int n = EnvelopeRun(car, m.tremolo, carRows, count, true);
+  if (n == 0) return;
+  EnvelopeRun(mod, m.tremolo, modRows, n, false);
+  uint32_t modPosition[ChunkSamples], carPosition[ChunkSamples];
+  PhaseRun(mod, m.vibrato, modPosition, n, mod.phaseIncrement);
+  PhaseRun(car, m.vibrato, carPosition, n, car.phaseIncrement);
   if (mod.operatorPatch->feedback)
     OutputRun<true>(mod, car, modPosition, modRows, carPosition, carRows, sum, n);
   else
