@@ -433,23 +433,47 @@ void OutputRun(OpllSlot& mod, OpllSlot& car, const uint32_t* modPosition, const 
     OutputRun<false>(mod, car, modPosition, modRows, carPosition, carRows, sum, n);
 }
 
-// The rhythm instruments over a chunk, sample by sample on the chip itself.
+// The rhythm instruments over a chunk, added into sum, each slot over the
+// whole chunk as ComputeRhythm steps it sample by sample: the high-hat's and
+// cymbal's phases on every sample, each instrument's envelope (and the snare
+// drum's and tom-tom's phases) until it is found finished. A silent slot's
+// row of zeros adds nothing, as the sample path's test does. The sum of the
+// instruments is doubled, as there.
 void RhythmChunk(OpllSynth* s, const ChunkModulators& m, int32_t* sum, int count) {
-  const int32_t tremolo = s->tremoloValue, vibrato = s->vibratoValue;
-  const uint32_t white = s->whiteNoiseLevel, a = s->noiseLevelA, b = s->noiseLevelB;
-  for (int i = 0; i < count; ++i) {
-    s->tremoloValue = m.tremolo[i];
-    s->vibratoValue = m.vibrato[i];
-    s->whiteNoiseLevel = m.whiteNoise[i];
-    s->noiseLevelA = m.noiseA[i];
-    s->noiseLevelB = m.noiseB[i];
-    sum[i] += ComputeRhythm(s);
+  OpllSlot& hh = s->slots[kHighHat];
+  OpllSlot& sd = s->slots[kSnareDrum];
+  OpllSlot& tom = s->slots[kTomTom];
+  OpllSlot& cym = s->slots[kTopCymbal];
+  int32_t r[ChunkSamples] = {};
+  const int16_t* rows[ChunkSamples];
+  uint32_t position[ChunkSamples];
+
+  PhaseRun(hh, m.vibrato, position, count, hh.phaseIncrement);
+  PhaseRun(cym, m.vibrato, position, count, cym.phaseIncrement);
+  ChannelChunk(&s->channels[6], m, r, count);
+  if (hh.envState != kEnvFinished) {
+    const int n = EnvelopeRun(hh, m.tremolo, rows, count, true);
+    for (int i = 0; i < n; ++i) r[i] += (rows[i][m.whiteNoise[i]] + rows[i][m.noiseA[i]] + rows[i][m.noiseB[i]]) >> 2;
   }
-  s->tremoloValue = tremolo;
-  s->vibratoValue = vibrato;
-  s->whiteNoiseLevel = white;
-  s->noiseLevelA = a;
-  s->noiseLevelB = b;
+  if (sd.envState != kEnvFinished) {
+    const int n = EnvelopeRun(sd, m.tremolo, rows, count, true);
+    PhaseRun(sd, m.vibrato, position, n, sd.phaseIncrement);
+    for (int i = 0; i < n; ++i) {
+      const int32_t tone = (position[i] & 0x100) ? rows[i][0] : rows[i][512];
+      r[i] += (tone + rows[i][m.whiteNoise[i]]) >> 1;
+    }
+  }
+  if (tom.envState != kEnvFinished) {
+    const int n = EnvelopeRun(tom, m.tremolo, rows, count, true);
+    PhaseRun(tom, m.vibrato, position, n, tom.phaseIncrement);
+    const uint16_t* wave = tom.waveShape;
+    for (int i = 0; i < n; ++i) r[i] += rows[i][wave[position[i] & 0x1FF]];
+  }
+  if (cym.envState != kEnvFinished) {
+    const int n = EnvelopeRun(cym, m.tremolo, rows, count, true);
+    for (int i = 0; i < n; ++i) r[i] += (rows[i][m.noiseA[i]] + rows[i][m.noiseB[i]]) >> 1;
+  }
+  for (int i = 0; i < count; ++i) sum[i] += r[i] * 2;
 }
 
 // A chunk of a chip with a channel to compute or rhythm on: the modulators
