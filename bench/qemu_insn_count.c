@@ -9,7 +9,7 @@
  * counters are not shared safely between virtual processors.
  *
  * parts=FILE names address ranges, one a line: "START SIZE NAME" (hex
- * address and size in bytes, NAME without blanks; at most 32 names). A block counts towards the part its first
+ * address and size in bytes, NAME without blanks; at most 256 names). A block counts towards the part its first
  * instruction lies in
  * ("other" outside every range), and COUNT gets a "part NAME N" line each.
  *
@@ -53,7 +53,7 @@ void qemu_plugin_register_atexit_cb(qemu_plugin_id_t id, qemu_plugin_udata_cb_t 
 
 EXPORTED int qemu_plugin_version = 1;
 
-enum { MaxParts = 33, MaxRanges = 65536 };
+enum { MaxParts = 257, MaxRanges = 65536 };
 
 struct Range {
   uint64_t start, end;
