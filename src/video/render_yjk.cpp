@@ -6,8 +6,6 @@
 namespace {
 constexpr int groupBytes = 252;  // 63 groups; the image starts at pixel 4
 
-constexpr int Signed6(int value) { return value >= 32 ? value - 64 : value; }
-
 // The conversion R = Y + J, G = Y + K, B = (5Y - 2J - K) / 4, each clamped to
 // 0-31, feeds only the top three bits of R and G and the top two of B into
 // the GGGRRRBB index. These tables give each part of the index from the sum
@@ -55,11 +53,12 @@ void YjkGroups(uint16_t* out, const uint8_t* bytes) {
   const uint32_t* palette = hostPalette256;
   for (int g = 0; g < groupBytes / 4; ++g, bytes += 4, out += 4) {
     const int b0 = bytes[0], b1 = bytes[1], b2 = bytes[2], b3 = bytes[3];
-    const int k = Signed6((b0 & 7) + (b1 & 7) * 8);
-    const int j = Signed6((b2 & 7) + (b3 & 7) * 8);
-    const uint8_t* red = yjkTables.red + 32 + j;
-    const uint8_t* green = yjkTables.green + 32 + k;
-    const uint8_t* blue = yjkTables.blue[2 * j + k + 96];
+    // K + 32 and J + 32: the six bits with their sign bit flipped.
+    const int k = ((b0 & 7) | (b1 & 7) << 3) ^ 32;
+    const int j = ((b2 & 7) | (b3 & 7) << 3) ^ 32;
+    const uint8_t* red = yjkTables.red + j;
+    const uint8_t* green = yjkTables.green + k;
+    const uint8_t* blue = yjkTables.blue[2 * j + k];
     const auto colour = [&](int b) -> uint32_t {
       if (attributes && (b & 8)) return hostPalette[b >> 4];
       const int y = b >> 3;
