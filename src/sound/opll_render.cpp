@@ -386,35 +386,56 @@ void PhaseRun(OpllSlot& slot, const int32_t* vibrato, uint32_t* position, int n,
   slot.waveIndex = acc >> 9;
 }
 
-// The outputs of a channel's two operators over n samples, added into sum.
-template <bool Feedback>
-void OutputRun(OpllSlot& mod, OpllSlot& car, const uint32_t* modPosition, const int16_t* const* modRows,
-               const uint32_t* carPosition, const int16_t* const* carRows, int32_t* sum, int n) {
-  const uint16_t* modWave = mod.waveShape;
-  const uint16_t* carWave = car.waveShape;
+// A channel's modulator over n samples: its phase, its output and the
+// modulation it hands the carrier (the mean of its last two outputs), as
+// ComputeChannel steps them.
+template <bool Vibrato, bool Feedback>
+void ModulatorRun(OpllSlot& mod, const int32_t* vibrato, const int16_t* const* rows, int32_t* modulation, int n) {
+  const uint16_t* wave = mod.waveShape;
   const int shift = 7 - mod.operatorPatch->feedback;
-  int32_t modLast = mod.lastOutput, modPrev = mod.prevOutput, modFeedback = mod.feedbackValue;
-  int32_t carLast = car.lastOutput, carPrev = car.prevOutput;
+  const uint32_t inc = mod.phaseIncrement;
+  uint32_t acc = mod.phaseAcc;
+  int32_t last = mod.lastOutput, prev = mod.prevOutput, feedback = mod.feedbackValue;
   for (int i = 0; i < n; ++i) {
-    const int32_t f = Feedback ? (modFeedback >> 1) >> shift : 0;
-    modPrev = modLast;
-    modLast = modRows[i][modWave[(modPosition[i] + static_cast<uint32_t>(f)) & 0x1FF]];
-    modFeedback = (modPrev + modLast) >> 1;
-    carPrev = carLast;
-    carLast = carRows[i][carWave[(carPosition[i] + static_cast<uint32_t>(modFeedback)) & 0x1FF]];
-    sum[i] += (carPrev + carLast) >> 1;
+    acc = (acc + (Vibrato ? (static_cast<uint32_t>(vibrato[i]) * inc) >> 8 : inc)) & 0x3FFFF;
+    const int32_t f = Feedback ? (feedback >> 1) >> shift : 0;
+    prev = last;
+    last = rows[i][wave[((acc >> 9) + static_cast<uint32_t>(f)) & 0x1FF]];
+    feedback = (prev + last) >> 1;
+    modulation[i] = feedback;
   }
-  mod.lastOutput = modLast;
-  mod.prevOutput = modPrev;
-  mod.feedbackValue = modFeedback;
-  car.lastOutput = carLast;
-  car.prevOutput = carPrev;
+  mod.phaseAcc = acc;
+  mod.waveIndex = acc >> 9;
+  mod.lastOutput = last;
+  mod.prevOutput = prev;
+  mod.feedbackValue = feedback;
 }
 
-// One melodic channel over a chunk, added into sum: both envelopes, both
-// phases, then the outputs, each over the chunk. A finished carrier stays
-// finished until a register write: from there on the channel adds nothing
-// and moves nothing, as in RenderVoices.
+// A channel's carrier over n samples, modulated as the modulator left it:
+// the mean of its last two outputs is added into sum.
+template <bool Vibrato>
+void CarrierRun(OpllSlot& car, const int32_t* vibrato, const int16_t* const* rows, const int32_t* modulation,
+                int32_t* sum, int n) {
+  const uint16_t* wave = car.waveShape;
+  const uint32_t inc = car.phaseIncrement;
+  uint32_t acc = car.phaseAcc;
+  int32_t last = car.lastOutput, prev = car.prevOutput;
+  for (int i = 0; i < n; ++i) {
+    acc = (acc + (Vibrato ? (static_cast<uint32_t>(vibrato[i]) * inc) >> 8 : inc)) & 0x3FFFF;
+    prev = last;
+    last = rows[i][wave[((acc >> 9) + static_cast<uint32_t>(modulation[i])) & 0x1FF]];
+    sum[i] += (prev + last) >> 1;
+  }
+  car.phaseAcc = acc;
+  car.waveIndex = acc >> 9;
+  car.lastOutput = last;
+  car.prevOutput = prev;
+}
+
+// One melodic channel over a chunk, added into sum: both envelopes, then
+// the modulator and the carrier, each over the chunk. A finished carrier
+// stays finished until a register write: from there on the channel adds
+// nothing and moves nothing, as in RenderVoices.
 [[gnu::noinline]] void ChannelChunk(OpllChannel* ch, const ChunkModulators& m, int32_t* sum, int count) {
   OpllSlot& mod = *ch->modulator;
   OpllSlot& car = *ch->carrier;
@@ -424,13 +445,23 @@ void OutputRun(OpllSlot& mod, OpllSlot& car, const uint32_t* modPosition, const 
   const int n = EnvelopeRun(car, m.tremolo, carRows, count, true);
   if (n == 0) return;
   EnvelopeRun(mod, m.tremolo, modRows, n, false);
-  uint32_t modPosition[ChunkSamples], carPosition[ChunkSamples];
-  PhaseRun(mod, m.vibrato, modPosition, n, mod.phaseIncrement);
-  PhaseRun(car, m.vibrato, carPosition, n, car.phaseIncrement);
-  if (mod.operatorPatch->feedback)
-    OutputRun<true>(mod, car, modPosition, modRows, carPosition, carRows, sum, n);
+  int32_t modulation[ChunkSamples];
+  const bool modVibrato = mod.operatorPatch->vibrato != 0;
+  if (mod.operatorPatch->feedback) {
+    if (modVibrato)
+      ModulatorRun<true, true>(mod, m.vibrato, modRows, modulation, n);
+    else
+      ModulatorRun<false, true>(mod, m.vibrato, modRows, modulation, n);
+  } else {
+    if (modVibrato)
+      ModulatorRun<true, false>(mod, m.vibrato, modRows, modulation, n);
+    else
+      ModulatorRun<false, false>(mod, m.vibrato, modRows, modulation, n);
+  }
+  if (car.operatorPatch->vibrato)
+    CarrierRun<true>(car, m.vibrato, carRows, modulation, sum, n);
   else
-    OutputRun<false>(mod, car, modPosition, modRows, carPosition, carRows, sum, n);
+    CarrierRun<false>(car, m.vibrato, carRows, modulation, sum, n);
 }
 
 // The rhythm instruments over a chunk, added into sum, each slot over the
