@@ -56,7 +56,7 @@ arm_run() { # frames options...
   local frames=$1; shift
   rm -rf "$work/arm" && cp -r "$arm_build/run" "$work/arm"
   (cd "$work/arm" && "${qemu[@]}" \
-     -plugin "$plugin,outfile=$work/count-$frames,parts=$work/parts,frame=$frame_address,shown=$shown_address" \
+     -plugin "$plugin,outfile=$work/count-$frames,parts=$work/parts$frame_marks" \
      "$arm_build/vexa-headless" --time 2026-01-01T00:00:00 --frames "$frames" "$@" >/dev/null 2>&1)
 }
 arm_count() { # frames options...
@@ -68,6 +68,12 @@ symbol_address() { # pattern
 }
 frame_address=$(symbol_address "(anonymous namespace)::FrameStart()")
 shown_address=$(symbol_address " ShowFrame()")
+frame_marks=""
+if [ -n "$frame_address" ] && [ -n "$shown_address" ]; then
+  frame_marks=",frame=$frame_address,shown=$shown_address"
+else
+  echo "bench-arm: FrameStart or ShowFrame not found in the ARM program: no drawn and skipped figures" >&2
+fi
 x86_count() { # frames options...
   local frames=$1; shift
   rm -rf "$work/x86" && cp -r "$x86_build/run" "$work/x86"
