@@ -191,6 +191,15 @@ inline void PatternEight(uint16_t* pixels, uint8_t pattern, const ColourPair& pa
 #endif
 }
 
+// The sprite-mode-2 line of a renderer's line and the span it covers. With
+// sprites disabled (R#8 bit 1) nothing is laid over the pixels, so the
+// buffer is not even cleared.
+inline SpriteSpan SpriteLineOf(int line, uint8_t* buffer) {
+  SpriteSpan span;
+  if (!(vdp.registers[8] & 0x02)) BuildSpriteLine(line, buffer, &span);
+  return span;
+}
+
 // Lays the sprite-mode-2 line over the rendered pixels of its span: a
 // non-zero sprite byte shows colours[byte]. Branch-free, since sprite
 // patterns make the test unpredictable.

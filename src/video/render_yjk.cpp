@@ -74,8 +74,7 @@ void RenderYjkLine(int line) {
   uint16_t* out = DisplayLineStart(line, border);
   if (!out) return;
   uint8_t sprites[spriteLineLength];
-  SpriteSpan span;
-  BuildSpriteLine(line, sprites, &span);
+  const SpriteSpan span = SpriteLineOf(line, sprites);
   uint32_t start = BitmapRow256(line);
   if (!attributes) {
     // Horizontal scroll: h > 255 with SP2 moves to the other 64 KB page.
