@@ -144,6 +144,27 @@ void AdpcmReset(AdpcmUnit* u, double freqBase) {
   u->playControl = 0;
 }
 
+// Exact: the whole part plus the truncated quotient, one less or more where
+// the quotient's fraction carries the sum to the other side of zero. Every
+// step fits in 64 bits for any inputs (the numerator is below 2^47). The
+// double-precision sum it stands for gives the same value wherever the
+// chip's own registers lead (volume at most 2040, a smoothed value in 16
+// bits, a step size below 2^19): there its rounding errors are too small to
+// cross a whole number.
+int32_t AdpcmInterpolatedLevel(int32_t volumeValue, int32_t before, int32_t slope, uint16_t fraction,
+                               uint32_t stepSize) {
+  int64_t level = int64_t{volumeValue} * before;
+  if (stepSize != 0) {
+    const int64_t numerator = int64_t{slope} * fraction;
+    const int64_t divisor = stepSize;
+    const int64_t remainder = numerator % divisor;
+    level += numerator / divisor;
+    if (remainder < 0 && level > 0) --level;
+    if (remainder > 0 && level < 0) ++level;
+  }
+  return level > INT32_MAX ? INT32_MAX : level < INT32_MIN ? INT32_MIN : static_cast<int32_t>(level);
+}
+
 int32_t AdpcmRenderSample(AdpcmUnit* u) {
   if (!u->playing) return 0;
   u->stepFraction += u->stepSize;
@@ -182,8 +203,8 @@ int32_t AdpcmRenderSample(AdpcmUnit* u) {
       u->smoothed = p + (u->predictor - p) / 2;
     }
     u->slope = u->volumeStep * (u->smoothed - before);
-    const double partial = u->stepSize ? static_cast<double>(u->slope) * u->stepFraction / u->stepSize : 0.0;
-    u->currentLevel = TruncToInt32(static_cast<double>(u->volumeValue) * before + partial);
+    u->currentLevel =
+        AdpcmInterpolatedLevel(u->volumeValue, before, u->slope, static_cast<uint16_t>(u->stepFraction), u->stepSize);
   }
   // A slope left over from a faster rate may run long: wrap, never overflow.
   u->currentLevel = static_cast<int32_t>(static_cast<uint32_t>(u->currentLevel) + static_cast<uint32_t>(u->slope));

@@ -41,3 +41,8 @@ uint8_t AdpcmReadMemory(AdpcmUnit* unit);
 void AdpcmReset(AdpcmUnit* unit, double freqBase);
 // One output sample while playing: the value to add to the chip's sum.
 int32_t AdpcmRenderSample(AdpcmUnit* unit);
+// The level a nibble leaves, part of the way to the next smoothed value:
+// volumeValue x before + slope x fraction / stepSize, truncated toward zero
+// and held to the 32-bit range, in integers (stepSize 0: no slope part).
+int32_t AdpcmInterpolatedLevel(int32_t volumeValue, int32_t before, int32_t slope, uint16_t fraction,
+                               uint32_t stepSize);

@@ -226,10 +226,311 @@ inline int16_t RenderOne(OpllSynth* s) {
 
 int16_t OpllRenderSample(OpllSynth* s) { return RenderOne(s); }
 
+namespace {
+
+constexpr int ChunkSamples = 128;
+
+// The modulators and noise of each sample of a chunk, as RenderOne steps and
+// RenderVoices reads them.
+struct ChunkModulators {
+  int32_t tremolo[ChunkSamples];
+  int32_t vibrato[ChunkSamples];
+  uint32_t whiteNoise[ChunkSamples];
+  uint32_t noiseA[ChunkSamples];
+  uint32_t noiseB[ChunkSamples];
+};
+
+void StepModulators(OpllSynth* s, ChunkModulators& m, int count, bool noise) {
+  const OpllTableSet& t = opllTables;
+  uint32_t vibratoPhase = s->vibratoPhase, tremoloPhase = s->tremoloPhase, seed = s->noiseSeed;
+  uint32_t phaseA = s->noisePhaseA, phaseB = s->noisePhaseB;
+  const uint32_t stepA = s->noiseStepA, stepB = s->noiseStepB;
+  for (int i = 0; i < count; ++i) {
+    vibratoPhase = (vibratoPhase + t.pitchModulatorSpeed) & 0xFFFF;
+    tremoloPhase = (tremoloPhase + t.amplitudeModulatorSpeed) & 0xFFFF;
+    seed = OpllNoise::Step(seed);
+    phaseA = (phaseA + stepA) & 0x1FFFF;
+    phaseB = (phaseB + stepB) & 0x7FFF;
+    m.tremolo[i] = t.amplitudeModulation[tremoloPhase >> 8];
+    m.vibrato[i] = t.pitchModulation[vibratoPhase >> 8];
+    if (noise) {
+      m.whiteNoise[i] = (seed & 1) ? 0x20 : 0x220;
+      m.noiseA[i] = (phaseA & 0x1800) ? 0x10 : 0x210;
+      m.noiseB[i] = (phaseB & 0x5000) ? 0x10 : 0x210;
+    }
+  }
+  s->vibratoPhase = vibratoPhase;
+  s->tremoloPhase = tremoloPhase;
+  s->noiseSeed = seed;
+  s->noisePhaseA = phaseA;
+  s->noisePhaseB = phaseB;
+  // The values the last sample leaves, as RenderVoices leaves them.
+  const int last = count - 1;
+  s->tremoloValue = m.tremolo[last];
+  s->vibratoValue = m.vibrato[last];
+  s->whiteNoiseLevel = (seed & 1) ? 0x20 : 0x220;
+  s->noiseLevelA = (phaseA & 0x1800) ? 0x10 : 0x210;
+  s->noiseLevelB = (phaseB & 0x5000) ? 0x10 : 0x210;
+}
+
+// Where an operator's attenuation reads its output: the decibel table from
+// the attenuation on, or a row of zeros for a silent operator (255 and up),
+// so that the output loops need no test.
+const int16_t silentRow[1024] = {};
+
+inline const int16_t* OutputRow(uint32_t att) { return att >= 255 ? silentRow : opllTables.decibelToLinear + att; }
+
+inline uint32_t AttenuationOfRow(const int16_t* row) {
+  return row == silentRow ? 255 : static_cast<uint32_t>(row - opllTables.decibelToLinear);
+}
+
+// The output row of an envelope value, as UpdateEnvelope gives the
+// attenuation index and OperatorOutput reads it.
+inline const int16_t* Row(uint32_t e, uint32_t level, bool tremolo, int32_t tremoloValue) {
+  uint32_t a = (e + level) * 2;
+  if (tremolo) a += static_cast<uint32_t>(tremoloValue);
+  return OutputRow(a > 255 ? 255 : a);
+}
+
+// The envelope of one slot over a chunk: its output row for each sample, as
+// UpdateEnvelope steps it. Between changes of state each state runs in a
+// loop of its own; the step that changes the state is UpdateEnvelope's.
+// With stopWhenFinished the run ends where the envelope is found finished
+// before a sample, as the sample path stops computing the slot there;
+// returns how many samples were stepped.
+int EnvelopeRun(OpllSlot& slot, const int32_t* tremolo, const int16_t** rows, int count, bool stopWhenFinished) {
+  const OperatorPatch& p = *slot.operatorPatch;
+  const uint32_t level = static_cast<uint32_t>(slot.levelOffset);
+  const bool am = p.tremolo != 0;
+  const int32_t* curve = opllTables.attackCurve;
+  int i = 0;
+  while (i < count) {
+    uint32_t ph = slot.envPhase;
+    const uint32_t inc = slot.envIncrement;
+    switch (slot.envState) {
+      case kEnvAttack:
+        for (; i < count; ++i) {
+          const uint32_t next = ph + inc;
+          if (next >= 0x400000) break;
+          ph = next;
+          rows[i] = Row(static_cast<uint32_t>(curve[ph >> 15]), level, am, tremolo[i]);
+        }
+        break;
+      case kEnvDecay: {
+        const uint32_t target = opllTables.sustainLevel[p.sustainLevel];
+        for (; i < count; ++i) {
+          const uint32_t next = ph + inc;
+          if (next >= target) break;
+          ph = next;
+          rows[i] = Row(ph >> 15, level, am, tremolo[i]);
+        }
+        break;
+      }
+      case kEnvSustainHold:
+        if (!p.sustained) break;
+        if (!am) {
+          const int16_t* row = Row(ph >> 15, level, false, 0);
+          for (; i < count; ++i) rows[i] = row;
+        }
+        for (; i < count; ++i) rows[i] = Row(ph >> 15, level, true, tremolo[i]);
+        break;
+      case kEnvSustain:
+      case kEnvRelease:
+        for (; i < count; ++i) {
+          const uint32_t next = ph + inc;
+          if ((next >> 15) > 127) break;
+          ph = next;
+          rows[i] = Row(ph >> 15, level, am, tremolo[i]);
+        }
+        break;
+      case kEnvFinished:
+        if (stopWhenFinished) {
+          if (i > 0) slot.attenuationIndex = AttenuationOfRow(rows[i - 1]);
+          return i;
+        }
+        [[fallthrough]];
+      default:
+        if (!am) {
+          const int16_t* row = Row(127, level, false, 0);
+          for (; i < count; ++i) rows[i] = row;
+        }
+        for (; i < count; ++i) rows[i] = Row(127, level, true, tremolo[i]);
+        break;
+    }
+    slot.envPhase = ph;
+    if (i == count) break;
+    // The step that changes the state.
+    UpdateEnvelope(&slot, tremolo[i]);
+    rows[i++] = OutputRow(slot.attenuationIndex);
+  }
+  if (count > 0) slot.attenuationIndex = AttenuationOfRow(rows[count - 1]);
+  return count;
+}
+
+// The phase of one slot over n samples: its wave position for each sample,
+// as UpdatePhase steps it; with a multiple of the step (the rhythm's).
+void PhaseRun(OpllSlot& slot, const int32_t* vibrato, uint32_t* position, int n, uint32_t inc) {
+  uint32_t acc = slot.phaseAcc;
+  if (slot.operatorPatch->vibrato) {
+    for (int i = 0; i < n; ++i) {
+      acc = (acc + ((static_cast<uint32_t>(vibrato[i]) * inc) >> 8)) & 0x3FFFF;
+      position[i] = acc >> 9;
+    }
+  } else {
+    for (int i = 0; i < n; ++i) {
+      acc = (acc + inc) & 0x3FFFF;
+      position[i] = acc >> 9;
+    }
+  }
+  slot.phaseAcc = acc;
+  slot.waveIndex = acc >> 9;
+}
+
+// A channel's modulator over n samples: its phase, its output and the
+// modulation it hands the carrier (the mean of its last two outputs), as
+// ComputeChannel steps them.
+template <bool Vibrato, bool Feedback>
+void ModulatorRun(OpllSlot& mod, const int32_t* vibrato, const int16_t* const* rows, int32_t* modulation, int n) {
+  const uint16_t* wave = mod.waveShape;
+  const int shift = 7 - mod.operatorPatch->feedback;
+  const uint32_t inc = mod.phaseIncrement;
+  uint32_t acc = mod.phaseAcc;
+  int32_t last = mod.lastOutput, prev = mod.prevOutput, feedback = mod.feedbackValue;
+  for (int i = 0; i < n; ++i) {
+    acc = (acc + (Vibrato ? (static_cast<uint32_t>(vibrato[i]) * inc) >> 8 : inc)) & 0x3FFFF;
+    const int32_t f = Feedback ? (feedback >> 1) >> shift : 0;
+    prev = last;
+    last = rows[i][wave[((acc >> 9) + static_cast<uint32_t>(f)) & 0x1FF]];
+    feedback = (prev + last) >> 1;
+    modulation[i] = feedback;
+  }
+  mod.phaseAcc = acc;
+  mod.waveIndex = acc >> 9;
+  mod.lastOutput = last;
+  mod.prevOutput = prev;
+  mod.feedbackValue = feedback;
+}
+
+// A channel's carrier over n samples, modulated as the modulator left it:
+// the mean of its last two outputs is added into sum.
+template <bool Vibrato>
+void CarrierRun(OpllSlot& car, const int32_t* vibrato, const int16_t* const* rows, const int32_t* modulation,
+                int32_t* sum, int n) {
+  const uint16_t* wave = car.waveShape;
+  const uint32_t inc = car.phaseIncrement;
+  uint32_t acc = car.phaseAcc;
+  int32_t last = car.lastOutput, prev = car.prevOutput;
+  for (int i = 0; i < n; ++i) {
+    acc = (acc + (Vibrato ? (static_cast<uint32_t>(vibrato[i]) * inc) >> 8 : inc)) & 0x3FFFF;
+    prev = last;
+    last = rows[i][wave[((acc >> 9) + static_cast<uint32_t>(modulation[i])) & 0x1FF]];
+    sum[i] += (prev + last) >> 1;
+  }
+  car.phaseAcc = acc;
+  car.waveIndex = acc >> 9;
+  car.lastOutput = last;
+  car.prevOutput = prev;
+}
+
+// One melodic channel over a chunk, added into sum: both envelopes, then
+// the modulator and the carrier, each over the chunk. A finished carrier
+// stays finished until a register write: from there on the channel adds
+// nothing and moves nothing, as in RenderVoices.
+[[gnu::noinline]] void ChannelChunk(OpllChannel* ch, const ChunkModulators& m, int32_t* sum, int count) {
+  OpllSlot& mod = *ch->modulator;
+  OpllSlot& car = *ch->carrier;
+  if (car.envState == kEnvFinished) return;
+  const int16_t* modRows[ChunkSamples];
+  const int16_t* carRows[ChunkSamples];
+  const int n = EnvelopeRun(car, m.tremolo, carRows, count, true);
+  if (n == 0) return;
+  EnvelopeRun(mod, m.tremolo, modRows, n, false);
+  int32_t modulation[ChunkSamples];
+  const bool modVibrato = mod.operatorPatch->vibrato != 0;
+  if (mod.operatorPatch->feedback) {
+    if (modVibrato)
+      ModulatorRun<true, true>(mod, m.vibrato, modRows, modulation, n);
+    else
+      ModulatorRun<false, true>(mod, m.vibrato, modRows, modulation, n);
+  } else {
+    if (modVibrato)
+      ModulatorRun<true, false>(mod, m.vibrato, modRows, modulation, n);
+    else
+      ModulatorRun<false, false>(mod, m.vibrato, modRows, modulation, n);
+  }
+  if (car.operatorPatch->vibrato)
+    CarrierRun<true>(car, m.vibrato, carRows, modulation, sum, n);
+  else
+    CarrierRun<false>(car, m.vibrato, carRows, modulation, sum, n);
+}
+
+// The rhythm instruments over a chunk, added into sum, each slot over the
+// whole chunk as ComputeRhythm steps it sample by sample: the high-hat's and
+// cymbal's phases on every sample, each instrument's envelope (and the snare
+// drum's and tom-tom's phases) until it is found finished. A silent slot's
+// row of zeros adds nothing, as the sample path's test does. The sum of the
+// instruments is doubled, as there.
+void RhythmChunk(OpllSynth* s, const ChunkModulators& m, int32_t* sum, int count) {
+  OpllSlot& hh = s->slots[kHighHat];
+  OpllSlot& sd = s->slots[kSnareDrum];
+  OpllSlot& tom = s->slots[kTomTom];
+  OpllSlot& cym = s->slots[kTopCymbal];
+  int32_t r[ChunkSamples] = {};
+  const int16_t* rows[ChunkSamples];
+  uint32_t position[ChunkSamples];
+
+  PhaseRun(hh, m.vibrato, position, count, hh.phaseIncrement);
+  PhaseRun(cym, m.vibrato, position, count, cym.phaseIncrement);
+  ChannelChunk(&s->channels[6], m, r, count);
+  if (hh.envState != kEnvFinished) {
+    const int n = EnvelopeRun(hh, m.tremolo, rows, count, true);
+    for (int i = 0; i < n; ++i) r[i] += (rows[i][m.whiteNoise[i]] + rows[i][m.noiseA[i]] + rows[i][m.noiseB[i]]) >> 2;
+  }
+  if (sd.envState != kEnvFinished) {
+    const int n = EnvelopeRun(sd, m.tremolo, rows, count, true);
+    PhaseRun(sd, m.vibrato, position, n, sd.phaseIncrement);
+    for (int i = 0; i < n; ++i) {
+      const int32_t tone = (position[i] & 0x100) ? rows[i][0] : rows[i][512];
+      r[i] += (tone + rows[i][m.whiteNoise[i]]) >> 1;
+    }
+  }
+  if (tom.envState != kEnvFinished) {
+    const int n = EnvelopeRun(tom, m.tremolo, rows, count, true);
+    PhaseRun(tom, m.vibrato, position, n, tom.phaseIncrement);
+    const uint16_t* wave = tom.waveShape;
+    for (int i = 0; i < n; ++i) r[i] += rows[i][wave[position[i] & 0x1FF]];
+  }
+  if (cym.envState != kEnvFinished) {
+    const int n = EnvelopeRun(cym, m.tremolo, rows, count, true);
+    for (int i = 0; i < n; ++i) r[i] += (rows[i][m.noiseA[i]] + rows[i][m.noiseB[i]]) >> 1;
+  }
+  for (int i = 0; i < count; ++i) sum[i] += r[i] * 2;
+}
+
+// A chunk of a chip with a channel to compute or rhythm on: the modulators
+// of every sample first, then each channel over the whole chunk (the sum of
+// the channels does not depend on their order), then the clamp.
+void RenderChunk(OpllSynth* s, int16_t* out, int count, uint32_t live) {
+  ChunkModulators m;
+  int32_t sum[ChunkSamples] = {};
+  StepModulators(s, m, count, s->rhythmMode != 0);
+  for (int c = 0; live; c++, live >>= 1)
+    if (live & 1) ChannelChunk(&s->channels[c], m, sum, count);
+  if (s->rhythmMode) RhythmChunk(s, m, sum, count);
+  for (int i = 0; i < count; ++i) {
+    const int32_t v = sum[i];
+    out[i] = static_cast<int16_t>(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
+  }
+}
+
+}  // namespace
+
 bool OpllRenderBlock(OpllSynth* s, int16_t* out, int count) {
   UpdateSkippable(s);
-  if (LiveChannels(s) || s->rhythmMode) {
-    for (int i = 0; i < count; ++i) out[i] = RenderOne(s);
+  const uint32_t live = LiveChannels(s);
+  if (live || s->rhythmMode) {
+    for (int done = 0; done < count; done += ChunkSamples)
+      RenderChunk(s, out + done, count - done < ChunkSamples ? count - done : ChunkSamples, live);
     return true;
   }
   // Silent throughout: the modulators and noise move on as `count` samples

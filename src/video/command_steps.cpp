@@ -38,60 +38,90 @@ void FinishBlock(bool rowsDone, bool sourceOut) {
   CommandFinish();
 }
 
+// The counters live in locals while the step runs: a store into VRAM may
+// alias anything, and would have the record read again after every byte.
+// The step cost is read once: no register changes while a step runs.
 template <Block K>
 void BlockStep() {
   constexpr bool copy = K == Block::Lmmm || K == Block::Hmmm || K == Block::Ymmm;
   constexpr bool twoX = K == Block::Lmmm || K == Block::Hmmm;
   CommandState& s = commandState;
   const CommandGeometry& g = CurrentGeometry();
+  const int32_t cost = StepCost(BlockCost(K));
+  uint8_t* const vram = vdp.vram;
+  const uint32_t vramMask = vdp.vramSize - 1;
+  const int yMask = g.yMask, xMask = g.xMask, rowShift = g.rowShift, byteShift = g.byteShift, width = g.width;
+  const int sx = s.sx, dx = s.dx, nx = s.nx, stepX = s.stepX, stepY = s.stepY;
+  const uint8_t colour = s.colour, logicOp = s.logicOp;
+  int32_t budget = s.budget;
+  int curSx = s.curSx, curDx = s.curDx, countX = s.countX, ny = s.ny, sy = s.sy, dy = s.dy;
+  const auto byteAt = [&](int x, int y) -> uint8_t& {
+    return vram[((static_cast<uint32_t>(y & yMask) << rowShift) + (static_cast<uint32_t>(x & xMask) >> byteShift)) &
+                vramMask];
+  };
+  const auto save = [&] {
+    s.budget = budget;
+    s.curSx = curSx;
+    s.curDx = curDx;
+    s.countX = countX;
+    s.ny = ny;
+    s.sy = sy;
+    s.dy = dy;
+  };
   for (;;) {
-    s.budget -= StepCost(BlockCost(K));
-    if (s.budget <= 0) return;
+    budget -= cost;
+    if (budget <= 0) {
+      save();
+      return;
+    }
 
     if constexpr (K == Block::Lmmv) {
-      WritePixel(g, s.curDx, s.dy, s.colour, s.logicOp);
+      WritePixel(g, curDx, dy, colour, logicOp);
     } else if constexpr (K == Block::Lmmm) {
-      WritePixel(g, s.curDx, s.dy, ReadPixel(g, s.curSx, s.sy), s.logicOp);
+      WritePixel(g, curDx, dy, ReadPixel(g, curSx, sy), logicOp);
     } else if constexpr (K == Block::Hmmv) {
-      VramAt(PixelByte(g, s.curDx, s.dy)) = s.colour;
+      byteAt(curDx, dy) = colour;
     } else if constexpr (K == Block::Hmmm) {
-      VramAt(PixelByte(g, s.curDx, s.dy)) = VramAt(PixelByte(g, s.curSx, s.sy));
+      byteAt(curDx, dy) = byteAt(curSx, sy);
     } else {
-      VramAt(PixelByte(g, s.curDx, s.dy)) = VramAt(PixelByte(g, s.curDx, s.sy));
+      byteAt(curDx, dy) = byteAt(curDx, sy);
     }
 
     // YMMM ignores the count and runs each row to the screen edge.
     bool rowEnds = true;
-    if (K == Block::Ymmm || --s.countX != 0) {
-      s.curDx += s.stepX;
-      rowEnds = (s.curDx & g.width) != 0;
+    if (K == Block::Ymmm || --countX != 0) {
+      curDx += stepX;
+      rowEnds = (curDx & width) != 0;
       if constexpr (twoX) {
-        s.curSx += s.stepX;
-        rowEnds = rowEnds || (s.curSx & g.width) != 0;
+        curSx += stepX;
+        rowEnds = rowEnds || (curSx & width) != 0;
       }
     }
     if (!rowEnds) continue;
 
-    s.ny = (s.ny - 1) & 0x3FF;
-    if (s.ny == 0) {
+    ny = (ny - 1) & 0x3FF;
+    if (ny == 0) {
+      save();
       FinishBlock<copy>(true, false);
       return;
     }
-    s.dy += s.stepY;
+    dy += stepY;
     if constexpr (copy) {
-      s.sy += s.stepY;
-      if (s.sy == -1) {
+      sy += stepY;
+      if (sy == -1) {
+        save();
         FinishBlock<copy>(false, true);
         return;
       }
     }
-    if (s.dy == -1) {
+    if (dy == -1) {
+      save();
       FinishBlock<copy>(false, false);
       return;
     }
-    s.curSx = s.sx;
-    s.curDx = s.dx;
-    s.countX = s.nx;
+    curSx = sx;
+    curDx = dx;
+    countX = nx;
   }
 }
 

@@ -17,8 +17,7 @@ void RenderGraphic4(int line) {
   uint16_t* out = DisplayLineStart(line, border);
   if (!out) return;
   uint8_t sprites[spriteLineLength];
-  SpriteSpan span;
-  BuildSpriteLine(line, sprites, &span);
+  const SpriteSpan span = SpriteLineOf(line, sprites);
   uint8_t scratch[128];
   const uint8_t* row = VramSpan(Row128(line), 128, scratch);
   for (int k = 0; k < 128; k += 2)
@@ -32,8 +31,7 @@ void RenderGraphic5(int line) {
   uint16_t* out = DisplayLineStart(line, border);
   if (!out) return;
   uint8_t sprites[spriteLineLength];
-  SpriteSpan span;
-  BuildSpriteLine(line, sprites, &span);
+  const SpriteSpan span = SpriteLineOf(line, sprites);
   uint8_t scratch[128];
   const uint8_t* row = VramSpan(Row128(line), 128, scratch);
   for (int k = 0; k < 128; k += 2)
@@ -47,8 +45,7 @@ void RenderGraphic6(int line) {
   uint16_t* out = DisplayLineStart(line, border);
   if (!out) return;
   uint8_t sprites[spriteLineLength];
-  SpriteSpan span;
-  BuildSpriteLine(line, sprites, &span);
+  const SpriteSpan span = SpriteLineOf(line, sprites);
   uint8_t scratch[256];
   const uint8_t* row = VramSpan(BitmapRow256(line), 256, scratch);
   for (int x = 0; x < 256; x += 4)
@@ -62,8 +59,7 @@ void RenderGraphic7(int line) {
   uint16_t* out = DisplayLineStart(line, border);
   if (!out) return;
   uint8_t sprites[spriteLineLength];
-  SpriteSpan span;
-  BuildSpriteLine(line, sprites, &span);
+  const SpriteSpan span = SpriteLineOf(line, sprites);
   uint8_t scratch[256];
   const uint8_t* row = VramSpan(BitmapRow256(line), 256, scratch);
   // No backdrop rule here: byte 0 is black.

@@ -77,10 +77,18 @@ inline void StorePixels4(uint16_t* pixels, uint32_t a, uint32_t b, uint32_t c, u
 inline void FillPixels(uint16_t* pixels, int count, uint16_t colour) {
   int i = 0;
   // Blocks of 32 pixels first on a 64-bit host: the compilers store each
-  // with a few wide stores, where the plain loop takes one per turn.
-  if constexpr (WidePixelStores)
+  // with a few wide stores, where the plain loop takes one per turn. A
+  // 32-bit host fills runs of 32 and more (the borders) with pairs of
+  // pixels as words from the first word-aligned pixel on.
+  if constexpr (WidePixelStores) {
     for (; i + 32 <= count; i += 32)
       for (int k = 0; k < 32; ++k) pixels[i + k] = colour;
+  } else if (count >= 32) {
+    if (reinterpret_cast<uintptr_t>(pixels) & 2) pixels[i++] = colour;
+    const uint32_t pair = colour * 0x10001u;
+    for (; i + 8 <= count; i += 8)
+      for (int k = 0; k < 8; k += 2) std::memcpy(std::assume_aligned<4>(pixels + i + k), &pair, sizeof pair);
+  }
   for (; i < count; ++i) pixels[i] = colour;
 }
 
@@ -181,6 +189,15 @@ inline void PatternEight(uint16_t* pixels, uint8_t pattern, const ColourPair& pa
     }
   }
 #endif
+}
+
+// The sprite-mode-2 line of a renderer's line and the span it covers. With
+// sprites disabled (R#8 bit 1) nothing is laid over the pixels, so the
+// buffer is not even cleared.
+inline SpriteSpan SpriteLineOf(int line, uint8_t* buffer) {
+  SpriteSpan span;
+  if (!(vdp.registers[8] & 0x02)) BuildSpriteLine(line, buffer, &span);
+  return span;
 }
 
 // Lays the sprite-mode-2 line over the rendered pixels of its span: a

@@ -112,8 +112,7 @@ void RenderGraphic3(int line) {
   uint16_t* out = DisplayLineStart(line, border);
   if (!out) return;
   uint8_t sprites[spriteLineLength];
-  SpriteSpan span;
-  BuildSpriteLine(line, sprites, &span);
+  const SpriteSpan span = SpriteLineOf(line, sprites);
   Graphic2Pixels(out, ScrolledLine(line));
   MergeSpriteLine(out, sprites, hostPalette, span);
 }

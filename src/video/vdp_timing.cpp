@@ -47,7 +47,9 @@ void Blink() {
   }
 }
 
-void FrameStart() {
+// Out of line: the instruction counter of the benchmarks splits the count
+// between drawn and skipped frames at its entry.
+[[gnu::noinline]] void FrameStart() {
   vdp.status[2] &= ~StatusVr;
   vdpTiming.displayActive = true;
   if (vdpTiming.updateCountdown == 0) {

@@ -203,20 +203,46 @@ TEST(SccAdvance, LeavesTheStateOfRenderingEverySample) {
 
 // ---- OPLL -------------------------------------------------------------------
 
+// Every field a state file holds: the modulators, noise and the values the
+// last sample left, and each slot's saved fields whole.
 void ExpectSameOpll(const OpllSynth* a, const OpllSynth* b, int at) {
   EXPECT_EQ(a->vibratoPhase, b->vibratoPhase) << at;
   EXPECT_EQ(a->tremoloPhase, b->tremoloPhase) << at;
+  EXPECT_EQ(a->vibratoValue, b->vibratoValue) << at;
+  EXPECT_EQ(a->tremoloValue, b->tremoloValue) << at;
   EXPECT_EQ(a->noiseSeed, b->noiseSeed) << at;
+  EXPECT_EQ(a->whiteNoiseLevel, b->whiteNoiseLevel) << at;
   EXPECT_EQ(a->noisePhaseA, b->noisePhaseA) << at;
+  EXPECT_EQ(a->noiseLevelA, b->noiseLevelA) << at;
   EXPECT_EQ(a->noisePhaseB, b->noisePhaseB) << at;
+  EXPECT_EQ(a->noiseLevelB, b->noiseLevelB) << at;
   for (int s = 0; s < 18; ++s) {
-    EXPECT_EQ(a->slots[s].phaseAcc, b->slots[s].phaseAcc) << at << " slot " << s;
-    EXPECT_EQ(a->slots[s].envPhase, b->slots[s].envPhase) << at << " slot " << s;
-    EXPECT_EQ(a->slots[s].envState, b->slots[s].envState) << at << " slot " << s;
+    const OpllSlotSaved& x = a->slots[s];
+    const OpllSlotSaved& y = b->slots[s];
+    EXPECT_EQ(std::memcmp(&x, &y, sizeof x), 0) << at << " slot " << s;
   }
 }
 
+// Nine channels keyed with instruments of every kind (feedback, vibrato,
+// tremolo, held and decaying envelopes, half waves), some released later.
+// Channel 0 plays the user instrument: tremolo and vibrato on both
+// operators, the modulator's half wave, the most feedback.
+std::vector<Write> NineChannels() {
+  std::vector<Write> writes = {{0, 0x00, 0xE1}, {0, 0x01, 0xC2}, {0, 0x02, 0x10}, {0, 0x03, 0x0F},
+                               {0, 0x04, 0xD3}, {0, 0x05, 0xF4}, {0, 0x06, 0x35}, {0, 0x07, 0x46}};
+  for (int c = 0; c < 9; ++c) {
+    writes.push_back({0, 0x30 + c, (c << 4) | (c & 3)});
+    writes.push_back({0, 0x10 + c, 0x40 + 23 * c});
+    writes.push_back({0, 0x20 + c, 0x10 | ((c % 8) << 1) | (c & 1) | (c == 4 ? 0x20 : 0)});
+  }
+  for (int c = 0; c < 9; c += 2) writes.push_back({900 + 100 * c, 0x20 + c, (c % 8) << 1});
+  return writes;
+}
+
 TEST(OpllBlocks, GiveTheSamplesAndStateOfSingleSamples) {
+  std::vector<Write> rhythm = NineChannels();
+  for (const Write& w : std::vector<Write>{{0, 0x0E, 0x3F}, {700, 0x0E, 0x20}, {701, 0x0E, 0x35}, {2200, 0x0E, 0x20}})
+    rhythm.push_back(w);
   const struct {
     const char* name;
     std::vector<Write> writes;
@@ -225,6 +251,8 @@ TEST(OpllBlocks, GiveTheSamplesAndStateOfSingleSamples) {
       {"a note keyed, released and finished, then any write",
        {{0, 0x30, 0x10}, {0, 0x10, 0x80}, {0, 0x20, 0x18}, {300, 0x20, 0x08}, {2500, 0x0E, 0x00}}},
       {"rhythm on, then off", {{0, 0x0E, 0x20}, {10, 0x0E, 0x3F}, {1500, 0x0E, 0x00}}},
+      {"nine channels of every kind", NineChannels()},
+      {"six channels and the rhythm struck twice", rhythm},
   };
   OpllBuildTables(Clock, 22000);
   for (const auto& c : cases) {

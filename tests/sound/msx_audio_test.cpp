@@ -599,6 +599,56 @@ TEST(MsxAudioSmallMemory, AddressesMovedPastTheMemoryStopPlayback) {
   MsxAudioDestroy(s);
 }
 
+// The level between two nibbles in the double-precision form it is defined
+// by, truncated and held to 32 bits.
+int32_t DoubleLevel(int32_t volumeValue, int32_t before, int32_t slope, uint32_t fraction, uint32_t stepSize) {
+  const double partial = stepSize ? static_cast<double>(slope) * fraction / stepSize : 0.0;
+  const double v = static_cast<double>(volumeValue) * before + partial;
+  if (v >= 2147483647.0) return INT32_MAX;
+  if (v <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+TEST(AdpcmLevel, IsTheDoublePrecisionSumWhereverTheRegistersLead) {
+  const struct {
+    int32_t volume, before, slope;
+    uint16_t fraction;
+    uint32_t stepSize;
+  } cases[] = {
+      {0, 0, 0, 0, 0},
+      {2040, -32768, 0, 0x8000, 1000},  // no slope: the whole part alone
+      {8, 100, -3, 1, 3},               // the quotient exactly -1
+      {8, 1, -5, 1, 3},                 // 8 - 5/3: the fraction keeps the sum above zero
+      {8, 0, -5, 1, 3},                 // -5/3 alone rounds toward zero
+      {8, -1, 5, 1, 3},                 // -8 + 5/3
+      {0, 0, 7, 3, 7},                  // 7 x 3 / 7: exactly 3
+      {2040, 32767, 300000000, 0xFFFF, 148102},
+      {2040, -32768, -300000000, 0xFFFF, 148102},
+      {2040, 5, 4600, 0xFFFF, 0},  // no rate: no slope part
+      {65536, 65536, 0, 0, 1},     // beyond 32 bits: held
+      {65536, -65536, 0, 0, 1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(AdpcmInterpolatedLevel(c.volume, c.before, c.slope, c.fraction, c.stepSize),
+              DoubleLevel(c.volume, c.before, c.slope, c.fraction, c.stepSize))
+        << c.volume << " " << c.before << " " << c.slope << " " << c.fraction << " " << c.stepSize;
+
+  // Volumes, smoothed values and slopes as the unit makes them, at step sizes
+  // up to the largest rate register at 8192 Hz.
+  std::mt19937 random(26);
+  for (int i = 0; i < 200000; ++i) {
+    const int32_t volume = static_cast<int32_t>(random() % 256) * 8;
+    const uint32_t stepSize = 1 + static_cast<uint32_t>(random() % 400000);
+    const int32_t volumeStep = static_cast<int32_t>(static_cast<double>(volume) * stepSize / 65536.0);
+    const int32_t before = static_cast<int32_t>(random() % 65536) - 32768;
+    const int32_t slope = volumeStep * (static_cast<int32_t>(random() % 131071) - 65535);
+    const uint16_t fraction = static_cast<uint16_t>(random() % std::min<uint32_t>(stepSize, 65536));
+    ASSERT_EQ(AdpcmInterpolatedLevel(volume, before, slope, fraction, stepSize),
+              DoubleLevel(volume, before, slope, fraction, stepSize))
+        << volume << " " << before << " " << slope << " " << fraction << " " << stepSize;
+  }
+}
+
 TEST(MsxAudioWithoutAdpcm, PortsStillAnswer) {
   MsxAudioSynth* s = MsxAudioCreate(0, kClock, kRate, 256);
   ASSERT_NE(s, nullptr);
