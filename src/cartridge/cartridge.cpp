@@ -449,9 +449,7 @@ void MapperWrite(uint16_t address, uint8_t value) {
   }
   const uint32_t mask = cartridgeBlockMask[c];
   if (!cartridgeRom[c] || (mask == 0 && !row.unbanked) || !row.write) return;
-  // Only the NEO types' registers repeat outside 0x4000-0xBFFF.
-  const uint8_t type = MapperTypeOf(c);
-  if ((address < 0x4000 || address > 0xBFFF) && type != MapperNeo8 && type != MapperNeo16) return;
+  if ((address < 0x4000 || address > 0xBFFF) && !row.everyPage) return;
   row.write(c, address, value, mask);
 }
 

@@ -5,7 +5,8 @@
 
 struct MapperRow {
   const char* name;
-  // A write to 0x4000-0xBFFF while the cartridge's slot is selected there;
+  // A write to 0x4000-0xBFFF (or any page, see everyPage) while the
+  // cartridge's slot is selected there;
   // mask: the image's blocks less one (never 0). Null: writes change nothing.
   void (*write)(int c, uint16_t address, uint8_t value, uint32_t mask);
   // Writes to 0x98xx and 0xB8xx reach the SCC whatever the banks (the
@@ -17,6 +18,9 @@ struct MapperRow {
   uint32_t sramShownBytes;
   // The type's registers work on an image too small to switch banks.
   bool unbanked;
+  // The registers repeat in every page (the NEO types), so writes outside
+  // 0x4000-0xBFFF reach write too.
+  bool everyPage;
 };
 
 extern const MapperRow mapperRows[];
