@@ -254,16 +254,14 @@ void DestroySynthesizers() {
 void RenderBefore(uint64_t cycle) {
   if (!psgSynth) return;
   if (soundClock.nextSampleCycle < cycle) {
+    const bool music = machineConfig.msxMusicEnabled != 0;
+    const bool audio = machineConfig.msxAudioEnabled != 0;
     if (!deviceOpen && !soundCaptureDrain) {
       // Nobody listens: the chips move on all the same, as they would for a
       // listener, so that a state saved now or a status read holds what it
       // would with sound. Nothing is mixed or queued.
-      const bool music = machineConfig.msxMusicEnabled != 0;
-      const bool audio = machineConfig.msxAudioEnabled != 0;
       while (soundClock.nextSampleCycle < cycle) AdvanceBlock(static_cast<int>(StepClockBefore(cycle)), music, audio);
     } else {
-      const bool music = machineConfig.msxMusicEnabled != 0;
-      const bool audio = machineConfig.msxAudioEnabled != 0;
       const bool stereo = machineConfig.stereoEnabled != 0;
       while (soundClock.nextSampleCycle < cycle) {
         const int count = static_cast<int>(StepClockBefore(cycle));
