@@ -37,23 +37,27 @@ void ProcessorInterrupt(Z80State& s, uint16_t request) {
   }
 }
 
-// The byte at the program counter; the counter steps on, wrapping at 64 KB.
-inline uint8_t FetchByte(uint32_t& pc) {
-  const uint32_t at = pc;
-  pc = (pc + 1) & 0xFFFF;
-  return MemoryReadWide(at);
+// An operand byte at the program counter, which steps on and may pass FFFFh
+// (the memory map shows page 0 again there); the next opcode fetch wraps it.
+inline uint8_t FetchByte(uint32_t& pc) { return MemoryReadWide(pc++); }
+// The opcode at the program counter, wrapped to 64 KB.
+inline uint32_t FetchOpcode(uint32_t& pc) {
+  pc &= 0xFFFF;
+  return MemoryReadIndex(pc++);
 }
 
 // Every instruction ends with its own fetch and jump through the opcode
 // table (threaded dispatch): the host's branch predictor learns each
 // instruction's likely successors, where one shared switch jump mispredicts.
 // Each instruction charges its own cycles first, as a constant; the fetch
-// charges the M1 wait, a constant of the loop.
-#define NEXT_INSTRUCTION            \
-  do {                              \
-    if (cycles <= 0) goto sliceEnd; \
-    cycles -= m1Wait;               \
-    goto* opcodeLabels[FETCH()];    \
+// charges the M1 wait, a constant of the loop. The slice ends when no cycle
+// was left before the wait: one subtraction and one test of its result; the
+// slice end gives the wait back, as the next instruction has not begun.
+#define NEXT_INSTRUCTION                  \
+  do {                                    \
+    cycles -= m1Wait;                     \
+    if (cycles <= -m1Wait) goto sliceEnd; \
+    goto* opcodeLabels[FetchOpcode(pc)];  \
   } while (0)
 
 namespace {
@@ -86,7 +90,7 @@ uint16_t RunLoop(Z80State& s) {
   // The program counter lives in a local between slice ends, so that the
   // compiler keeps it in a register; s.pc is written back whenever code
   // outside this loop may look at it (prefix groups, ports, slice end).
-  uint32_t pc;  // always below 0x10000: every step wraps it
+  uint32_t pc;  // below 0x10004: wrapped at each opcode fetch
   // The cycles left in the slice live in a local as well; s.cyclesLeft is
   // written back before every memory write (a cartridge's sound chip behind
   // it asks the processor's cycle), and both are exchanged with s around
@@ -162,7 +166,7 @@ uint16_t RunLoop(Z80State& s) {
   for (;;) {
     LOAD_STATE();
     cycles -= m1Wait;
-    goto* opcodeLabels[FETCH()];
+    goto* opcodeLabels[FetchOpcode(pc)];
     // clang-format off
       // INC r, DEC r, LD r,n
       op04: cycles -= MainCycleTable[0x04]; s.bc.high = Increment8(s, s.bc.high); NEXT_INSTRUCTION;
@@ -526,7 +530,7 @@ uint16_t RunLoop(Z80State& s) {
     // clang-format on
 
   sliceEnd:
-    // Slice end.
+    cycles += m1Wait;
     STORE_STATE();
     uint16_t request;
     if (s.interruptState & EiPendingBit) {

@@ -2,7 +2,7 @@
 
 uint8_t* slotMap[4][4][8];
 uint8_t* readPages[8];
-uintptr_t readBases[8];
+uintptr_t readBases[9];
 bool pageWritable[4];
 uint8_t primarySlot[4];
 uint8_t secondarySlot[4];

@@ -167,6 +167,37 @@ TEST(Loop, ProgramCounterAndStackWrap) {
   EXPECT_EQ(z80.sp.word, 0xFFFF);
 }
 
+// Operands that lie past FFFFh come from 0000h, and the next opcode follows
+// them there.
+TEST(Loop, OperandsAcrossTheTopOfMemory) {
+  struct Case {
+    const char* name;
+    uint16_t start;
+    std::initializer_list<int> top;     // bytes from start up to FFFFh
+    std::initializer_list<int> bottom;  // bytes from 0000h
+    uint16_t halt;                      // where the program halts
+    uint16_t bc;                        // BC at the halt
+  } cases[] = {
+      {"JR e with its offset at 0000h", 0xFFFF, {0x18}, {0x02}, 0x0003, 0x0100},
+      {"DJNZ not taken goes on at 0001h", 0xFFFF, {0x10}, {0x05}, 0x0001, 0x0000},
+      {"JP nn with its high byte at 0000h", 0xFFFE, {0xC3, 0x10}, {0x00}, 0x0010, 0x0100},
+      {"LD BC,nn then the opcode at 0001h", 0xFFFE, {0x01, 0x34}, {0x12}, 0x0001, 0x1234},
+      {"CALL nn returns to 0001h", 0xFFFE, {0xCD, 0x20}, {0x00}, 0x0020, 0x0100},
+  };
+  for (const auto& c : cases) {
+    FlatMachine m;
+    m.Load(c.start, c.top);
+    m.Load(0, c.bottom);
+    m.ram[c.halt] = 0x76;
+    z80.pc.word = c.start;
+    z80.bc.word = 0x0100;
+    EXPECT_EQ(m.Run(), c.halt) << c.name;
+    EXPECT_EQ(z80.bc.word, c.bc) << c.name;
+  }
+  // The call pushed the address after its operands.
+  EXPECT_EQ(FlatMachine::ram[0xEFFE] | FlatMachine::ram[0xEFFF] << 8, 0x0001);
+}
+
 TEST(Loop, ResetKeepsTheSliceAndRefresh) {
   FlatMachine m;
   z80.sliceLength = 68;
