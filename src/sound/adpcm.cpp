@@ -131,7 +131,7 @@ uint8_t AdpcmReadMemory(AdpcmUnit* u) {
 
 void AdpcmReset(AdpcmUnit* u, double freqBase) {
   u->freqBase = freqBase;
-  u->outputRange = 0x4000000;
+  u->outputRange = AdpcmOutputRange;
   u->addressShift = 2;
   u->dummyReads = 0;
   u->stepScale = 127;

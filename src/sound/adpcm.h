@@ -3,6 +3,9 @@
 #pragma once
 #include <cstdint>
 
+// The output range the unit is made with (its volume's scale).
+constexpr int32_t AdpcmOutputRange = 0x4000000;
+
 // The fields a state file holds (the sample memory's bytes apart).
 struct AdpcmSaved {
   int32_t outputRange;

@@ -105,18 +105,34 @@ void SaveAdpcm(StateWriter& out, const AdpcmUnit& u) {
 }
 
 // Every memory access of the unit checks its address against the memory
-// size, so the addresses need no range here.
+// size, so the addresses need no range here. The playback values get the
+// ranges the chip's own registers give them (sample rates from 8192 Hz: a
+// step below 2^19), within which the decoder's arithmetic cannot overflow
+// and a sample decodes at most a few nibbles.
 void ReadAdpcm(StateReader& in, AdpcmSaved& u, std::vector<uint8_t>& memory, uint32_t liveSize) {
+  constexpr uint32_t StepLimit = (1u << 19) - 1;
+  constexpr int32_t VolumeLimit = 255 * 8;
   in.GetBytes(u.adpcmRegs, sizeof u.adpcmRegs);
   for (uint8_t* field : {&u.playControl, &u.playing, &u.endOfSample, &u.lastByte}) *field = in.Get8();
-  u.outputRange = in.GetSigned();
+  u.outputRange = in.GetSignedInRange(AdpcmOutputRange, AdpcmOutputRange, "ADPCM output range out of range");
   u.addressShift = in.GetSignedInRange(0, 8, "ADPCM address shift out of range");
   u.dummyReads = in.GetSigned();
-  for (uint32_t* field : {&u.nibbleAddress, &u.stepFraction, &u.stepSize, &u.startAddress, &u.stopAddress})
-    *field = in.Get32();
-  for (int32_t* field : {&u.readOffset, &u.writeOffset, &u.deltaN, &u.volumeValue, &u.predictor, &u.stepScale,
-                         &u.currentLevel, &u.volumeStep, &u.smoothed, &u.slope})
-    *field = in.GetSigned();
+  u.nibbleAddress = in.Get32();
+  u.stepFraction = in.GetInRange(0, 0x10000, "ADPCM step fraction out of range");
+  u.stepSize = in.GetInRange(0, StepLimit, "ADPCM step size out of range");
+  u.startAddress = in.Get32();
+  u.stopAddress = in.Get32();
+  u.readOffset = in.GetSigned();
+  u.writeOffset = in.GetSigned();
+  u.deltaN = in.GetSignedInRange(0, 0xFFFF, "ADPCM delta-N out of range");
+  u.volumeValue = in.GetSignedInRange(0, VolumeLimit, "ADPCM volume out of range");
+  u.predictor = in.GetSignedInRange(-32768, 32767, "ADPCM predictor out of range");
+  u.stepScale = in.GetSignedInRange(127, 24576, "ADPCM step scale out of range");
+  u.currentLevel = in.GetSigned();
+  u.volumeStep = in.GetSignedInRange(0, VolumeLimit * static_cast<int32_t>(StepLimit >> 16) + VolumeLimit,
+                                     "ADPCM volume step out of range");
+  u.smoothed = in.GetSignedInRange(-32768, 32767, "ADPCM level out of range");
+  u.slope = in.GetSigned();
   const uint32_t size = in.Get32();
   if (size != liveSize) {
     in.Fail("the ADPCM sample memory has another size");

@@ -2,14 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "sound/adpcm.h"
 #include "sound/msx_audio.h"
+#include "sound/sound.h"
 #include "support/signal.h"
+#include "support/state_stream.h"
 
 namespace {
 
@@ -683,3 +687,68 @@ TEST(MsxAudioRandomWrites, RenderInsideTheTablesAndResetSilences) {
 }
 
 }  // namespace
+
+// A state file's ADPCM playback values are taken only within the ranges the
+// chip's registers give them: outside, the decoder's arithmetic would
+// overflow or one sample would decode millions of nibbles.
+TEST_F(MsxAudio, AdpcmStateValuesOutsideTheChipsRangesAreRefused) {
+  std::vector<uint8_t> sample(4096);
+  for (size_t i = 0; i < sample.size(); i++) sample[i] = i % 3 ? 0x77 : 0xFF;
+  LoadSample(sample);
+  Write(0x10, 0xFF);  // the fastest rate, full volume
+  Write(0x11, 0xFF);
+  Write(0x12, 0xFF);
+  Write(0x07, 0xA0);
+  Render(3000);
+  msxAudioSynth = synth;
+  const auto readBack = [](std::string* reason) {
+    std::vector<uint8_t> bytes;
+    StateWriter out(bytes);
+    SaveMsxAudioState(out);
+    StateReader in(bytes.data(), bytes.size());
+    ReadMsxAudioState(in);
+    *reason = in.Ok() ? "" : in.Reason();
+    return in.Ok() && in.Left() == 0;
+  };
+  std::string reason;
+  EXPECT_TRUE(readBack(&reason)) << reason;
+
+  AdpcmUnit& u = *synth->adpcmUnit;
+  const AdpcmUnit playing = u;
+  const struct {
+    int32_t AdpcmSaved::*field;
+    int32_t value;
+    const char* reason;
+  } signedCases[] = {
+      {&AdpcmSaved::stepScale, 1 << 30, "ADPCM step scale out of range"},
+      {&AdpcmSaved::stepScale, 0, "ADPCM step scale out of range"},
+      {&AdpcmSaved::predictor, INT32_MAX, "ADPCM predictor out of range"},
+      {&AdpcmSaved::smoothed, INT32_MIN, "ADPCM level out of range"},
+      {&AdpcmSaved::volumeValue, 1 << 20, "ADPCM volume out of range"},
+      {&AdpcmSaved::volumeStep, 1 << 28, "ADPCM volume step out of range"},
+      {&AdpcmSaved::deltaN, -1, "ADPCM delta-N out of range"},
+      {&AdpcmSaved::outputRange, 1, "ADPCM output range out of range"},
+  };
+  for (const auto& c : signedCases) {
+    u = playing;
+    u.*c.field = c.value;
+    EXPECT_FALSE(readBack(&reason)) << c.reason;
+    EXPECT_EQ(reason, c.reason);
+  }
+  const struct {
+    uint32_t AdpcmSaved::*field;
+    uint32_t value;
+    const char* reason;
+  } unsignedCases[] = {
+      {&AdpcmSaved::stepSize, 0xFFFFFFFF, "ADPCM step size out of range"},
+      {&AdpcmSaved::stepFraction, 0x7FFFFFFF, "ADPCM step fraction out of range"},
+  };
+  for (const auto& c : unsignedCases) {
+    u = playing;
+    u.*c.field = c.value;
+    EXPECT_FALSE(readBack(&reason)) << c.reason;
+    EXPECT_EQ(reason, c.reason);
+  }
+  u = playing;
+  msxAudioSynth = nullptr;
+}
