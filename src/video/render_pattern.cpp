@@ -45,9 +45,10 @@ void Graphic2Pixels(uint16_t* out, int y) {
 template <bool Aligned>
 void Graphic1Pixels(uint16_t* out, const uint8_t* names, const uint8_t* colours, const uint8_t* patterns,
                     const ColourPair* pairs) {
-  // Two characters a turn: half the loop's own instructions.
+  // Two characters a turn: half the loop's own instructions. Indices of the
+  // pointer's width, so that the name scales inside the address.
   for (int c = 0; c < 32; c += 2) {
-    const uint32_t left = names[c], right = names[c + 1];
+    const size_t left = names[c], right = names[c + 1];
     PatternEight<Aligned>(out + 8 * c, patterns[left * 8], pairs[colours[left >> 3]]);
     PatternEight<Aligned>(out + 8 * c + 8, patterns[right * 8], pairs[colours[right >> 3]]);
   }
