@@ -116,6 +116,15 @@ inline void VdpUpdateInterruptLine() {
 // The scanline handler's start values (called by VdpReset).
 void VdpTimingReset();
 // Scanline handler called at every slice end: sets state.sliceLength and
-// reports the interrupt output; returns the request value.
-uint16_t VdpScanline(Z80State& state);
+// returns the request value, RequestMaskable exactly while a source in
+// interruptSources is set. The caller drives the interrupt output from it,
+// except on RequestQuit, where the output stays as it was: the machine's
+// slice end drives the processor's line so, without a hook call.
+uint16_t VdpScanlineUndriven(Z80State& state);
+// The same, driving the interrupt output through the hook.
+inline uint16_t VdpScanline(Z80State& state) {
+  const uint16_t request = VdpScanlineUndriven(state);
+  if (request != RequestQuit) VdpUpdateInterruptLine();
+  return request;
+}
 void CheckSpriteCollision();

@@ -90,10 +90,7 @@ void RenderLine(int line) {
   }
 }
 
-uint16_t Finish() {
-  VdpUpdateInterruptLine();
-  return vdp.interruptSources ? RequestMaskable : RequestNone;
-}
+uint16_t Finish() { return vdp.interruptSources ? RequestMaskable : RequestNone; }
 
 }  // namespace
 
@@ -105,7 +102,7 @@ void VdpTimingReset() {
   vdpTiming.autofireCounter = 0;
 }
 
-uint16_t VdpScanline(Z80State& state) {
+uint16_t VdpScanlineUndriven(Z80State& state) {
   vdp.status[2] ^= StatusHr;
   const int lastLine = LastLine();
   const int visible = TextMode() ? 160 : 170;
