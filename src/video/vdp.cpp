@@ -109,6 +109,7 @@ void VdpRecomputeTables() {
   ComputePatternTable();
   ComputeSpriteAttributes();
   ComputeSpritePatterns();
+  VdpRederiveLineTiming();
 }
 
 void VdpWriteRegister(int reg, uint8_t value) {
@@ -160,6 +161,10 @@ void VdpWriteRegister(int reg, uint8_t value) {
     case 7:
       vdp.foregroundColour = value >> 4;
       vdp.backgroundColour = value & 0x0F;
+      break;
+    case 9:
+      r[9] = value;
+      VdpRederiveLineTiming();
       break;
     case 10:
       value &= 0x07;
@@ -252,5 +257,6 @@ void VdpReset() {
   vdp.foregroundColour = vdp.backgroundColour = 0;
   vdp.blinkForeground = vdp.blinkBackground = 0;
   vdp.scanLine = 0;
+  VdpRederiveLineTiming();
   VdpTimingReset();
 }

@@ -115,6 +115,9 @@ inline void VdpUpdateInterruptLine() {
 }
 // The scanline handler's start values (called by VdpReset).
 void VdpTimingReset();
+// Works out the scanline handler's lines and lengths again from R#9 and the
+// screen mode: called wherever either changes.
+void VdpRederiveLineTiming();
 // Scanline handler called at every slice end: sets state.sliceLength and
 // returns the request value, RequestMaskable exactly while a source in
 // interruptSources is set. The caller drives the interrupt output from it,
