@@ -95,7 +95,7 @@ inline void VdpDataWrite(uint8_t value) {
 // S#0 without a frame interrupt to clear, the read of a polling loop, is
 // answered here; the rest goes to VdpReadSelectedStatus.
 inline uint8_t VdpReadStatus() {
-  if ((vdp.interruptSources & 0x01) || !(VdpIsTms9918() || (vdp.registers[15] & 0x0F) == 0))
+  if ((vdp.interruptSources & 0x01) || ((vdp.registers[15] & 0x0F) != 0 && !VdpIsTms9918()))
     return VdpReadSelectedStatus();
   const uint8_t result = vdp.status[0];
   vdp.status[0] = result & 0x5F;  // reading clears the frame and collision flags
