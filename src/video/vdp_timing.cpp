@@ -124,26 +124,15 @@ void VdpTimingReset() {
   vdpTiming.autofireCounter = 0;
 }
 
-uint16_t VdpScanlineUndriven(Z80State& state) {
-  vdp.status[2] ^= StatusHr;
-  const int lastLine = lineTiming.lastLine;
-  const int visible = lineTiming.visible;
+namespace {
 
-  if (!(vdp.status[2] & StatusHr)) {  // line start
-    state.sliceLength = visible;
-    if (vdp.scanLine >= lastLine) {
-      vdp.scanLine = 0;
-      FrameStart();
-    } else {
-      ++vdp.scanLine;
-    }
-    LineInterrupt();
-    return Finish();
-  }
-
-  // Retrace start.
+// The retrace start, out of line: the line start, the other half of the
+// calls, then needs no stack frame. Its name starts with Vdp so that
+// `make bench-arm` counts it with the VDP.
+[[gnu::noinline]] uint16_t VdpRetraceStart(Z80State& state) {
   const int line = vdp.scanLine;
-  state.sliceLength = machineConfig.cyclesPerLine - visible;
+  const int lastLine = lineTiming.lastLine;
+  state.sliceLength = machineConfig.cyclesPerLine - lineTiming.visible;
   if (line >= lastLine) {
     const int frameCycles = 228 * (lastLine + 1);
     if (machineConfig.cyclesPerFrame > frameCycles) state.sliceLength += machineConfig.cyclesPerFrame - frameCycles;
@@ -169,6 +158,24 @@ uint16_t VdpScanlineUndriven(Z80State& state) {
     if (vdpTiming.autofireCounter > 3 && machineConfig.autoFire) keyboardMatrix[8] |= 0x01;
     if (quit) return RequestQuit;
   }
+  return Finish();
+}
+
+}  // namespace
+
+uint16_t VdpScanlineUndriven(Z80State& state) {
+  vdp.status[2] ^= StatusHr;
+  if (vdp.status[2] & StatusHr) return VdpRetraceStart(state);
+
+  // Line start.
+  state.sliceLength = lineTiming.visible;
+  if (vdp.scanLine >= lineTiming.lastLine) {
+    vdp.scanLine = 0;
+    FrameStart();
+  } else {
+    ++vdp.scanLine;
+  }
+  LineInterrupt();
   return Finish();
 }
 
