@@ -55,9 +55,10 @@ uint16_t MachineSliceEnd(Z80State& state) {
   // The VDP's side of the line, as VdpInterruptLine takes it, is driven at
   // every slice end (not only when it changes): the processor may clear its
   // pending request on accepting it, and the next slice end sets it again.
+  // The request is RequestMaskable or RequestNone here, as the line is.
   if (request != RequestQuit) {
     vdpRequest = request == RequestMaskable;
-    DriveInterruptLine();
+    z80.pendingInterrupt = msxAudioRequest ? RequestMaskable : request;
   }
   if (!stateRequestCount && !machineHoldPending) return request;
   if (stateRequestCount) {
