@@ -13,6 +13,7 @@ uint8_t cmos[CmosSize];
 bool cmosDirty;
 uint8_t rtcRegister;
 uint8_t rtcMode;
+uint64_t rtcElapsedCycles;
 
 namespace {
 
@@ -25,7 +26,6 @@ bool timeFixed;
 int64_t fixedStart;
 bool started;
 int64_t startSeconds;
-uint64_t elapsedCycles;
 
 struct CalendarTime {
   int64_t year;
@@ -75,7 +75,7 @@ int64_t HostLocalSeconds() {
 
 CalendarTime Now() {
   if (!started) RtcStart();
-  return CivilFromSeconds(startSeconds + static_cast<int64_t>(elapsedCycles / kCyclesPerSecond));
+  return CivilFromSeconds(startSeconds + static_cast<int64_t>(rtcElapsedCycles / kCyclesPerSecond));
 }
 
 uint8_t TimeRegister(int reg) {
@@ -147,19 +147,17 @@ void RtcFollowHostTime() {
 
 void RtcStart() {
   startSeconds = timeFixed ? fixedStart : HostLocalSeconds();
-  elapsedCycles = 0;
+  rtcElapsedCycles = 0;
   started = true;
 }
 
-void RtcAdvance(uint32_t cycles) { elapsedCycles += cycles; }
-
 RtcPosition RtcGetPosition() {
   if (!started) RtcStart();
-  return {startSeconds, elapsedCycles};
+  return {startSeconds, rtcElapsedCycles};
 }
 
 void RtcSetPosition(const RtcPosition& position) {
   startSeconds = position.startSeconds;
-  elapsedCycles = position.elapsedCycles;
+  rtcElapsedCycles = position.elapsedCycles;
   started = true;
 }

@@ -27,8 +27,10 @@ void RtcFollowHostTime();
 // Starts the clock again at its start time (the fixed one, or the host's
 // local time now): machine start-up calls it.
 void RtcStart();
-// Emulated time passing: `cycles` processor cycles.
-void RtcAdvance(uint32_t cycles);
+// Emulated time passing: `cycles` processor cycles. Inline, as every slice
+// end adds its length.
+extern uint64_t rtcElapsedCycles;  // counted since the start
+inline void RtcAdvance(uint32_t cycles) { rtcElapsedCycles += cycles; }
 
 // Where the running clock stands: its start (seconds of local time since
 // 1970) and the processor cycles counted since. A state file carries it, so

@@ -51,7 +51,15 @@ uint16_t MachineSliceEnd(Z80State& state) {
   const uint32_t cycles = static_cast<uint32_t>(state.sliceLength);
   RtcAdvance(cycles);
   SoundAdvanceMsxAudioTimers(cycles);
-  uint16_t request = VdpScanline(state);
+  uint16_t request = VdpScanlineUndriven(state);
+  // The VDP's side of the line, as VdpInterruptLine takes it, is driven at
+  // every slice end (not only when it changes): the processor may clear its
+  // pending request on accepting it, and the next slice end sets it again.
+  // The request is RequestMaskable or RequestNone here, as the line is.
+  if (request != RequestQuit) {
+    vdpRequest = request == RequestMaskable;
+    z80.pendingInterrupt = msxAudioRequest ? RequestMaskable : request;
+  }
   if (!stateRequestCount && !machineHoldPending) return request;
   if (stateRequestCount) {
     SoundFlush();  // a state holds the chips with every sample so far rendered

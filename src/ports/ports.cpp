@@ -33,13 +33,8 @@ uint8_t PsgRead() {
   return SoundReadPsg(reg);
 }
 
-}  // namespace
-
-// The VDP's data and control ports take most of the accesses of nearly every
-// program: they are tested before the rest of the map.
-uint8_t PortRead(uint8_t port) {
-  if (port == 0x98) return VdpDataRead();
-  if (port == 0x99) return VdpControlRead();
+// The rest of the map, out of line (below).
+[[gnu::noinline]] uint8_t OtherPortRead(uint8_t port) {
   switch (port) {
     case 0x04: return machineConfig.msxAudioEnabled ? 2 : 0xFF;
     case 0x05: return machineConfig.msxAudioEnabled ? 0 : 0xFF;
@@ -61,9 +56,7 @@ uint8_t PortRead(uint8_t port) {
   }
 }
 
-void PortWrite(uint8_t port, uint8_t value) {
-  if (port == 0x98) return VdpDataWrite(value);
-  if (port == 0x99) return VdpControlWrite(value);
+[[gnu::noinline]] void OtherPortWrite(uint8_t port, uint8_t value) {
   switch (port) {
     case 0x7C: opllPorts[OpllAddressByte] = value; break;
     case 0x7D: SoundWriteOpll(opllPorts[OpllAddressByte], value); break;
@@ -106,6 +99,23 @@ void PortWrite(uint8_t port, uint8_t value) {
     case 0xFF: SetRamSegment(port - 0xFC, value); break;
     default: break;
   }
+}
+
+}  // namespace
+
+// The VDP's data and control ports take most of the accesses of nearly every
+// program: they are tested before the rest of the map, which is out of line
+// so that these paths need no stack frame.
+uint8_t PortRead(uint8_t port) {
+  if (port == 0x98) return VdpDataRead();
+  if (port == 0x99) return VdpControlRead();
+  return OtherPortRead(port);
+}
+
+void PortWrite(uint8_t port, uint8_t value) {
+  if (port == 0x98) return VdpDataWrite(value);
+  if (port == 0x99) return VdpControlWrite(value);
+  OtherPortWrite(port, value);
 }
 
 void PortsReset(bool resetPpi) {

@@ -25,9 +25,6 @@ const int32_t CommandCosts[7][8] = {
     {818, 1025, 818, 830, 696, 854, 696, 684},      // SRCH
 };
 
-// Units the tick hands out per scan line.
-constexpr int32_t LineBudget = 12500;
-
 namespace {
 
 int RegisterWord(int low) { return vdp.registers[low] + 256 * vdp.registers[low + 1]; }
@@ -110,12 +107,4 @@ uint8_t CommandReadColour() {
   return vdp.registers[44];
 }
 
-void CommandTick() {
-  CommandState& s = commandState;
-  // Unused units are not saved beyond one line's worth; a debt carries over.
-  if (s.budget > 0)
-    s.budget = LineBudget;
-  else
-    s.budget += LineBudget;
-  if (s.budget > 0) RunActiveStep();
-}
+void CommandRunStep() { RunActiveStep(); }

@@ -52,5 +52,16 @@ void CommandStart(uint8_t value);
 void CommandWriteColour(uint8_t value);
 // Read of S#7; the result goes into S#7 and R#44.
 uint8_t CommandReadColour();
-// Once per scan line, at the start of each horizontal retrace.
-void CommandTick();
+// Units the tick hands out per scan line.
+constexpr int32_t LineBudget = 12500;
+
+// Runs the active command's step, if a command runs (the tick's rare part).
+void CommandRunStep();
+// Once per scan line, at the start of each horizontal retrace. Inline, as
+// mostly no command runs. Unused units are not saved beyond one line's
+// worth; a debt carries over.
+inline void CommandTick() {
+  CommandState& s = commandState;
+  s.budget = s.budget > 0 ? LineBudget : s.budget + LineBudget;
+  if (s.budget > 0 && s.activeStep) CommandRunStep();
+}

@@ -98,8 +98,6 @@ void ComputeSpritePatterns() { vdp.spritePatterns = InsideVram(vdp.registers[6] 
 
 }  // namespace
 
-bool VdpIsTms9918() { return machineConfig.model == ModelMsx; }
-
 void VdpRecomputeTables() {
   // A TMS9918 has M1-M3 only: the V9938's M4 and M5 count for nothing.
   const uint8_t modeBits = VdpIsTms9918() ? 0x02 : 0x0E;
@@ -111,6 +109,7 @@ void VdpRecomputeTables() {
   ComputePatternTable();
   ComputeSpriteAttributes();
   ComputeSpritePatterns();
+  VdpRederiveLineTiming();
 }
 
 void VdpWriteRegister(int reg, uint8_t value) {
@@ -163,6 +162,10 @@ void VdpWriteRegister(int reg, uint8_t value) {
       vdp.foregroundColour = value >> 4;
       vdp.backgroundColour = value & 0x0F;
       break;
+    case 9:
+      r[9] = value;
+      VdpRederiveLineTiming();
+      break;
     case 10:
       value &= 0x07;
       r[10] = value;
@@ -194,7 +197,7 @@ void VdpWriteRegister(int reg, uint8_t value) {
   r[reg] = value;
 }
 
-uint8_t VdpReadStatus() {
+uint8_t VdpReadSelectedStatus() {
   const int n = VdpIsTms9918() ? 0 : vdp.registers[15] & 0x0F;
   const uint8_t result = vdp.status[n];
   // Reading S#0 or S#1 clears its flags and interrupt source; the output is
@@ -254,5 +257,6 @@ void VdpReset() {
   vdp.foregroundColour = vdp.backgroundColour = 0;
   vdp.blinkForeground = vdp.blinkBackground = 0;
   vdp.scanLine = 0;
+  VdpRederiveLineTiming();
   VdpTimingReset();
 }

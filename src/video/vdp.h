@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "cpu/z80.h"
+#include "support/machine_config.h"
 
 struct VdpState {
   uint8_t registers[64];
@@ -31,7 +32,7 @@ extern VdpState vdp;
 
 // The MSX model has a TMS9918-class chip: eight registers, one status
 // register, no palette, no command engine and 16 KB of VRAM addressing.
-bool VdpIsTms9918();
+inline bool VdpIsTms9918() { return machineConfig.model == ModelMsx; }
 
 // Module state of the scanline handler.
 struct VdpTimingState {
@@ -63,16 +64,49 @@ struct VdpHooks {
 extern VdpHooks vdpHooks;
 
 // The ports: 0x98 data, 0x99 control and status, 0x9A palette, 0x9B
-// indirect register writes.
+// indirect register writes (the data write and the status read are inline,
+// below).
 uint8_t VdpDataRead();
-void VdpDataWrite(uint8_t value);
-uint8_t VdpControlRead();
 void VdpControlWrite(uint8_t value);
 void VdpPaletteWrite(uint8_t value);
 void VdpIndirectWrite(uint8_t value);
 
 void VdpWriteRegister(int reg, uint8_t value);
-uint8_t VdpReadStatus();
+
+// The rare parts of the data write and the status read, out of line: a
+// write while the port is set up for reading, an access address that has
+// wrapped to 0, and every status read but the one of a polling loop.
+void VdpDataWriteAfterRead(uint8_t value);
+void VdpAccessWrapped();
+uint8_t VdpReadSelectedStatus();
+
+// Inline, for the port map: programs write VRAM through the data port and
+// poll S#0 more than they touch any other port.
+inline void VdpDataWrite(uint8_t value) {
+  vdp.controlLatchEmpty = 1;
+  if (!vdp.accessIsWrite) return VdpDataWriteAfterRead(value);
+  const uint16_t address = vdp.accessAddress;
+  VramAt(vdp.accessPage + address) = value;
+  vdp.readAhead = value;
+  vdp.accessAddress = (address + 1) & 0x3FFF;
+  if (vdp.accessAddress == 0) VdpAccessWrapped();
+}
+
+// S#0 without a frame interrupt to clear, the read of a polling loop, is
+// answered here; the rest goes to VdpReadSelectedStatus.
+inline uint8_t VdpReadStatus() {
+  if ((vdp.interruptSources & 0x01) || ((vdp.registers[15] & 0x0F) != 0 && !VdpIsTms9918()))
+    return VdpReadSelectedStatus();
+  const uint8_t result = vdp.status[0];
+  vdp.status[0] = result & 0x5F;  // reading clears the frame and collision flags
+  return result;
+}
+
+inline uint8_t VdpControlRead() {
+  vdp.controlLatchEmpty = 1;
+  return VdpReadStatus();
+}
+
 void VdpRecomputeTables();
 void VdpReset();
 // Drives the interrupt output from interruptSources.
@@ -81,7 +115,19 @@ inline void VdpUpdateInterruptLine() {
 }
 // The scanline handler's start values (called by VdpReset).
 void VdpTimingReset();
+// Works out the scanline handler's lines and lengths again from R#9 and the
+// screen mode: called wherever either changes.
+void VdpRederiveLineTiming();
 // Scanline handler called at every slice end: sets state.sliceLength and
-// reports the interrupt output; returns the request value.
-uint16_t VdpScanline(Z80State& state);
+// returns the request value, RequestMaskable exactly while a source in
+// interruptSources is set. The caller drives the interrupt output from it,
+// except on RequestQuit, where the output stays as it was: the machine's
+// slice end drives the processor's line so, without a hook call.
+uint16_t VdpScanlineUndriven(Z80State& state);
+// The same, driving the interrupt output through the hook.
+inline uint16_t VdpScanline(Z80State& state) {
+  const uint16_t request = VdpScanlineUndriven(state);
+  if (request != RequestQuit) VdpUpdateInterruptLine();
+  return request;
+}
 void CheckSpriteCollision();

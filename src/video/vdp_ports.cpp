@@ -36,20 +36,15 @@ uint8_t VdpDataRead() {
   return result;
 }
 
-void VdpDataWrite(uint8_t value) {
-  vdp.controlLatchEmpty = 1;
-  if (vdp.accessIsWrite) {
-    AccessByte() = value;
-    vdp.readAhead = value;
-    AdvanceAccess();
-  } else {
-    // Set up for reading: the write lands one byte further on.
-    vdp.readAhead = AccessByte();
-    StepAddress();
-    AccessByte() = value;
-    AdvancePageOnWrap();
-  }
+// Set up for reading: the write lands one byte further on.
+void VdpDataWriteAfterRead(uint8_t value) {
+  vdp.readAhead = AccessByte();
+  StepAddress();
+  AccessByte() = value;
+  AdvancePageOnWrap();
 }
+
+void VdpAccessWrapped() { AdvancePageOnWrap(); }
 
 void VdpControlWrite(uint8_t value) {
   if (vdp.controlLatchEmpty) {
@@ -80,11 +75,6 @@ void VdpControlWrite(uint8_t value) {
       break;
     default: break;
   }
-}
-
-uint8_t VdpControlRead() {
-  vdp.controlLatchEmpty = 1;
-  return VdpReadStatus();
 }
 
 void VdpPaletteWrite(uint8_t value) {

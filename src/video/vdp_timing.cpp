@@ -18,10 +18,30 @@ constexpr uint8_t StatusHr = 0x20;  // S#2 horizontal retrace
 constexpr uint8_t SourceFrame = 0x01;
 constexpr uint8_t SourceLine = 0x02;
 
-bool TextMode() { return vdp.screenMode == 0 || vdp.screenMode == 13; }
-bool Pal() { return vdp.registers[9] & 0x02; }
-bool Lines212() { return vdp.registers[9] & 0x80; }
-int LastLine() { return Pal() ? 312 : 261; }
+// The lines and lengths the handler goes by, decided by R#9 (PAL, 212
+// lines) and the screen mode (the text modes' shorter visible part). Worked
+// out whenever those change, not at every call.
+struct LineTiming {
+  int lastLine;          // the frame's last line: 261, or 312 in PAL
+  int visible;           // cycles from the line start to the retrace start
+  int lineInterruptEnd;  // the line that clears the line interrupt; none is raised after it
+  int displayEnd;        // the last line of the active display
+  int frameInterrupt;    // the line whose retrace raises the frame interrupt
+};
+
+constexpr LineTiming LineTimingOf(uint8_t r9, uint8_t mode) {
+  const bool pal = r9 & 0x02, lines212 = r9 & 0x80;
+  LineTiming t{};
+  t.lastLine = pal ? 312 : 261;
+  t.visible = mode == 0 || mode == 13 ? 160 : 170;
+  t.lineInterruptEnd = pal ? 256 : lines212 ? 245 : 235;
+  t.displayEnd = lines212 ? 212 : 192;
+  t.frameInterrupt = pal ? (lines212 ? 254 : 244) : (lines212 ? 230 : 220);
+  return t;
+}
+
+// The values of the reset registers, for a handler called before any reset.
+LineTiming lineTiming = LineTimingOf(0, 0);
 
 void Blink() {
   VdpTimingState& t = vdpTiming;
@@ -62,7 +82,7 @@ void Blink() {
 }
 
 void LineInterrupt() {
-  const int limit = Pal() ? 256 : Lines212() ? 245 : 235;
+  const int limit = lineTiming.lineInterruptEnd;
   const int line = vdp.scanLine;
   if (line == limit) {
     vdp.interruptSources &= ~SourceLine;
@@ -90,12 +110,11 @@ void RenderLine(int line) {
   }
 }
 
-uint16_t Finish() {
-  VdpUpdateInterruptLine();
-  return vdp.interruptSources ? RequestMaskable : RequestNone;
-}
+uint16_t Finish() { return vdp.interruptSources ? RequestMaskable : RequestNone; }
 
 }  // namespace
+
+void VdpRederiveLineTiming() { lineTiming = LineTimingOf(vdp.registers[9], vdp.screenMode); }
 
 void VdpTimingReset() {
   vdpTiming.displayActive = false;
@@ -105,26 +124,15 @@ void VdpTimingReset() {
   vdpTiming.autofireCounter = 0;
 }
 
-uint16_t VdpScanline(Z80State& state) {
-  vdp.status[2] ^= StatusHr;
-  const int lastLine = LastLine();
-  const int visible = TextMode() ? 160 : 170;
+namespace {
 
-  if (!(vdp.status[2] & StatusHr)) {  // line start
-    state.sliceLength = visible;
-    if (vdp.scanLine >= lastLine) {
-      vdp.scanLine = 0;
-      FrameStart();
-    } else {
-      ++vdp.scanLine;
-    }
-    LineInterrupt();
-    return Finish();
-  }
-
-  // Retrace start.
+// The retrace start, out of line: the line start, the other half of the
+// calls, then needs no stack frame. Its name starts with Vdp so that
+// `make bench-arm` counts it with the VDP.
+[[gnu::noinline]] uint16_t VdpRetraceStart(Z80State& state) {
   const int line = vdp.scanLine;
-  state.sliceLength = machineConfig.cyclesPerLine - visible;
+  const int lastLine = lineTiming.lastLine;
+  state.sliceLength = machineConfig.cyclesPerLine - lineTiming.visible;
   if (line >= lastLine) {
     const int frameCycles = 228 * (lastLine + 1);
     if (machineConfig.cyclesPerFrame > frameCycles) state.sliceLength += machineConfig.cyclesPerFrame - frameCycles;
@@ -132,8 +140,8 @@ uint16_t VdpScanline(Z80State& state) {
   // The display ends after line 192 or 212; the frame interrupt comes on a
   // later line, so never on the line the display ends.
   if (vdpTiming.displayActive) {
-    if (line == (Lines212() ? 212 : 192)) vdpTiming.displayActive = false;
-  } else if (line == (Pal() ? (Lines212() ? 254 : 244) : (Lines212() ? 230 : 220))) {
+    if (line == lineTiming.displayEnd) vdpTiming.displayActive = false;
+  } else if (line == lineTiming.frameInterrupt) {
     vdp.status[0] |= StatusF;
     vdp.status[2] |= StatusVr;
     if (vdp.registers[1] & 0x20) vdp.interruptSources |= SourceFrame;
@@ -150,6 +158,24 @@ uint16_t VdpScanline(Z80State& state) {
     if (vdpTiming.autofireCounter > 3 && machineConfig.autoFire) keyboardMatrix[8] |= 0x01;
     if (quit) return RequestQuit;
   }
+  return Finish();
+}
+
+}  // namespace
+
+uint16_t VdpScanlineUndriven(Z80State& state) {
+  vdp.status[2] ^= StatusHr;
+  if (vdp.status[2] & StatusHr) return VdpRetraceStart(state);
+
+  // Line start.
+  state.sliceLength = lineTiming.visible;
+  if (vdp.scanLine >= lineTiming.lastLine) {
+    vdp.scanLine = 0;
+    FrameStart();
+  } else {
+    ++vdp.scanLine;
+  }
+  LineInterrupt();
   return Finish();
 }
 
