@@ -716,36 +716,23 @@ TEST_F(MsxAudio, AdpcmStateValuesOutsideTheChipsRangesAreRefused) {
   AdpcmUnit& u = *synth->adpcmUnit;
   const AdpcmUnit playing = u;
   const struct {
-    int32_t AdpcmSaved::*field;
-    int32_t value;
+    void (*damage)(AdpcmSaved& u);
     const char* reason;
-  } signedCases[] = {
-      {&AdpcmSaved::stepScale, 1 << 30, "ADPCM step scale out of range"},
-      {&AdpcmSaved::stepScale, 0, "ADPCM step scale out of range"},
-      {&AdpcmSaved::predictor, INT32_MAX, "ADPCM predictor out of range"},
-      {&AdpcmSaved::smoothed, INT32_MIN, "ADPCM level out of range"},
-      {&AdpcmSaved::volumeValue, 1 << 20, "ADPCM volume out of range"},
-      {&AdpcmSaved::volumeStep, 1 << 28, "ADPCM volume step out of range"},
-      {&AdpcmSaved::deltaN, -1, "ADPCM delta-N out of range"},
-      {&AdpcmSaved::outputRange, 1, "ADPCM output range out of range"},
+  } cases[] = {
+      {[](AdpcmSaved& u) { u.stepScale = 1 << 30; }, "ADPCM step scale out of range"},
+      {[](AdpcmSaved& u) { u.stepScale = 0; }, "ADPCM step scale out of range"},
+      {[](AdpcmSaved& u) { u.predictor = INT32_MAX; }, "ADPCM predictor out of range"},
+      {[](AdpcmSaved& u) { u.smoothed = INT32_MIN; }, "ADPCM level out of range"},
+      {[](AdpcmSaved& u) { u.volumeValue = 1 << 20; }, "ADPCM volume out of range"},
+      {[](AdpcmSaved& u) { u.volumeStep = 1 << 28; }, "ADPCM volume step out of range"},
+      {[](AdpcmSaved& u) { u.deltaN = -1; }, "ADPCM delta-N out of range"},
+      {[](AdpcmSaved& u) { u.outputRange = 1; }, "ADPCM output range out of range"},
+      {[](AdpcmSaved& u) { u.stepSize = 0xFFFFFFFF; }, "ADPCM step size out of range"},
+      {[](AdpcmSaved& u) { u.stepFraction = 0x7FFFFFFF; }, "ADPCM step fraction out of range"},
   };
-  for (const auto& c : signedCases) {
+  for (const auto& c : cases) {
     u = playing;
-    u.*c.field = c.value;
-    EXPECT_FALSE(readBack(&reason)) << c.reason;
-    EXPECT_EQ(reason, c.reason);
-  }
-  const struct {
-    uint32_t AdpcmSaved::*field;
-    uint32_t value;
-    const char* reason;
-  } unsignedCases[] = {
-      {&AdpcmSaved::stepSize, 0xFFFFFFFF, "ADPCM step size out of range"},
-      {&AdpcmSaved::stepFraction, 0x7FFFFFFF, "ADPCM step fraction out of range"},
-  };
-  for (const auto& c : unsignedCases) {
-    u = playing;
-    u.*c.field = c.value;
+    c.damage(u);
     EXPECT_FALSE(readBack(&reason)) << c.reason;
     EXPECT_EQ(reason, c.reason);
   }
