@@ -116,43 +116,53 @@ uint8_t PsgReadRegister(const PsgSynth* psg, int reg) { return psg->registers[re
 
 namespace {
 
-inline int16_t RenderOne(PsgSynth* psg) {
-  const uint32_t t = psg->tickFraction + psgTicksPerSample;
-  const uint32_t ticks = t >> 24;
-  psg->tickFraction = t & 0xFFFFFF;
-
-  if (psg->envelopeRunning) {
-    psg->envelopeCounter = AddTicks(psg->envelopeCounter, ticks);
-    if (psg->envelopeCounter & 0x10000) {
-      psg->envelopeStep = (psg->envelopeStep + 1) & 31;
-      if (psg->envelopeStep == 0) {
-        psg->envelopeRunning = psg->envelopeContinue;
-        psg->envelopeDecaying ^= psg->envelopeAlternate;
-      }
-      psg->envelopeCounter -= psg->envelopePeriod;
+// One sample's steps of the envelope (while it runs), a tone channel and the
+// noise, `ticks` ticks on: the same for a rendered sample and one moved
+// over unmixed.
+inline void StepEnvelope(PsgSynth* psg, uint32_t ticks) {
+  psg->envelopeCounter = AddTicks(psg->envelopeCounter, ticks);
+  if (psg->envelopeCounter & 0x10000) {
+    psg->envelopeStep = (psg->envelopeStep + 1) & 31;
+    if (psg->envelopeStep == 0) {
+      psg->envelopeRunning = psg->envelopeContinue;
+      psg->envelopeDecaying ^= psg->envelopeAlternate;
+    }
+    psg->envelopeCounter -= psg->envelopePeriod;
+  }
+}
+inline void StepTone(PsgSynth* psg, int k, int32_t period, uint32_t ticks) {
+  psg->toneCounter[k] = AddTicks(psg->toneCounter[k], ticks);
+  if (psg->toneCounter[k] & 0x1000) {
+    if (period < 2) {
+      psg->toneOutput[k] = 1;
+    } else {
+      psg->toneOutput[k] ^= 1;
+      psg->toneCounter[k] -= period;
     }
   }
-
+}
+inline void StepNoise(PsgSynth* psg, uint32_t ticks) {
   psg->noiseCounter = AddTicks(psg->noiseCounter, ticks);
   if (psg->noiseCounter & 0x40) {
     if (psg->noiseShift & 1) psg->noiseShift ^= 0x24000;
     psg->noiseShift >>= 1;
     psg->noiseCounter -= psg->noisePeriod;
   }
+}
+
+inline int16_t RenderOne(PsgSynth* psg) {
+  const uint32_t t = psg->tickFraction + psgTicksPerSample;
+  const uint32_t ticks = t >> 24;
+  psg->tickFraction = t & 0xFFFFFF;
+
+  if (psg->envelopeRunning) StepEnvelope(psg, ticks);
+  StepNoise(psg, ticks);
   const int32_t noise = psg->noiseShift & 1;
 
   const int32_t envelopeIndex = psg->envelopeDecaying ? 31 - psg->envelopeStep : psg->envelopeStep;
   uint32_t sum = 0;
   for (int k = 0; k < 3; ++k) {
-    psg->toneCounter[k] = AddTicks(psg->toneCounter[k], ticks);
-    if (psg->toneCounter[k] & 0x1000) {
-      if (psg->tonePeriod[k] < 2) {
-        psg->toneOutput[k] = 1;
-      } else {
-        psg->toneOutput[k] ^= 1;
-        psg->toneCounter[k] -= psg->tonePeriod[k];
-      }
-    }
+    StepTone(psg, k, psg->tonePeriod[k], ticks);
     // Level code 0 (fixed level 0) adds volumeTable[0], which is 0.
     const int32_t code = psg->levelCode[k];
     if (code && (psg->toneDisabled[k] | psg->toneOutput[k]) && (psg->noiseDisabled[k] | noise))
@@ -191,15 +201,7 @@ void Advance(PsgSynth* psg, int count) {
   const uint32_t total = static_cast<uint32_t>(ticks >> 24);
   if (psg->envelopeRunning) {
     EachSampleTicks(fraction, count, [psg](uint32_t sampleTicks) {
-      psg->envelopeCounter = AddTicks(psg->envelopeCounter, sampleTicks);
-      if (psg->envelopeCounter & 0x10000) {
-        psg->envelopeStep = (psg->envelopeStep + 1) & 31;
-        if (psg->envelopeStep == 0) {
-          psg->envelopeRunning = psg->envelopeContinue;
-          psg->envelopeDecaying ^= psg->envelopeAlternate;
-        }
-        psg->envelopeCounter -= psg->envelopePeriod;
-      }
+      StepEnvelope(psg, sampleTicks);
       return psg->envelopeRunning != 0;
     });
   }
@@ -208,15 +210,7 @@ void Advance(PsgSynth* psg, int count) {
     const int32_t counter = psg->toneCounter[k];
     if (period < 2 ? psg->toneOutput[k] != 1 : period < maxTicks || counter < 0 || counter >= 0x1000) {
       EachSampleTicks(fraction, count, [psg, k, period](uint32_t sampleTicks) {
-        psg->toneCounter[k] = AddTicks(psg->toneCounter[k], sampleTicks);
-        if (psg->toneCounter[k] & 0x1000) {
-          if (period < 2) {
-            psg->toneOutput[k] = 1;
-          } else {
-            psg->toneOutput[k] ^= 1;
-            psg->toneCounter[k] -= period;
-          }
-        }
+        StepTone(psg, k, period, sampleTicks);
         return true;
       });
       continue;
@@ -241,12 +235,7 @@ void Advance(PsgSynth* psg, int count) {
   if (psg->noiseShift < 0) {
     // (A noise register with bit 31 set, only ever loaded, shifts in ones.)
     EachSampleTicks(fraction, count, [psg](uint32_t sampleTicks) {
-      psg->noiseCounter = AddTicks(psg->noiseCounter, sampleTicks);
-      if (psg->noiseCounter & 0x40) {
-        if (psg->noiseShift & 1) psg->noiseShift ^= 0x24000;
-        psg->noiseShift >>= 1;
-        psg->noiseCounter -= psg->noisePeriod;
-      }
+      StepNoise(psg, sampleTicks);
       return true;
     });
     return;
