@@ -11,6 +11,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cartridge/cartridge.h"
@@ -19,6 +20,7 @@
 #include "machine/file_browser.h"
 #include "machine/machine.h"
 #include "machine/onscreen_keyboard.h"
+#include "machine/overlay.h"
 #include "machine/screenshot.h"
 #include "machine/settings_file.h"
 #include "machine/state_actions.h"
@@ -741,25 +743,9 @@ void NextLetterGroup() {
 
 // ---------------------------------------------------------------- drawing
 
-void Fill(uint8_t* pixels, int pitch, int left, int top, int width, int height, uint16_t colour) {
-  for (int y = top; y < top + height && y < screenHeight; ++y) {
-    if (y < 0) continue;
-    uint16_t* line = reinterpret_cast<uint16_t*>(pixels + static_cast<ptrdiff_t>(y) * pitch);
-    for (int x = left < 0 ? 0 : left; x < left + width && x < screenWidth; ++x) line[x] = colour;
-  }
-}
-
-void Text(uint8_t* pixels, int pitch, int left, int top, const std::string& text, uint16_t colour, int columns) {
-  for (int c = 0; c < columns && c < static_cast<int>(text.size()); ++c) {
-    const int x0 = left + c * 8;
-    if (x0 + 8 > screenWidth) break;
-    for (int row = 0; row < 8 && top + row < screenHeight; ++row) {
-      const uint8_t bits = MessageFont[static_cast<unsigned char>(text[c]) * 8 + row];
-      uint16_t* line = reinterpret_cast<uint16_t*>(pixels + static_cast<ptrdiff_t>(top + row) * pitch);
-      for (int i = 0; i < 8; ++i)
-        if (bits & (0x80 >> i)) line[x0 + i] = colour;
-    }
-  }
+// Text cut to `columns` characters.
+void Text(uint8_t* pixels, int pitch, int left, int top, std::string_view text, uint16_t colour, int columns) {
+  OverlayText(pixels, pitch, left, top, text.substr(0, static_cast<size_t>(columns)), colour);
 }
 
 // A long name scrolls while it is highlighted: it waits, runs to its end,
@@ -864,7 +850,7 @@ void DrawMenu(uint8_t* pixels, int pitch) {
   const uint16_t bar = host->mapRgb(255, 255, 255);
   const uint16_t barText = host->mapRgb(0, 0, 0);
   const uint16_t foot = host->mapRgb(160, 160, 160);
-  Fill(pixels, pitch, 0, 0, 320, 240, panel);
+  OverlayFill(pixels, pitch, 0, 0, 320, 240, panel);
   std::string heading = PageTitle();
   if (menu.page == Page::Browser) {
     std::string where = menu.zip.empty() ? menu.folder : menu.zip;
@@ -877,7 +863,7 @@ void DrawMenu(uint8_t* pixels, int pitch) {
     heading = where.size() > 38 ? "~" + where.substr(where.size() - 37) : where;
   }
   Text(pixels, pitch, 8, 4, heading, title, 38);
-  Fill(pixels, pitch, 0, 14, 320, 1, title);
+  OverlayFill(pixels, pitch, 0, 14, 320, 1, title);
 
   const bool states = menu.page == Page::States;
   const int columns = states ? 18 : 38;
@@ -887,7 +873,7 @@ void DrawMenu(uint8_t* pixels, int pitch) {
     const Item& item = menu.items[index];
     const bool highlighted = index == menu.highlight;
     const int y = ListTop + row * RowPitch;
-    if (highlighted) Fill(pixels, pitch, 4, y - 1, columns * 8 + 8, RowPitch, bar);
+    if (highlighted) OverlayFill(pixels, pitch, 4, y - 1, columns * 8 + 8, RowPitch, bar);
     const int valueColumns = static_cast<int>(item.value.size());
     const int labelColumns = valueColumns ? columns - valueColumns - 1 : columns;
     Text(pixels, pitch, 8, y, Visible(item.label, labelColumns, highlighted), highlighted ? barText : text,
@@ -899,15 +885,15 @@ void DrawMenu(uint8_t* pixels, int pitch) {
     // A bar at the right edge: where the shown rows lie in the list.
     const int height = VisibleRows * RowPitch;
     const int thumb = height * VisibleRows / count;
-    Fill(pixels, pitch, 316, ListTop - 1 + height * menu.top / count, 2, thumb < 4 ? 4 : thumb, foot);
+    OverlayFill(pixels, pitch, 316, ListTop - 1 + height * menu.top / count, 2, thumb < 4 ? 4 : thumb, foot);
   }
   if (states && count) {
     const int slot = menu.highlight;
     if (menu.thumbnailSlot != slot) LoadThumbnail(slot);
     const int left = 156, top = ListTop + 2;
-    Fill(pixels, pitch, left - 1, top - 1, ThumbnailWidth + 2, ThumbnailHeight + 2, foot);
+    OverlayFill(pixels, pitch, left - 1, top - 1, ThumbnailWidth + 2, ThumbnailHeight + 2, foot);
     if (menu.thumbnail.empty()) {
-      Fill(pixels, pitch, left, top, ThumbnailWidth, ThumbnailHeight, host->mapRgb(0, 0, 0));
+      OverlayFill(pixels, pitch, left, top, ThumbnailWidth, ThumbnailHeight, host->mapRgb(0, 0, 0));
       Text(pixels, pitch, left + 56, top + 56, "empty", foot, 5);
     } else {
       for (int y = 0; y < ThumbnailHeight; ++y) {

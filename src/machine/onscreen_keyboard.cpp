@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "devices/joystick.h"
+#include "machine/overlay.h"
 #include "machine/user_input.h"
 #include "support/host.h"
 #include "video/renderer.h"
@@ -166,24 +167,6 @@ void MoveHorizontally(int step) {
   keyboard.column = (keyboard.column + step + count) % count;
 }
 
-void FillRectangle(uint8_t* pixels, int pitch, int left, int top, int width, int height, uint16_t colour) {
-  for (int y = top; y < top + height && y < screenHeight; ++y) {
-    uint16_t* line = reinterpret_cast<uint16_t*>(pixels + static_cast<ptrdiff_t>(y) * pitch);
-    for (int x = left; x < left + width && x < screenWidth; ++x) line[x] = colour;
-  }
-}
-
-void DrawLabel(uint8_t* pixels, int pitch, int left, int top, const char* text, uint16_t colour) {
-  for (const char* p = text; *p; ++p, left += 8) {
-    for (int row = 0; row < 8; ++row) {
-      const uint8_t bits = MessageFont[static_cast<unsigned char>(*p) * 8 + row];
-      uint16_t* line = reinterpret_cast<uint16_t*>(pixels + static_cast<ptrdiff_t>(top + row) * pitch);
-      for (int i = 0; i < 8; ++i)
-        if (bits & (0x80 >> i)) line[left + i] = colour;
-    }
-  }
-}
-
 }  // namespace
 
 void ResetOnScreenKeyboard() {
@@ -250,7 +233,7 @@ void DrawOnScreenKeyboard(uint8_t* pixels, int pitch) {
   const uint16_t label = host->mapRgb(255, 255, 255);
   const uint16_t highlightLabel = host->mapRgb(0, 0, 0);
 
-  FillRectangle(pixels, pitch, 0, PanelTop, 320, PanelHeight, panel);
+  OverlayFill(pixels, pitch, 0, PanelTop, 320, PanelHeight, panel);
   for (int row = 0; row < PanelRowCount; ++row) {
     const PanelRow& panelRow = PanelRows[row];
     const int top = PanelTop + 3 + row * RowPitch;
@@ -261,13 +244,13 @@ void DrawOnScreenKeyboard(uint8_t* pixels, int pitch) {
       const bool highlighted = row == keyboard.row && column == keyboard.column;
       const int modifier = ModifierIndex(key.key);
       const bool latched = modifier >= 0 && ((keyboard.latchedModifiers >> modifier) & 1);
-      FillRectangle(pixels, pitch, left + 1, top, width - 2, RowPitch - 1,
-                    highlighted ? highlightFace
-                    : latched   ? latchedFace
-                                : keyFace);
+      OverlayFill(pixels, pitch, left + 1, top, width - 2, RowPitch - 1,
+                  highlighted ? highlightFace
+                  : latched   ? latchedFace
+                              : keyFace);
       const int labelWidth = static_cast<int>(std::strlen(key.label)) * 8 - 2;  // glyphs leave 2 blank columns
-      DrawLabel(pixels, pitch, left + (width - labelWidth) / 2, top + 2, key.label,
-                highlighted ? highlightLabel : label);
+      OverlayText(pixels, pitch, left + (width - labelWidth) / 2, top + 2, key.label,
+                  highlighted ? highlightLabel : label);
     }
   }
 }
