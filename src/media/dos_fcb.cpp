@@ -147,15 +147,20 @@ void Answer(Z80State& state, uint8_t function, DosError e, uint8_t failure = 0xF
   ReturnByte(state, e == DosError::None ? 0 : failure);
 }
 
-void Open(Z80State& state, Fcb& fcb, uint8_t function) {
-  FatVolume volume;
-  DirSlot slot;
-  const DosError e = Locate(fcb, volume, slot);
+// An open or create: the FCB filled from the entry when it succeeded.
+void AnswerOpened(Z80State& state, Fcb& fcb, const DirSlot& slot, uint8_t function, DosError e) {
   if (e == DosError::None) {
     FillOpened(fcb, slot);
     fcb.Store();
   }
   Answer(state, function, e);
+}
+
+void Open(Z80State& state, Fcb& fcb, uint8_t function) {
+  FatVolume volume;
+  DirSlot slot;
+  const DosError e = Locate(fcb, volume, slot);
+  AnswerOpened(state, fcb, slot, function, e);
 }
 
 void Create(Z80State& state, Fcb& fcb, uint8_t function) {
@@ -178,11 +183,7 @@ void Create(Z80State& state, Fcb& fcb, uint8_t function) {
     const DosError finished = FinishDrive(fcb.drive, volume);
     if (e == DosError::None) e = finished;
   }
-  if (e == DosError::None) {
-    FillOpened(fcb, slot);
-    fcb.Store();
-  }
-  Answer(state, function, e);
+  AnswerOpened(state, fcb, slot, function, e);
 }
 
 void Delete(Z80State& state, Fcb& fcb, uint8_t function) {
