@@ -186,7 +186,12 @@ void Create(Z80State& state, Fcb& fcb, uint8_t function) {
   AnswerOpened(state, fcb, slot, function, e);
 }
 
-void Delete(Z80State& state, Fcb& fcb, uint8_t function) {
+// Runs `each` on every entry the FCB's name matches, until one fails: no
+// match at all is "file not found". The drive is written back once a step
+// has succeeded, or has failed when `failureMayHaveWritten` (a delete stops
+// with the FAT half changed).
+template <typename Each>
+DosError EachMatch(Fcb& fcb, bool failureMayHaveWritten, Each each) {
   FatVolume volume;
   DirSlot slot;
   DosError e = MountDrive(fcb.drive, volume);
@@ -194,7 +199,11 @@ void Delete(Z80State& state, Fcb& fcb, uint8_t function) {
   for (unsigned from = 0; e == DosError::None;) {
     e = FindEntry(volume, Dir(fcb.drive), fcb.Name(), from, FcbAllowed, slot);
     if (e != DosError::None) break;
-    e = DeleteEntry(volume, slot);
+    e = each(volume, slot);
+    if (e != DosError::None) {
+      any = any || failureMayHaveWritten;
+      break;
+    }
     any = true;
     from = slot.index + 1;
   }
@@ -203,40 +212,26 @@ void Delete(Z80State& state, Fcb& fcb, uint8_t function) {
     const DosError finished = FinishDrive(fcb.drive, volume);
     if (e == DosError::None) e = finished;
   }
-  Answer(state, function, e);
+  return e;
+}
+
+void Delete(Z80State& state, Fcb& fcb, uint8_t function) {
+  Answer(state, function,
+         EachMatch(fcb, true, [](FatVolume& volume, DirSlot& slot) { return DeleteEntry(volume, slot); }));
 }
 
 void Rename(Z80State& state, Fcb& fcb, uint8_t function) {
-  FatVolume volume;
-  DirSlot slot, other;
-  DosError e = MountDrive(fcb.drive, volume);
-  bool any = false;
-  for (unsigned from = 0; e == DosError::None;) {
-    e = FindEntry(volume, Dir(fcb.drive), fcb.Name(), from, FcbAllowed, slot);
-    if (e != DosError::None) break;
-    uint8_t name[11];
-    RenamedName(slot.entry, fcb.b + 0x11, name);
-    if (!ValidName(name)) {
-      e = DosError::InvalidFilename;
-      break;
-    }
-    if (std::memcmp(name, slot.entry, 11) != 0) {
-      if (FindEntry(volume, Dir(fcb.drive), name, 0, FcbAllowed | AttrDirectory, other) == DosError::None) {
-        e = DosError::Duplicate;
-        break;
-      }
-      std::memcpy(slot.entry, name, 11);
-      if ((e = DirWriteSlot(volume, slot)) != DosError::None) break;
-    }
-    any = true;
-    from = slot.index + 1;
-  }
-  if (e == DosError::FileNotFound && any) e = DosError::None;
-  if (any) {
-    const DosError finished = FinishDrive(fcb.drive, volume);
-    if (e == DosError::None) e = finished;
-  }
-  Answer(state, function, e);
+  Answer(state, function, EachMatch(fcb, false, [&fcb](FatVolume& volume, DirSlot& slot) {
+           uint8_t name[11];
+           RenamedName(slot.entry, fcb.b + 0x11, name);
+           if (!ValidName(name)) return DosError::InvalidFilename;
+           if (std::memcmp(name, slot.entry, 11) == 0) return DosError::None;
+           DirSlot other;
+           if (FindEntry(volume, Dir(fcb.drive), name, 0, FcbAllowed | AttrDirectory, other) == DosError::None)
+             return DosError::Duplicate;
+           std::memcpy(slot.entry, name, 11);
+           return DirWriteSlot(volume, slot);
+         }));
 }
 
 // Search first (with a new pattern) and next: the entry found goes to the
