@@ -26,18 +26,15 @@ extern uint8_t* emptyPage;  // 16 KB of 0xFF
 
 // A read at an address held in a full register, below 0x10004 (the
 // processor's program counter, at most three bytes past FFFFh): no
-// narrowing before the page lookup.
-inline uint8_t MemoryReadWide(uint32_t address) {
-  if (address == 0xFFFF && primarySlot[3] == 3) return static_cast<uint8_t>(~subslotRegister);
-  return *reinterpret_cast<const uint8_t*>(readBases[address >> 13] + address);
-}
-inline uint8_t MemoryRead(uint16_t address) { return MemoryReadWide(address); }
-// The same read widened to an index (an opcode to dispatch on): the load
-// itself zero-extends, so no second extension follows it.
+// narrowing before the page lookup. Its value comes widened to an index
+// (an opcode to dispatch on): the load itself zero-extends, so no second
+// extension follows it.
 inline uint32_t MemoryReadIndex(uint32_t address) {
   if (address == 0xFFFF && primarySlot[3] == 3) return static_cast<uint8_t>(~subslotRegister);
   return *reinterpret_cast<const uint8_t*>(readBases[address >> 13] + address);
 }
+inline uint8_t MemoryReadWide(uint32_t address) { return static_cast<uint8_t>(MemoryReadIndex(address)); }
+inline uint8_t MemoryRead(uint16_t address) { return MemoryReadWide(address); }
 
 // Shows data (an 8 KB page) at the processor's 8 KB page `page`.
 inline void MapReadPage(int page, uint8_t* data) {
