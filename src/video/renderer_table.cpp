@@ -28,18 +28,12 @@ namespace {
 [[gnu::noinline]] uint16_t* BordersOfAnyRow(int line, int row, uint16_t border, uint8_t adjust, bool lines212) {
   if (line == 0) FillPixels(frameBuffer, topBorder * screenWidth, border);
   uint16_t* rowPixels = frameBuffer + row * screenWidth;
-  int left = 32;
-  if ((adjust & 15) == 0 && screenWidth == 320) {
-    FillPixels(rowPixels, 32, border);
-    FillPixels(rowPixels + 288, 32, border);
-  } else {
-    const int hadj = SignedNibble(adjust);
-    const int side = (screenWidth - 256) / 2;
-    left = side - hadj;
-    const int right = side + hadj;
-    FillPixels(rowPixels, left, border);
-    FillPixels(rowPixels + screenWidth - right, right, border);
-  }
+  const int hadj = SignedNibble(adjust);
+  const int side = (screenWidth - 256) / 2;
+  const int left = side - hadj;
+  const int right = side + hadj;
+  FillPixels(rowPixels, left, border);
+  FillPixels(rowPixels + screenWidth - right, right, border);
   if (line == (lines212 ? 211 : 191))
     FillPixels(rowPixels + screenWidth, (screenHeight - row - 1) * screenWidth, border);
   return rowPixels + left;
