@@ -44,7 +44,7 @@ trap 'rm -rf "$work"' EXIT
     else if (name ~ /Render|Graphic|Bitmap|Yjk|Text[12]|Multicolour|ColourPair|LineStart/) part = "render"
     else if (name ~ /Command|TransferStep|BlockStep|SearchStep|LineStep/) part = "command"
     else if (name ~ /Vdp|FrameStart/) part = "vdp"
-    # The slice end takes the processor's record: by its name, not its arguments.
+    # The slice end (its argument is the processor record) goes by its name.
     else if (name ~ /MachineSliceEnd/) part = "bus"
     else if (name ~ /ProcessorRun|Execute|Z80/) part = "z80"
     else if (name ~ /Memory|Port|Mapper|Ppi|Rtc|Slot|RamSegment|MachineSliceEnd|PollForQuit/) part = "bus"
